@@ -1,0 +1,63 @@
+# Shared build helpers: module folders found on disk, tests named by their folder.
+include(GoogleTest)
+
+# Adds every direct subfolder of DIR (and DIR itself when it has sources of its own) that
+# carries a CMakeLists.txt, so a new module needs no edit outside its own folder.
+function(morvanel_add_subdirectories dir)
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(EXISTS ${base}/CMakeLists.txt)
+    add_subdirectory(${base} ${CMAKE_CURRENT_BINARY_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true ${base}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${child})
+      add_subdirectory(${child} ${CMAKE_CURRENT_BINARY_DIR}/${rel})
+    endif()
+  endforeach()
+endfunction()
+
+# morvanel_module(NAME target SOURCES ... [SHARED] [LIBS ...])
+# A module library built from the listed sources (or, when none are listed, every .cpp of
+# the folder) carrying the project options.
+function(morvanel_module)
+  cmake_parse_arguments(M "SHARED" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_SOURCES)
+    file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(M_SHARED)
+    add_library(${M_NAME} SHARED ${M_SOURCES})
+  else()
+    add_library(${M_NAME} STATIC ${M_SOURCES})
+  endif()
+  if(M_OUTPUT_NAME)
+    set_target_properties(${M_NAME} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
+  endif()
+  target_link_libraries(${M_NAME} PUBLIC project_options ${M_LIBS})
+endfunction()
+
+# morvanel_tests(PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [ENV ...] [TIMEOUT s])
+# One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
+# with the settings store in a folder of its own.
+function(morvanel_tests)
+  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE project_options morvanel_test_support GTest::gtest ${T_LIBS})
+  gtest_discover_tests(${T_NAME}
+    TEST_PREFIX ${T_PREFIX}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MORVANEL_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()

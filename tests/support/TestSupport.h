@@ -1,0 +1,32 @@
+// Helpers every test group shares: temporary folders, files, and where the build put things.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+// A fresh folder removed when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return dir_.path(); }
+    QString file(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QString buildDir();   // the CMake build folder (MORVANEL_BUILD_DIR)
+QString sourceDir();  // the source tree (MORVANEL_SOURCE_DIR)
+QString programPath(const QString &program); // buildDir()/bin/program
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Points the settings store at a fresh folder for the rest of the process.
+void isolateSettings();
+
+} // namespace testing_support
