@@ -61,3 +61,24 @@ function(morvanel_tests)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MORVANEL_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
 endfunction()
+
+# morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... CORPUS dir)
+# SOURCES define LLVMFuzzerTestOneInput. Always builds name_replay, a CTest test that feeds
+# every file of CORPUS through it (so the kept corpus guards against regressions in every
+# build); with MORVANEL_FUZZ=ON under clang also builds the libFuzzer binary name_fuzzer.
+function(morvanel_fuzzer)
+  cmake_parse_arguments(F "" "NAME;PREFIX;CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+  set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS})
+  add_test(NAME ${F_PREFIX}fuzz_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
+  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS unit TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(MORVANEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${F_NAME}_fuzzer ${F_SOURCES})
+    set_target_properties(${F_NAME}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    target_compile_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${F_NAME}_fuzzer PRIVATE project_options ${F_LIBS})
+  endif()
+endfunction()
