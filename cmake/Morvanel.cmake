@@ -36,6 +36,14 @@ function(morvanel_module)
     set_target_properties(${M_NAME} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
   endif()
   target_link_libraries(${M_NAME} PUBLIC project_options ${M_LIBS})
+  set_property(GLOBAL APPEND PROPERTY MORVANEL_MODULES ${M_NAME})
+endfunction()
+
+# The platform_* and common_* modules defined so far: what a program links by default.
+function(morvanel_shared_modules out)
+  get_property(modules GLOBAL PROPERTY MORVANEL_MODULES)
+  list(FILTER modules INCLUDE REGEX "^(platform|common)_")
+  set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
 # morvanel_tests(PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [ENV ...] [TIMEOUT s])
