@@ -4,12 +4,20 @@
 
 namespace basic {
 
-QString shortDateText(const QDate &date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+QString shortDateText(const QDate &date) {
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
 
-QString longTimeText(const QTime &time) { return QLocale::system().toString(time, QLocale::LongFormat); }
+QString longTimeText(const QTime &time) {
+    return QLocale::system().toString(time, QLocale::LongFormat);
+}
 
-QString todayText() { return shortDateText(QDate::currentDate()); }
+QString todayText() {
+    return shortDateText(QDate::currentDate());
+}
 
-QString nowTimeText() { return longTimeText(QTime::currentTime()); }
+QString nowTimeText() {
+    return longTimeText(QTime::currentTime());
+}
 
 } // namespace basic

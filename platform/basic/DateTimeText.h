@@ -7,9 +7,9 @@
 
 namespace basic {
 
-QString shortDateText(const QDate &date);  // the user's short date format
-QString longTimeText(const QTime &time);   // the user's time format
-QString todayText();                       // shortDateText of today
-QString nowTimeText();                     // longTimeText of now
+QString shortDateText(const QDate &date); // the user's short date format
+QString longTimeText(const QTime &time);  // the user's time format
+QString todayText();                      // shortDateText of today
+QString nowTimeText();                    // longTimeText of now
 
 } // namespace basic

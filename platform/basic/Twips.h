@@ -5,7 +5,11 @@ namespace basic {
 
 constexpr int TwipsPerPixel = 15;
 
-constexpr int pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
-constexpr int twipsToPixels(int twips) { return twips / TwipsPerPixel; }
+constexpr int pixelsToTwips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
+constexpr int twipsToPixels(int twips) {
+    return twips / TwipsPerPixel;
+}
 
 } // namespace basic

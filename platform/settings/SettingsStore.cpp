@@ -24,16 +24,16 @@ struct Section {
 
 using Store = std::vector<Section>;
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
-bool needsEscape(QChar c)
-{
+bool needsEscape(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('=') || c == QLatin1Char('[') ||
            c == QLatin1Char(']') || c.unicode() < 0x20;
 }
 
-QString escaped(const QString &text)
-{
+QString escaped(const QString &text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
@@ -45,12 +45,12 @@ QString escaped(const QString &text)
     return out;
 }
 
-QString unescaped(const QString &text)
-{
+QString unescaped(const QString &text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\\') && i + 3 < text.size() && text[i + 1] == QLatin1Char('x')) {
+        if (text[i] == QLatin1Char('\\') && i + 3 < text.size() &&
+            text[i + 1] == QLatin1Char('x')) {
             bool ok = false;
             const ushort code = text.mid(i + 2, 2).toUShort(&ok, 16);
             if (ok) {
@@ -64,18 +64,16 @@ QString unescaped(const QString &text)
     return out;
 }
 
-QString storeFile(const QString &application)
-{
-    return QDir(storeFolder()).filePath(escaped(application.toLower()).replace(QLatin1Char('/'), QLatin1Char('_')) +
-                                        QStringLiteral(".ini"));
+QString storeFile(const QString &application) {
+    return QDir(storeFolder())
+        .filePath(escaped(application.toLower()).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                  QStringLiteral(".ini"));
 }
 
-Store readStore(const QString &application)
-{
+Store readStore(const QString &application) {
     Store store;
     QFile file(storeFile(application));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return store;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return store;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     while (!in.atEnd()) {
@@ -85,17 +83,17 @@ Store readStore(const QString &application)
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || store.empty())
-            continue;
-        store.back().entries.push_back({unescaped(line.left(equals)), unescaped(line.mid(equals + 1))});
+        if (equals < 0 || store.empty()) continue;
+        store.back().entries.push_back(
+            {unescaped(line.left(equals)), unescaped(line.mid(equals + 1))});
     }
     return store;
 }
 
-void writeStore(const QString &application, const Store &store)
-{
+void writeStore(const QString &application, const Store &store) {
     if (!QDir().mkpath(storeFolder()))
-        throw basic::RuntimeError(basic::ErrPathNotFound, QStringLiteral("Cannot create ") + storeFolder());
+        throw basic::RuntimeError(basic::ErrPathNotFound,
+                                  QStringLiteral("Cannot create ") + storeFolder());
     QSaveFile file(storeFile(application));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());
@@ -107,53 +105,42 @@ void writeStore(const QString &application, const Store &store)
             out << escaped(entry.key) << '=' << escaped(entry.value) << '\n';
     }
     out.flush();
-    if (!file.commit())
-        throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());
+    if (!file.commit()) throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());
 }
 
-Section *findSection(Store &store, const QString &name)
-{
+Section *findSection(Store &store, const QString &name) {
     for (Section &section : store)
-        if (sameName(section.name, name))
-            return &section;
+        if (sameName(section.name, name)) return &section;
     return nullptr;
 }
 
-Entry *findEntry(Section &section, const QString &key)
-{
+Entry *findEntry(Section &section, const QString &key) {
     for (Entry &entry : section.entries)
-        if (sameName(entry.key, key))
-            return &entry;
+        if (sameName(entry.key, key)) return &entry;
     return nullptr;
 }
 
 } // namespace
 
-QString storeFolder()
-{
+QString storeFolder() {
     const QString overridden = qEnvironmentVariable("MORVANEL_CONFIG_HOME");
-    if (!overridden.isEmpty())
-        return overridden;
+    if (!overridden.isEmpty()) return overridden;
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/morvanel");
 }
 
 QString getSetting(const QString &application, const QString &section, const QString &key,
-                   const QString &defaultValue)
-{
+                   const QString &defaultValue) {
     Store store = readStore(application);
     Section *found = findSection(store, section);
-    if (!found)
-        return defaultValue;
+    if (!found) return defaultValue;
     const Entry *entry = findEntry(*found, key);
     return entry ? entry->value : defaultValue;
 }
 
 void saveSetting(const QString &application, const QString &section, const QString &key,
-                 const QString &value)
-{
+                 const QString &value) {
     Store store = readStore(application);
     Section *found = findSection(store, section);
     if (!found) {
@@ -167,12 +154,10 @@ void saveSetting(const QString &application, const QString &section, const QStri
     writeStore(application, store);
 }
 
-void deleteSetting(const QString &application, const QString &section, const QString &key)
-{
+void deleteSetting(const QString &application, const QString &section, const QString &key) {
     Store store = readStore(application);
     Section *found = findSection(store, section);
-    if (!found)
-        return;
+    if (!found) return;
     std::erase_if(found->entries, [&](const Entry &entry) { return sameName(entry.key, key); });
     writeStore(application, store);
 }

@@ -13,14 +13,12 @@ struct WindowRecord {
     WNDPROC proc;
 };
 
-std::unordered_map<HWND, WindowRecord> &windows()
-{
+std::unordered_map<HWND, WindowRecord> &windows() {
     static std::unordered_map<HWND, WindowRecord> table;
     return table;
 }
 
-HWND nextHandle()
-{
+HWND nextHandle() {
     static HWND next = 0x100;
     next += 4;
     return next;
@@ -28,11 +26,9 @@ HWND nextHandle()
 
 const char *HandleProperty = "morvanel.hwnd";
 
-WindowRecord *recordOf(HWND window)
-{
+WindowRecord *recordOf(HWND window) {
     auto found = windows().find(window);
-    if (found == windows().end() || !found->second.widget)
-        return nullptr;
+    if (found == windows().end() || !found->second.widget) return nullptr;
     return &found->second;
 }
 
@@ -43,20 +39,19 @@ class MouseMover : public QObject {
 public:
     explicit MouseMover(QWidget *target)
         : target_(target)
-        , grabOffset_(QCursor::pos() - target->pos())
-    {
+        , grabOffset_(QCursor::pos() - target->pos()) {
         qApp->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
+    bool eventFilter(QObject *, QEvent *event) override {
         if (!target_) {
             deleteLater();
             return false;
         }
         if (event->type() == QEvent::MouseMove) {
-            target_->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - grabOffset_);
+            target_->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() -
+                          grabOffset_);
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
@@ -71,16 +66,13 @@ private:
     QPoint grabOffset_;
 };
 
-QWidget *movableWindowOf(QWidget *widget)
-{
+QWidget *movableWindowOf(QWidget *widget) {
     for (QWidget *w = widget; w; w = w->parentWidget())
-        if (w->isWindow() || w->inherits("QMdiSubWindow"))
-            return w;
+        if (w->isWindow() || w->inherits("QMdiSubWindow")) return w;
     return widget;
 }
 
-void startCaptionDrag(QWidget *widget)
-{
+void startCaptionDrag(QWidget *widget) {
     QWidget *target = movableWindowOf(widget);
     if (target->isWindow() && target->windowHandle() && target->windowHandle()->startSystemMove())
         return;
@@ -89,14 +81,11 @@ void startCaptionDrag(QWidget *widget)
 
 } // namespace
 
-HWND registerWindow(QWidget *widget, WNDPROC proc)
-{
-    if (!widget)
-        return 0;
+HWND registerWindow(QWidget *widget, WNDPROC proc) {
+    if (!widget) return 0;
     const HWND existing = widget->property(HandleProperty).toInt();
     if (existing && recordOf(existing)) {
-        if (proc)
-            recordOf(existing)->proc = proc;
+        if (proc) recordOf(existing)->proc = proc;
         return existing;
     }
     const HWND handle = nextHandle();
@@ -106,83 +95,70 @@ HWND registerWindow(QWidget *widget, WNDPROC proc)
     return handle;
 }
 
-HWND handleOf(QWidget *widget) { return registerWindow(widget, nullptr); }
+HWND handleOf(QWidget *widget) {
+    return registerWindow(widget, nullptr);
+}
 
-QWidget *widgetOf(HWND window)
-{
+QWidget *widgetOf(HWND window) {
     WindowRecord *record = recordOf(window);
     return record ? record->widget.data() : nullptr;
 }
 
-bool IsWindow(HWND window) { return recordOf(window) != nullptr; }
+bool IsWindow(HWND window) {
+    return recordOf(window) != nullptr;
+}
 
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord *record = recordOf(window);
-    if (!record)
-        return 0;
+    if (!record) return 0;
     return record->proc(window, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam)
-{
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_NCLBUTTONDOWN && lParam == HTCAPTION) {
-        if (QWidget *widget = widgetOf(window))
-            startCaptionDrag(widget);
+        if (QWidget *widget = widgetOf(window)) startCaptionDrag(widget);
     }
     return 0;
 }
 
-std::intptr_t procAddress(WNDPROC proc) { return reinterpret_cast<std::intptr_t>(proc); }
+std::intptr_t procAddress(WNDPROC proc) {
+    return reinterpret_cast<std::intptr_t>(proc);
+}
 
-std::intptr_t SetWindowLongA(HWND window, int index, std::intptr_t value)
-{
+std::intptr_t SetWindowLongA(HWND window, int index, std::intptr_t value) {
     WindowRecord *record = recordOf(window);
-    if (!record || index != GWL_WNDPROC || value == 0)
-        return 0;
+    if (!record || index != GWL_WNDPROC || value == 0) return 0;
     const std::intptr_t previous = procAddress(record->proc);
     record->proc = reinterpret_cast<WNDPROC>(value);
     return previous;
 }
 
-std::intptr_t GetWindowLongA(HWND window, int index)
-{
+std::intptr_t GetWindowLongA(HWND window, int index) {
     WindowRecord *record = recordOf(window);
-    if (!record || index != GWL_WNDPROC)
-        return 0;
+    if (!record || index != GWL_WNDPROC) return 0;
     return procAddress(record->proc);
 }
 
-LRESULT CallWindowProcA(std::intptr_t proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (proc == 0)
-        return 0;
+LRESULT CallWindowProcA(std::intptr_t proc, HWND window, UINT message, WPARAM wParam,
+                        LPARAM lParam) {
+    if (proc == 0) return 0;
     return reinterpret_cast<WNDPROC>(proc)(window, message, wParam, lParam);
 }
 
-bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
-{
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     QWidget *widget = widgetOf(window);
-    if (!widget)
-        return false;
-    if (!(flags & SWP_NOMOVE))
-        widget->move(x, y);
-    if (!(flags & SWP_NOSIZE))
-        widget->resize(cx, cy);
-    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP)
-        widget->raise();
-    if (flags & SWP_SHOWWINDOW)
-        widget->show();
-    if (flags & SWP_HIDEWINDOW)
-        widget->hide();
+    if (!widget) return false;
+    if (!(flags & SWP_NOMOVE)) widget->move(x, y);
+    if (!(flags & SWP_NOSIZE)) widget->resize(cx, cy);
+    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP) widget->raise();
+    if (flags & SWP_SHOWWINDOW) widget->show();
+    if (flags & SWP_HIDEWINDOW) widget->hide();
     return true;
 }
 
-bool DestroyWindow(HWND window)
-{
+bool DestroyWindow(HWND window) {
     QWidget *widget = widgetOf(window);
-    if (!widget)
-        return false;
+    if (!widget) return false;
     SendMessage(window, WM_DESTROY, 0, 0);
     windows().erase(window);
     delete widget;

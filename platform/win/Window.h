@@ -43,13 +43,16 @@ enum SetWindowPosFlags : UINT {
 };
 constexpr HWND HWND_TOP = 0;
 
-constexpr LPARAM makeLParam(int low, int high)
-{
-    return static_cast<LPARAM>(static_cast<std::int32_t>((static_cast<std::uint32_t>(high) << 16) |
-                                                         (static_cast<std::uint32_t>(low) & 0xFFFF)));
+constexpr LPARAM makeLParam(int low, int high) {
+    return static_cast<LPARAM>(static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(high) << 16) | (static_cast<std::uint32_t>(low) & 0xFFFF)));
 }
-constexpr int lowWord(LPARAM value) { return static_cast<int>(value & 0xFFFF); }
-constexpr int highWord(LPARAM value) { return static_cast<int>((value >> 16) & 0xFFFF); }
+constexpr int lowWord(LPARAM value) {
+    return static_cast<int>(value & 0xFFFF);
+}
+constexpr int highWord(LPARAM value) {
+    return static_cast<int>((value >> 16) & 0xFFFF);
+}
 
 // Gives widget a handle whose procedure is proc (DefWindowProc when none). The handle dies
 // with the widget.
@@ -67,7 +70,8 @@ std::intptr_t procAddress(WNDPROC proc);
 // Only GWL_WNDPROC is kept; returns the replaced procedure's address, 0 for no window.
 std::intptr_t SetWindowLongA(HWND window, int index, std::intptr_t value);
 std::intptr_t GetWindowLongA(HWND window, int index);
-LRESULT CallWindowProcA(std::intptr_t proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcA(std::intptr_t proc, HWND window, UINT message, WPARAM wParam,
+                        LPARAM lParam);
 
 bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 // Sends WM_DESTROY through the window's procedure, then deletes the widget.

@@ -19,8 +19,8 @@ private:
     QTemporaryDir dir_;
 };
 
-QString buildDir();   // the CMake build folder (MORVANEL_BUILD_DIR)
-QString sourceDir();  // the source tree (MORVANEL_SOURCE_DIR)
+QString buildDir();                          // the CMake build folder (MORVANEL_BUILD_DIR)
+QString sourceDir();                         // the source tree (MORVANEL_SOURCE_DIR)
 QString programPath(const QString &program); // buildDir()/bin/program
 
 QByteArray readFile(const QString &path);

@@ -6,16 +6,15 @@
 
 using namespace basic;
 
-TEST(Numeric, LeadingNumberOfAText)
-{
+TEST(Numeric, LeadingNumberOfAText) {
     struct Row {
         std::string_view text;
         double expected;
     };
     const Row rows[] = {
-        {"", 0},       {"abc", 0},      {"  12abc", 12}, {"7.5", 7.5},       {"-2.5", -2.5},
-        {"+3", 3},     {".5", 0.5},     {"5.", 5},       {"1e3", 1000},      {"1e", 1},
-        {"2E-1x", 0.2}, {"-", 0},       {"- 5", 0},      {"\t 42 7", 42},    {"0012", 12},
+        {"", 0},        {"abc", 0},  {"  12abc", 12}, {"7.5", 7.5},    {"-2.5", -2.5},
+        {"+3", 3},      {".5", 0.5}, {"5.", 5},       {"1e3", 1000},   {"1e", 1},
+        {"2E-1x", 0.2}, {"-", 0},    {"- 5", 0},      {"\t 42 7", 42}, {"0012", 12},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.text));
@@ -23,8 +22,7 @@ TEST(Numeric, LeadingNumberOfAText)
     }
 }
 
-TEST(Numeric, RoundsHalfToEvenAndOverflows)
-{
+TEST(Numeric, RoundsHalfToEvenAndOverflows) {
     struct Row {
         std::string_view text;
         std::optional<int16_t> as16;
@@ -58,8 +56,7 @@ TEST(Numeric, RoundsHalfToEvenAndOverflows)
     }
 }
 
-TEST(RuntimeErrors, ResumeNextSwallowsOneStepAndReportsItsNumber)
-{
+TEST(RuntimeErrors, ResumeNextSwallowsOneStepAndReportsItsNumber) {
     int reached = 0;
     EXPECT_EQ(resumeNext([&] { throw RuntimeError(ErrOverflow); }), ErrOverflow);
     EXPECT_EQ(resumeNext([&] { ++reached; }), 0);
@@ -72,8 +69,7 @@ TEST(RuntimeErrors, ResumeNextSwallowsOneStepAndReportsItsNumber)
     }
 }
 
-TEST(Numeric, NumberTextHasNoTrailingZerosAndOptionalSignSpace)
-{
+TEST(Numeric, NumberTextHasNoTrailingZerosAndOptionalSignSpace) {
     EXPECT_EQ(numberText(29.97), QStringLiteral("29.97"));
     EXPECT_EQ(numberText(5, SignSpace::With), QStringLiteral(" 5"));
     EXPECT_EQ(numberText(-5, SignSpace::With), QStringLiteral("-5"));

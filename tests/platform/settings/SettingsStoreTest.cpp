@@ -1,5 +1,5 @@
-#include "platform/basic/RuntimeError.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/basic/RuntimeError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,14 +14,12 @@ protected:
     testing_support::TempFolder folder;
 };
 
-TEST_F(SettingsStoreTest, AbsentValuesGiveTheDefault)
-{
+TEST_F(SettingsStoreTest, AbsentValuesGiveTheDefault) {
     EXPECT_EQ(getSetting("QN", "MD", "SENSE", "5"), "5");
     EXPECT_EQ(getSetting("QN", "MD", "SENSE"), QString());
 }
 
-TEST_F(SettingsStoreTest, NamesMatchWithoutRegardToCase)
-{
+TEST_F(SettingsStoreTest, NamesMatchWithoutRegardToCase) {
     saveSetting("QN", "Jpeg", "Compression", "75");
     EXPECT_EQ(getSetting("qn", "JPEG", "compression", "100"), "75");
     saveSetting("qN", "jpeg", "COMPRESSION", "80");
@@ -30,10 +28,10 @@ TEST_F(SettingsStoreTest, NamesMatchWithoutRegardToCase)
     EXPECT_EQ(getSetting("QN", "JPEG", "Compression", "100"), "100");
 }
 
-TEST_F(SettingsStoreTest, ValuesSurviveAsTheyWereWritten)
-{
-    const QString awkward[] = {"", " leading and trailing ", "a=b", "[section]", "line\nbreak\r",
-                               "back\\slash \\x41", "ünïcödé", "semi;colon # hash"};
+TEST_F(SettingsStoreTest, ValuesSurviveAsTheyWereWritten) {
+    const QString awkward[] = {"",          " leading and trailing ", "a=b",
+                               "[section]", "line\nbreak\r",          "back\\slash \\x41",
+                               "ünïcödé",   "semi;colon # hash"};
     int n = 0;
     for (const QString &value : awkward) {
         const QString key = QStringLiteral("key%1 = [x]").arg(n++);
@@ -42,16 +40,14 @@ TEST_F(SettingsStoreTest, ValuesSurviveAsTheyWereWritten)
     }
 }
 
-TEST_F(SettingsStoreTest, ApplicationsAreKeptApart)
-{
+TEST_F(SettingsStoreTest, ApplicationsAreKeptApart) {
     saveSetting("QN", "S", "K", "studio");
     saveSetting("MORVANEL", "S", "K", "install");
     EXPECT_EQ(getSetting("QN", "S", "K"), "studio");
     EXPECT_EQ(getSetting("MORVANEL", "S", "K"), "install");
 }
 
-TEST_F(SettingsStoreTest, AWriteLeavesNoTemporaryFileAndAnUnwritableStoreFailsLoudly)
-{
+TEST_F(SettingsStoreTest, AWriteLeavesNoTemporaryFileAndAnUnwritableStoreFailsLoudly) {
     saveSetting("QN", "S", "K", "v");
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     EXPECT_EQ(files, QStringList{"qn.ini"});

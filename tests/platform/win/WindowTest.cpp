@@ -12,14 +12,12 @@ std::vector<UINT> seenByOwn;
 std::vector<UINT> seenByHook;
 std::intptr_t kept = 0;
 
-LRESULT ownProc(HWND, UINT message, WPARAM, LPARAM lParam)
-{
+LRESULT ownProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     seenByOwn.push_back(message);
     return message == WM_USER + 1 ? lParam * 2 : 1;
 }
 
-LRESULT hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     seenByHook.push_back(message);
     CallWindowProcA(kept, window, message, wParam, lParam);
     return 0;
@@ -27,8 +25,7 @@ LRESULT hookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-TEST(Window, ReplacedProcedureSeesEveryMessageAndItsAnswerWins)
-{
+TEST(Window, ReplacedProcedureSeesEveryMessageAndItsAnswerWins) {
     seenByOwn.clear();
     seenByHook.clear();
     QWidget widget;
@@ -46,8 +43,7 @@ TEST(Window, ReplacedProcedureSeesEveryMessageAndItsAnswerWins)
     EXPECT_EQ(SendMessage(handle, WM_USER + 1, 0, 5), 10);
 }
 
-TEST(Window, HandlesDieWithTheirWidgetAndUnknownHandlesAnswerZero)
-{
+TEST(Window, HandlesDieWithTheirWidgetAndUnknownHandlesAnswerZero) {
     auto *widget = new QWidget;
     const HWND handle = handleOf(widget);
     EXPECT_EQ(handleOf(widget), handle);
@@ -61,8 +57,7 @@ TEST(Window, HandlesDieWithTheirWidgetAndUnknownHandlesAnswerZero)
     EXPECT_FALSE(IsWindow(0));
 }
 
-TEST(Window, DestroyWindowSendsDestroyThenDeletes)
-{
+TEST(Window, DestroyWindowSendsDestroyThenDeletes) {
     seenByOwn.clear();
     QPointer<QWidget> widget = new QWidget;
     const HWND handle = registerWindow(widget, &ownProc);
@@ -71,8 +66,7 @@ TEST(Window, DestroyWindowSendsDestroyThenDeletes)
     EXPECT_TRUE(widget.isNull());
 }
 
-TEST(Window, SetWindowPosMovesAndSizesUnlessTold)
-{
+TEST(Window, SetWindowPosMovesAndSizesUnlessTold) {
     QWidget widget;
     const HWND handle = handleOf(&widget);
     EXPECT_TRUE(SetWindowPos(handle, HWND_TOP, 10, 20, 300, 200, SWP_NOZORDER));
@@ -83,8 +77,7 @@ TEST(Window, SetWindowPosMovesAndSizesUnlessTold)
     EXPECT_EQ(widget.size(), QSize(50, 60));
 }
 
-TEST(Window, LParamWordsSplitAndJoin)
-{
+TEST(Window, LParamWordsSplitAndJoin) {
     const LPARAM value = makeLParam(0, WM_RBUTTONUP);
     EXPECT_EQ(lowWord(value), 0);
     EXPECT_EQ(highWord(value), 517);
