@@ -1,0 +1,34 @@
+#include "platform/ui/DialogSeam.h"
+
+namespace ui {
+
+std::vector<DialogAnswer> &DialogSeam::queue() {
+    static std::vector<DialogAnswer> answers;
+    return answers;
+}
+
+std::vector<ShownDialog> &DialogSeam::shownList() {
+    static std::vector<ShownDialog> shown;
+    return shown;
+}
+
+void DialogSeam::clear() {
+    queue().clear();
+    shownList().clear();
+}
+
+std::optional<DialogAnswer> DialogSeam::ask(DialogKind kind, const QString &title,
+                                            const QString &text) {
+    shownList().push_back({kind, title, text});
+    if (queue().empty()) return std::nullopt;
+    DialogAnswer answer = queue().front();
+    queue().erase(queue().begin());
+    return answer;
+}
+
+std::optional<ShownDialog> DialogSeam::lastShown() {
+    if (shownList().empty()) return std::nullopt;
+    return shownList().back();
+}
+
+} // namespace ui

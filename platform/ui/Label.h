@@ -1,0 +1,25 @@
+// A label whose caption and text colour the programs set; the colour is a 32-bit RGB value
+// with red in the low byte.
+#pragma once
+
+#include <QLabel>
+#include <cstdint>
+
+namespace ui {
+
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(const QString &caption = QString(), QWidget *parent = nullptr)
+        : QLabel(caption, parent) {}
+
+    QString Caption() const { return text(); }
+    void setCaption(const QString &caption) { setText(caption); }
+    std::uint32_t ForeColor() const { return foreColor_; }
+    void setForeColor(std::uint32_t color);
+
+private:
+    std::uint32_t foreColor_ = 0;
+};
+
+} // namespace ui

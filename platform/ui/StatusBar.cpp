@@ -1,0 +1,72 @@
+#include "platform/ui/StatusBar.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace ui {
+
+QString StatusPanel::Text() const {
+    return label_->text();
+}
+void StatusPanel::setText(const QString &text) {
+    label_->setText(text);
+}
+QString StatusPanel::ToolTipText() const {
+    return label_->toolTip();
+}
+void StatusPanel::setToolTipText(const QString &text) {
+    label_->setToolTip(text);
+}
+
+StatusBar::StatusBar(QWidget *parent)
+    : QStatusBar(parent) {
+    setSizeGripEnabled(true);
+}
+
+StatusBar::~StatusBar() = default;
+
+StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidthPx) {
+    auto *label = new QLabel(this);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setMinimumWidth(minWidthPx);
+    label->installEventFilter(this);
+    addPermanentWidget(label, size == PanelSize::Spring ? 1 : 0);
+    const int index = static_cast<int>(panels_.size()) + 1;
+    panels_.push_back(std::unique_ptr<StatusPanel>(new StatusPanel(index, key, label)));
+    return *panels_.back();
+}
+
+StatusPanel &StatusBar::Panels(int index) {
+    return *panels_.at(static_cast<size_t>(index - 1));
+}
+
+StatusPanel *StatusBar::Panels(const QString &key) {
+    for (auto &panel : panels_)
+        if (!key.isEmpty() && panel->key_.compare(key, Qt::CaseInsensitive) == 0)
+            return panel.get();
+    return nullptr;
+}
+
+StatusPanel &StatusBar::panel(const QString &key) {
+    StatusPanel *found = Panels(key);
+    Q_ASSERT_X(found, "StatusBar::panel", qPrintable(key));
+    return *found;
+}
+
+void StatusBar::click(int index) {
+    if (PanelClick) PanelClick(Panels(index));
+}
+
+bool StatusBar::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (auto &panel : panels_)
+            if (panel->label_ == watched) {
+                click(panel->index_);
+                break;
+            }
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+} // namespace ui
