@@ -1,0 +1,104 @@
+// The socket control: one TCP socket that listens, accepts connections offered by a listener,
+// connects to a server, sends and receives, with the state codes and events the web server
+// and the HTTP downloader expect. Built on Qt Network; every call and event runs on the GUI
+// thread. A listener offers each incoming connection through ConnectionRequest with a request
+// identifier; an element that calls Accept with it takes the connection over, and a request
+// that no element accepts is closed once the event has returned.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTcpSocket;
+
+namespace winsock {
+
+class DescriptorServer;
+
+enum StateCode : int {
+    sckClosed = 0,
+    sckOpen = 1,
+    sckListening = 2,
+    sckConnectionPending = 3,
+    sckResolvingHost = 4,
+    sckHostResolved = 5,
+    sckConnecting = 6,
+    sckConnected = 7,
+    sckClosing = 8,
+    sckError = 9,
+};
+
+enum ErrorCode : int {
+    sckPermissionDenied = 10013,
+    sckAddressInUse = 10048,
+    sckAddressNotAvailable = 10049,
+    sckNetworkUnreachable = 10051,
+    sckConnectAborted = 10053,
+    sckConnectionReset = 10054,
+    sckTimedout = 10060,
+    sckConnectionRefused = 10061,
+    sckHostNotFound = 11001,
+    sckBadState = 40006,
+    sckInvalidArg = 40018,
+};
+
+class Winsock : public QObject {
+    Q_OBJECT
+public:
+    explicit Winsock(QObject *parent = nullptr);
+    ~Winsock() override;
+
+    // The port to listen on; while listening, the port actually bound.
+    int LocalPort() const;
+    void setLocalPort(int port);
+    // This machine's address as others reach it: its first IPv4 address that is not a
+    // loopback, else 127.0.0.1.
+    QString LocalIP() const;
+    // The peer of an accepted or connected socket, IPv4 addresses in dotted form.
+    QString RemoteHostIP() const;
+    int State() const { return state_; }
+
+    QString Tag() const { return tag_; }
+    void setTag(const QString &tag) { tag_ = tag; }
+
+    // Listen and Accept and Connect throw basic::RuntimeError with a socket error number.
+    void Listen();
+    void Accept(int requestId);
+    void Connect(const QString &remoteHost, int remotePort);
+    // Queues the bytes; SendComplete follows once all queued bytes have gone to the system.
+    void SendData(const QByteArray &data);
+    // Everything that has arrived and not been taken yet.
+    void GetData(QByteArray &data);
+    void Close();
+
+    // Bytes handed to SendData that have not gone to the system yet.
+    qint64 BytesToSend() const;
+
+Q_SIGNALS:
+    void ConnectionRequest(int requestId);
+    void DataArrival(int bytesTotal);
+    void SendComplete();
+    void CloseEvent();   // the peer closed the connection
+    void ConnectEvent(); // an outgoing connection is open
+    void Error(int number, const QString &description);
+
+private:
+    void offerConnection(qintptr descriptor);
+    void adoptSocket(QTcpSocket *socket);
+    void onReadyRead();
+    void onBytesWritten();
+    void onDisconnected();
+    void onSocketError();
+    void releaseSocket();
+    void releaseListener();
+
+    int state_ = sckClosed;
+    int localPort_ = 0;
+    QString tag_;
+    QPointer<DescriptorServer> listener_;
+    QPointer<QTcpSocket> socket_;
+};
+
+} // namespace winsock
