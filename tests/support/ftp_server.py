@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""A loopback FTP server for the tests, on Debian's pyftpdlib.
+
+Listens on 127.0.0.1 (or ::1) at a free port, serves one user whose home is the given root,
+prints "PORT <n>" once it listens, and runs until it is terminated. With --drop-after N it
+cuts the control and data connections abruptly once an upload has received N bytes, the way a
+server or a line that goes away mid-transfer does.
+"""
+import argparse
+import socket
+import struct
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def abort_socket(channel):
+    """Closes with a reset rather than an orderly shutdown."""
+    try:
+        channel.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    channel.close()
+
+
+def make_dropping_dtp(drop_after):
+    class DroppingDTPHandler(DTPHandler):
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            if self.receive and self.tot_bytes_received >= drop_after:
+                command_channel = self.cmd_channel
+                self._resp = None
+                abort_socket(self)
+                abort_socket(command_channel)
+
+        handle_read_event = handle_read
+
+    return DroppingDTPHandler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--drop-after", type=int, default=-1)
+    args = parser.parse_args()
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.permit_privileged_ports = True
+    handler.banner = "test server ready."
+    if args.drop_after >= 0:
+        handler.dtp_handler = make_dropping_dtp(args.drop_after)
+
+    server = FTPServer((args.host, 0), handler)
+    port = server.socket.getsockname()[1]
+    sys.stdout.write("PORT %d\n" % port)
+    sys.stdout.flush()
+    server.serve_forever(timeout=0.5, handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
