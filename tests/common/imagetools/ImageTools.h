@@ -1,0 +1,33 @@
+// What the image tests ask of real tools: ffmpeg to make and decode pictures, ffprobe and
+// djpeg to read what our writers produced.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace image_tools {
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+ToolResult run(const QString &program, const QStringList &arguments);
+
+// ffmpeg's test picture of that size as a BMP file in the given pixel format (bgr24, pal8,
+// rgb565, bgra ...).
+void makeTestBmp(const QString &path, int width, int height, const QString &pixelFormat);
+
+// The picture a file holds as decoded by ffmpeg, upright, in 24-bit RGB.
+QImage decodeWithFfmpeg(const QString &path);
+
+// ffprobe's codec name, width and height of the first video stream ("mjpeg 640 480").
+QString probeStream(const QString &path);
+
+// A picture of distinct, position-dependent colours.
+QImage patternImage(int width, int height);
+
+} // namespace image_tools
