@@ -1,0 +1,13 @@
+// A polite end asked of the process from outside (SIGTERM when the session ends or a
+// service manager stops it, SIGHUP when its terminal goes, SIGINT from the terminal):
+// delivered on the GUI thread to one handler, so the program closes as a session end would
+// and nothing unsaved is lost.
+#pragma once
+
+#include <functional>
+
+namespace shell {
+
+void onTerminationRequest(std::function<void()> handler);
+
+} // namespace shell
