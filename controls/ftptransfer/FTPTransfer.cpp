@@ -1,0 +1,198 @@
+#include "controls/ftptransfer/FTPTransfer.h"
+
+#include "platform/basic/Numeric.h"
+#include "platform/inet/FtpConnection.h"
+#include "platform/inet/InternetError.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <limits>
+
+namespace {
+
+void letPendingEventsRun() {
+    QCoreApplication::processEvents();
+}
+
+// The directory to enter: Directory is always taken relative to the login directory.
+QString directoryTarget(const QString &current, const QString &directory) {
+    if (!current.endsWith(QLatin1Char('/')) && !directory.startsWith(QLatin1Char('/')))
+        return current + QLatin1Char('/') + directory;
+    return current + directory;
+}
+
+// Servers report "//www" as "/www" and "/www/" as "/www": the same folder must not count
+// as a failed change.
+QString comparablePath(QString path) {
+    static const QRegularExpression repeatedSlashes(QStringLiteral("/{2,}"));
+    path.replace(repeatedSlashes, QStringLiteral("/"));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+
+std::int32_t eventBytes(qint64 bytes) {
+    return static_cast<std::int32_t>(
+        std::min<qint64>(bytes, std::numeric_limits<std::int32_t>::max()));
+}
+
+const com::MemberTable<FTPTransfer> &memberTable() {
+    using Control = FTPTransfer;
+    static const auto table =
+        com::MemberTable<Control>()
+            .property(
+                Control::DispURL, [](Control &c) { return QVariant(c.URL()); },
+                [](Control &c, const QVariant &v) { c.setURL(v.toString()); })
+            .property(
+                Control::DispPort, [](Control &c) { return QVariant(c.Port()); },
+                [](Control &c, const QVariant &v) {
+                    c.setPort(basic::toInt16(basic::numericValue(v.toString())));
+                })
+            .property(
+                Control::DispUsername, [](Control &c) { return QVariant(c.Username()); },
+                [](Control &c, const QVariant &v) { c.setUsername(v.toString()); })
+            .property(
+                Control::DispPassword, [](Control &c) { return QVariant(c.Password()); },
+                [](Control &c, const QVariant &v) { c.setPassword(v.toString()); })
+            .property(
+                Control::DispDirectory, [](Control &c) { return QVariant(c.Directory()); },
+                [](Control &c, const QVariant &v) { c.setDirectory(v.toString()); })
+            .method(Control::DispDisconnect, 0,
+                    [](Control &c, QVariantList &) {
+                        c.Disconnect();
+                        return QVariant();
+                    })
+            .method(Control::DispConnect, 0,
+                    [](Control &c, QVariantList &) {
+                        c.Connect();
+                        return QVariant();
+                    })
+            .method(Control::DispSendFile, 2, [](Control &c, QVariantList &arguments) {
+                c.SendFile(arguments[0].toString(), arguments[1].toString());
+                return QVariant();
+            });
+    return table;
+}
+
+} // namespace
+
+FTPTransfer::FTPTransfer(QWidget *parent)
+    : QWidget(parent) {
+    setFixedSize(SizePixels, SizePixels);
+    // The control works unseen; it has nothing to show the user at run time.
+    hide();
+}
+
+FTPTransfer::~FTPTransfer() = default;
+
+QVariant FTPTransfer::invoke(com::DispId member, com::InvokeKind kind, QVariantList &arguments) {
+    return memberTable().invoke(*this, member, kind, arguments);
+}
+
+void FTPTransfer::RaiseWininetError(std::uint32_t errorCode) {
+    Q_EMIT Error(inet::errorDescription(errorCode));
+}
+
+void FTPTransfer::Disconnect() {
+    connection_.reset();
+    Q_EMIT Disconnected();
+}
+
+void FTPTransfer::Connect() {
+    QPointer<FTPTransfer> self(this);
+    Q_EMIT Connecting();
+    if (!self) return;
+    connection_.reset();
+    connection_ = inet::FtpConnection::open(url_, static_cast<std::uint16_t>(port_), username_,
+                                            password_, inet::FtpMode::Active);
+    const std::uint32_t connectError = inet::lastError();
+    // A directory that cannot be entered ends the connection: the host would otherwise upload
+    // into the login folder believing it is somewhere else.
+    const bool usable = connection_ && (directory_.isEmpty() || enterDirectory());
+    if (!self) return;
+    if (usable && connection_) {
+        Q_EMIT Connected();
+        if (self) letPendingEventsRun();
+        return;
+    }
+    const bool directoryFailed = connection_ != nullptr;
+    connection_.reset();
+    Q_EMIT ConnectionFailed();
+    if (!self) return;
+    letPendingEventsRun();
+    if (self && !directoryFailed) RaiseWininetError(connectError);
+}
+
+bool FTPTransfer::enterDirectory() {
+    QPointer<FTPTransfer> self(this);
+    const QString current = connection_->currentDirectory().value_or(QString());
+    Q_EMIT Status(QStringLiteral("Getting FTP Directory..."));
+    if (!self || !connection_) return false;
+    const QString target = directoryTarget(current, directory_);
+    const bool changed = connection_->setCurrentDirectory(target);
+    Q_EMIT Status(QStringLiteral("Set FTP Directory ") + target + QStringLiteral(" ..."));
+    if (!self || !connection_) return false;
+    const auto now = connection_->currentDirectory();
+    if (!changed || !now || comparablePath(*now) != comparablePath(target)) {
+        Q_EMIT Error(QStringLiteral("903: Error changing directory."));
+        return false;
+    }
+    Q_EMIT Status(QStringLiteral("Current FTP Directory ") + target + QStringLiteral(" ..."));
+    return true;
+}
+
+void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) {
+    QPointer<FTPTransfer> self(this);
+    // The local file is opened first: a file that cannot be read must not leave an empty
+    // file on the server.
+    QFile local(LocalFile);
+    if (!local.open(QIODevice::ReadOnly)) {
+        Q_EMIT Error(QStringLiteral("Cannot open local file ") + LocalFile + QStringLiteral(": ") +
+                     local.errorString());
+        return;
+    }
+    if (!connection_) {
+        RaiseWininetError(inet::ErrInternetIncorrectHandleState);
+        return;
+    }
+    auto remote = connection_->openFileForWriting(Remotefile);
+    if (!remote) {
+        RaiseWininetError(inet::lastError());
+        return;
+    }
+    const qint64 length = local.size();
+    qint64 sent = 0;
+    char block[BlockBytes];
+    auto failed = [&](const QString &description) {
+        Q_EMIT Error(description);
+        remote->close();
+        local.close();
+        if (self) Q_EMIT FileProcessed(LocalFile);
+    };
+    auto readFailed = [&] {
+        failed(QStringLiteral("Cannot read local file ") + LocalFile + QStringLiteral(": ") +
+               local.errorString());
+    };
+    for (qint64 k = 0; k < length / BlockBytes; ++k) {
+        if (local.read(block, BlockBytes) != BlockBytes) return readFailed();
+        if (!remote->write(block, BlockBytes))
+            return failed(inet::errorDescription(inet::lastError()));
+        letPendingEventsRun();
+        if (!self) return;
+        sent += BlockBytes;
+        Q_EMIT TransferInProgress(static_cast<std::int16_t>(sent * 100 / length), eventBytes(sent),
+                                  eventBytes(length));
+        if (!self) return;
+    }
+    const qint64 rest = length % BlockBytes;
+    if (local.read(block, rest) != rest) return readFailed();
+    if (!remote->write(block, static_cast<std::size_t>(rest)))
+        return failed(inet::errorDescription(inet::lastError()));
+    local.close();
+    // The server's answer to the end of the data decides: a file it did not take whole is a
+    // failed upload, not a finished one.
+    if (!remote->close()) return failed(inet::errorDescription(inet::lastError()));
+    Q_EMIT Transfered();
+    if (self) Q_EMIT FileProcessed(LocalFile);
+}

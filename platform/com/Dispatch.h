@@ -1,0 +1,92 @@
+// Calling a control by member number, the way hosts reach a control library's members: a
+// control answers invoke() for its member numbers (DISPIDs) from a table of its properties
+// and methods. Values travel as QVariants; arguments passed by reference come back changed
+// in the same list.
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace com {
+
+using DispId = std::int32_t;
+
+enum class InvokeKind { Method, PropertyGet, PropertyPut };
+
+// The run-time error a host sees for a member number the control does not have.
+constexpr int ErrMemberNotFound = 438;
+// ... and for a call with the wrong number of arguments.
+constexpr int ErrWrongArgumentCount = 450;
+
+class Dispatch {
+public:
+    virtual ~Dispatch() = default;
+    // Throws basic::RuntimeError(ErrMemberNotFound) for an unknown member or kind, and
+    // ErrWrongArgumentCount when arguments do not fit.
+    virtual QVariant invoke(DispId member, InvokeKind kind, QVariantList &arguments) = 0;
+    // The control object itself (a widget for controls that sit on a form).
+    virtual QObject *object() = 0;
+};
+
+// The member table of one control class: each member number with its getter and setter or
+// its method body.
+template <class Control> class MemberTable {
+public:
+    using Getter = std::function<QVariant(Control &)>;
+    using Setter = std::function<void(Control &, const QVariant &)>;
+    using Method = std::function<QVariant(Control &, QVariantList &)>;
+
+    MemberTable &property(DispId member, Getter get, Setter put) {
+        members_[member] = Entry{std::move(get), std::move(put), {}, 0};
+        return *this;
+    }
+    MemberTable &method(DispId member, int argumentCount, Method body) {
+        members_[member] = Entry{{}, {}, std::move(body), argumentCount};
+        return *this;
+    }
+
+    QVariant invoke(Control &control, DispId member, InvokeKind kind,
+                    QVariantList &arguments) const;
+
+private:
+    struct Entry {
+        Getter get;
+        Setter put;
+        Method call;
+        int argumentCount;
+    };
+    std::map<DispId, Entry> members_;
+};
+
+[[noreturn]] void throwMemberNotFound(DispId member);
+[[noreturn]] void throwWrongArgumentCount(DispId member);
+
+template <class Control>
+QVariant MemberTable<Control>::invoke(Control &control, DispId member, InvokeKind kind,
+                                      QVariantList &arguments) const {
+    const auto found = members_.find(member);
+    if (found == members_.end()) throwMemberNotFound(member);
+    const Entry &entry = found->second;
+    switch (kind) {
+    case InvokeKind::PropertyGet:
+        if (!entry.get) throwMemberNotFound(member);
+        if (!arguments.isEmpty()) throwWrongArgumentCount(member);
+        return entry.get(control);
+    case InvokeKind::PropertyPut:
+        if (!entry.put) throwMemberNotFound(member);
+        if (arguments.size() != 1) throwWrongArgumentCount(member);
+        entry.put(control, arguments.front());
+        return {};
+    case InvokeKind::Method:
+        if (!entry.call) throwMemberNotFound(member);
+        if (arguments.size() != entry.argumentCount) throwWrongArgumentCount(member);
+        return entry.call(control, arguments);
+    }
+    throwMemberNotFound(member);
+}
+
+} // namespace com
