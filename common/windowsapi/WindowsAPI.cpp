@@ -1,8 +1,18 @@
 #include "common/windowsapi/WindowsAPI.h"
 
+#include "platform/basic/Twips.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/shell/FolderChooser.h"
+#include "platform/shell/Folders.h"
+#include "platform/shell/Programs.h"
+#include "platform/ui/MousePointer.h"
+#include "platform/win/Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMenuBar>
+#include <QStyle>
+#include <QWidget>
 
 namespace windowsapi {
 namespace {
@@ -56,6 +66,76 @@ QString EncodeString(int mode, const QString &text) {
         letPendingEventsRun();
     }
     return encoded;
+}
+
+namespace {
+
+// What ShellExecute answers: above 32 started, 2 (file not found) when nothing could open it.
+constexpr int ShellOpenStarted = 42;
+constexpr int ShellOpenFailed = 2;
+
+QString withTrailingSlash(const QString &folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A one-entry menu bar measured on this desktop's style and font.
+int menuBarHeight() {
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&File"));
+    return bar.sizeHint().height();
+}
+
+// The pixel sizes of the metrics on this desktop's style.
+int metricPixels(int metricIndex) {
+    QStyle *style = QApplication::style();
+    switch (metricIndex) {
+    case SM_CYCAPTION:
+        return style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CYMENU:
+        return menuBarHeight();
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void DragForm(QWidget *form, DragCursor cursor) {
+    if (!form) return;
+    const int keptPointer = ui::mousePointer(form);
+    if (cursor == DragCursor::SizeAll) {
+        ui::setMousePointer(form, ui::vbSizeAll);
+        letPendingEventsRun();
+    }
+    if (QWidget *grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+    win::SendMessage(win::handleOf(form), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+    if (cursor == DragCursor::SizeAll) {
+        ui::setMousePointer(form, keptPointer);
+        letPendingEventsRun();
+    }
+}
+
+int ShellOpen(const QString &target) {
+    return shell::openDocument(target) ? ShellOpenStarted : ShellOpenFailed;
+}
+
+QString BrowseForFolder(QWidget *owner, const QString &title, BrowseStyle) {
+    const QString chosen = shell::chooseFolder(owner, title);
+    return chosen.isEmpty() ? QString() : withTrailingSlash(chosen);
+}
+
+QString GetWindowsFolder() {
+    return withTrailingSlash(shell::windowsFolder());
+}
+
+double ScreenMetricTwips(int metricIndex) {
+    return static_cast<double>(metricPixels(metricIndex)) * basic::TwipsPerPixel;
 }
 
 } // namespace windowsapi

@@ -114,8 +114,10 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return record->proc(window, message, wParam, lParam);
 }
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_NCLBUTTONDOWN && lParam == HTCAPTION) {
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The hit-test code travels in wParam, as Win32 sends it; lParam is accepted as well.
+    if (message == WM_NCLBUTTONDOWN &&
+        (wParam == static_cast<WPARAM>(HTCAPTION) || lParam == HTCAPTION)) {
         if (QWidget *widget = widgetOf(window)) startCaptionDrag(widget);
     }
     return 0;
