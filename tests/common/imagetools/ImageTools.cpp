@@ -47,6 +47,23 @@ QString probeStream(const QString &path) {
     return QString::fromUtf8(probed.output).trimmed().replace(',', ' ');
 }
 
+QByteArray cjpegReference(const QImage &picture, int quality, const QString &folder) {
+    const QString ppm = folder + "/reference.ppm";
+    const QString jpg = folder + "/reference.jpg";
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM"));
+    const ToolResult encoded =
+        run("cjpeg", {"-baseline", "-dct", quality >= 96 ? "int" : "fast", "-quality",
+                      QString::number(quality), "-outfile", jpg, ppm});
+    EXPECT_EQ(encoded.exitCode, 0) << encoded.errors.toStdString();
+    return djpeg(jpg);
+}
+
+QByteArray djpeg(const QString &path) {
+    const ToolResult decoded = run("djpeg", {"-pnm", path});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.errors.toStdString();
+    return decoded.output;
+}
+
 QImage patternImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)

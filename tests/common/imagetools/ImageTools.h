@@ -27,6 +27,14 @@ QImage decodeWithFfmpeg(const QString &path);
 // ffprobe's codec name, width and height of the first video stream ("mjpeg 640 480").
 QString probeStream(const QString &path);
 
+// Encodes the picture with libjpeg-turbo's own cjpeg the way TurboJPEG does at that quality
+// (baseline tables, 4:2:0, the fast DCT below 96 and the accurate one from 96) and returns
+// what djpeg decodes from it, as a PPM.
+QByteArray cjpegReference(const QImage &picture, int quality, const QString &folder);
+
+// What djpeg decodes from a JPEG file, as a PPM.
+QByteArray djpeg(const QString &path);
+
 // A picture of distinct, position-dependent colours.
 QImage patternImage(int width, int height);
 

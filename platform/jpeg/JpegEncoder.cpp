@@ -1,0 +1,85 @@
+// TurboJPEG takes the row pitch and a bottom-up flag, so a DIB's bytes go to the encoder
+// as they lie; the one copy is the compressed output.
+#include "platform/jpeg/JpegEncoder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <turbojpeg.h>
+
+namespace jpeg {
+namespace {
+
+bool isValid(const BgrPicture &picture) {
+    return picture.bits != nullptr && picture.width > 0 && picture.height > 0 &&
+           picture.strideBytes >= 3 * int64_t{picture.width};
+}
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+Encoder::Encoder()
+    : handle_(tjInitCompress()) {
+    if (handle_ == nullptr) lastError_ = tjGetErrorStr2(nullptr);
+}
+
+Encoder::~Encoder() {
+    if (buffer_ != nullptr) tjFree(buffer_);
+    if (handle_ != nullptr) tjDestroy(handle_);
+}
+
+bool Encoder::reserve(std::size_t bytes) {
+    if (bytes <= capacity_) return true;
+    if (buffer_ != nullptr) tjFree(buffer_);
+    capacity_ = 0;
+    buffer_ = tjAlloc(static_cast<int>(bytes));
+    if (buffer_ == nullptr) return false;
+    capacity_ = bytes;
+    return true;
+}
+
+int Encoder::encode(const BgrPicture &picture, int quality) {
+    size_ = 0;
+    if (handle_ == nullptr) return InitFailed;
+    if (!isValid(picture) || quality < MinQuality || quality > MaxQuality) {
+        lastError_ = "picture or quality out of range";
+        return BadPicture;
+    }
+    // A buffer sized for the worst case, kept between calls, spares TurboJPEG reallocations.
+    const unsigned long worstCase = tjBufSize(picture.width, picture.height, TJSAMP_420);
+    if (worstCase == static_cast<unsigned long>(-1) || worstCase > INT32_MAX ||
+        !reserve(worstCase)) {
+        lastError_ = "picture too large";
+        return BadPicture;
+    }
+    unsigned char *destination = buffer_;
+    unsigned long size = capacity_;
+    const int flags = TJFLAG_NOREALLOC | (picture.rows == RowOrder::BottomUp ? TJFLAG_BOTTOMUP : 0);
+    if (tjCompress2(handle_, picture.bits, picture.width, picture.strideBytes, picture.height,
+                    TJPF_BGR, &destination, &size, TJSAMP_420, quality, flags) != 0) {
+        lastError_ = tjGetErrorStr2(handle_);
+        return EncodeFailed;
+    }
+    size_ = size;
+    return Ok;
+}
+
+int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file) {
+    if (const int status = encode(picture, quality); status != Ok) return status;
+    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
+    if (!out) {
+        lastError_ = "cannot create " + file.string();
+        return WriteFailed;
+    }
+    const bool written = std::fwrite(buffer_, 1, size_, out.get()) == size_;
+    if (!written || std::fclose(out.release()) != 0) {
+        lastError_ = "cannot write " + file.string();
+        return WriteFailed;
+    }
+    return Ok;
+}
+
+} // namespace jpeg

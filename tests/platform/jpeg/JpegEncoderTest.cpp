@@ -1,0 +1,88 @@
+// The encoder against libjpeg-turbo's own cjpeg and djpeg: the same picture at the same
+// quality decodes to the same pixels, whichever way its rows are stored.
+#include "platform/jpeg/JpegEncoder.h"
+#include "tests/common/imagetools/ImageTools.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+using testing_support::readFile;
+using testing_support::TempFolder;
+
+namespace {
+
+// The picture's rows as BGR bytes with the given stride, top-down or bottom-up.
+std::vector<uint8_t> bgrBytes(const QImage &picture, int stride, jpeg::RowOrder rows) {
+    std::vector<uint8_t> bytes(std::size_t(stride) * picture.height(), 0xEE);
+    for (int y = 0; y < picture.height(); ++y) {
+        const int row = rows == jpeg::RowOrder::TopDown ? y : picture.height() - 1 - y;
+        uint8_t *out = bytes.data() + std::size_t(row) * stride;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            out[3 * x] = uint8_t(qBlue(pixel));
+            out[3 * x + 1] = uint8_t(qGreen(pixel));
+            out[3 * x + 2] = uint8_t(qRed(pixel));
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(JpegEncoder, MatchesCjpegAtTheSameQualityForBothRowOrders) {
+    TempFolder folder;
+    struct Row {
+        int width, height, stride, quality;
+    };
+    const Row rows[] = {{1, 1, 4, 90}, {5, 3, 16, 37}, {641, 17, 1924, 100}, {64, 48, 400, 1}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.width);
+        const QImage picture = image_tools::patternImage(row.width, row.height);
+        const QByteArray reference =
+            image_tools::cjpegReference(picture, row.quality, folder.path());
+
+        for (jpeg::RowOrder order : {jpeg::RowOrder::TopDown, jpeg::RowOrder::BottomUp}) {
+            const auto bytes = bgrBytes(picture, row.stride, order);
+            const QString path = folder.file("ours.jpg");
+            jpeg::Encoder encoder;
+            ASSERT_EQ(encoder.initStatus(), jpeg::Ok);
+            ASSERT_EQ(encoder.writeFile({bytes.data(), row.width, row.height, row.stride, order},
+                                        row.quality, path.toStdString()),
+                      jpeg::Ok)
+                << encoder.lastError();
+            EXPECT_EQ(image_tools::probeStream(path),
+                      QString("mjpeg %1 %2").arg(row.width).arg(row.height));
+            EXPECT_EQ(image_tools::djpeg(path), reference);
+        }
+    }
+}
+
+TEST(JpegEncoder, RefusesWhatItCannotEncodeOrWrite) {
+    const std::vector<uint8_t> bytes(64 * 3, 0);
+    jpeg::Encoder encoder;
+    const jpeg::BgrPicture picture{bytes.data(), 8, 8, 24, jpeg::RowOrder::TopDown};
+    EXPECT_EQ(encoder.encode(picture, 0), jpeg::BadPicture);
+    EXPECT_EQ(encoder.encode(picture, 101), jpeg::BadPicture);
+    EXPECT_EQ(encoder.encode({bytes.data(), 8, 8, 23, jpeg::RowOrder::TopDown}, 50),
+              jpeg::BadPicture);
+    EXPECT_EQ(encoder.encode({nullptr, 8, 8, 24, jpeg::RowOrder::TopDown}, 50), jpeg::BadPicture);
+    EXPECT_EQ(encoder.encode({bytes.data(), 0, 8, 24, jpeg::RowOrder::TopDown}, 50),
+              jpeg::BadPicture);
+
+    TempFolder folder;
+    EXPECT_EQ(encoder.writeFile(picture, 50, folder.file("no/such/folder.jpg").toStdString()),
+              jpeg::WriteFailed);
+    EXPECT_FALSE(encoder.lastError().empty());
+
+    // The same encoder goes on working after a failure, and its output is a whole JPEG.
+    ASSERT_EQ(encoder.encode(picture, 50), jpeg::Ok);
+    const auto jpegBytes = encoder.compressed();
+    ASSERT_GT(jpegBytes.size(), 4u);
+    EXPECT_EQ(jpegBytes[0], 0xFF);
+    EXPECT_EQ(jpegBytes[1], 0xD8);
+    EXPECT_EQ(jpegBytes[jpegBytes.size() - 2], 0xFF);
+    EXPECT_EQ(jpegBytes[jpegBytes.size() - 1], 0xD9);
+}
