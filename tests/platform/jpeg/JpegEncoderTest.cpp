@@ -4,7 +4,6 @@
 #include "tests/common/imagetools/ImageTools.h"
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
