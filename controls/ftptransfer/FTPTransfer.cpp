@@ -3,6 +3,7 @@
 #include "platform/basic/Numeric.h"
 #include "platform/inet/FtpConnection.h"
 #include "platform/inet/InternetError.h"
+#include "platform/inet/TransferPacer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -164,6 +165,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     const qint64 length = local.size();
     qint64 sent = 0;
     char block[BlockBytes];
+    inet::TransferPacer pacer;
     auto failed = [&](const QString &description) {
         Q_EMIT Error(description);
         remote->close();
@@ -178,7 +180,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
         if (local.read(block, BlockBytes) != BlockBytes) return readFailed();
         if (!remote->write(block, BlockBytes))
             return failed(inet::errorDescription(inet::lastError()));
-        letPendingEventsRun();
+        pacer.blockDone();
         if (!self) return;
         sent += BlockBytes;
         Q_EMIT TransferInProgress(static_cast<std::int16_t>(sent * 100 / length), eventBytes(sent),

@@ -1,0 +1,24 @@
+// Letting pending events run between the blocks of a transfer. The programs yield after
+// every 100-byte block; a pass through the event loop costs far more than sending 100 bytes,
+// so the pacer runs the pending events when a block ends at least IntervalMs after the last
+// pass. Timers, clicks and other controls' events still run during the transfer, at most a
+// few milliseconds late, and a 50 MB upload is not spent in half a million empty passes.
+#pragma once
+
+#include <QElapsedTimer>
+
+namespace inet {
+
+class TransferPacer {
+public:
+    static constexpr int IntervalMs = 5;
+
+    TransferPacer();
+    // Called after each block.
+    void blockDone();
+
+private:
+    QElapsedTimer sinceLastPass_;
+};
+
+} // namespace inet
