@@ -1,0 +1,226 @@
+#include "platform/capture/AviWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace capture {
+namespace {
+
+QString avErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+void freeSharedFrame(void *owner, std::uint8_t *) {
+    delete static_cast<std::shared_ptr<const std::uint8_t> *>(owner);
+}
+
+} // namespace
+
+AviWriter::~AviWriter() {
+    abandon();
+}
+
+bool AviWriter::fail(const QString &text) {
+    errorText_ = text;
+    abandon();
+    return false;
+}
+
+void AviWriter::release() {
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+    av_frame_free(&picture_);
+    avcodec_free_context(&encoder_);
+    if (output_) {
+        if (output_->pb) avio_closep(&output_->pb);
+        avformat_free_context(output_);
+        output_ = nullptr;
+    }
+    stream_ = nullptr;
+}
+
+void AviWriter::abandon() {
+    const bool hadFile = output_ != nullptr;
+    release();
+    if (hadFile) QFile::remove(partPath_);
+}
+
+bool AviWriter::open(const QString &path, int width, int height, std::uint32_t microSecondsPerFrame,
+                     const QString &codecName) {
+    abandon();
+    errorText_.clear();
+    framesWritten_ = 0;
+    lastSlot_ = -1;
+    width_ = width;
+    height_ = height;
+    if (path.isEmpty()) return fail(QStringLiteral("No capture file is set"));
+    if (width <= 0 || height <= 0) return fail(QStringLiteral("No picture to capture"));
+    if (microSecondsPerFrame == 0) return fail(QStringLiteral("The frame rate is 0"));
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        return fail(QStringLiteral("The folder %1 does not exist").arg(target.absolutePath()));
+    path_ = target.absoluteFilePath();
+    partPath_ = path_ + ".part";
+
+    if (avformat_alloc_output_context2(&output_, nullptr, "avi", nullptr) < 0 || !output_)
+        return fail(QStringLiteral("AVI output is not available"));
+    av_opt_set_int(output_->priv_data, "flipped_raw_rgb", 1, 0);
+    stream_ = avformat_new_stream(output_, nullptr);
+    AVRational timeBase{static_cast<int>(microSecondsPerFrame), 1000000};
+    av_reduce(&timeBase.num, &timeBase.den, timeBase.num, timeBase.den, INT32_MAX);
+    stream_->time_base = timeBase;
+    stream_->avg_frame_rate = av_inv_q(timeBase);
+    stream_->r_frame_rate = stream_->avg_frame_rate;
+    if (codecName.isEmpty()) {
+        AVCodecParameters *p = stream_->codecpar;
+        p->codec_type = AVMEDIA_TYPE_VIDEO;
+        p->codec_id = AV_CODEC_ID_RAWVIDEO;
+        p->codec_tag = 0; // BI_RGB
+        p->format = AV_PIX_FMT_BGR24;
+        p->bits_per_coded_sample = 24;
+        p->width = width;
+        p->height = height;
+    } else if (!openEncoder(codecName, width, height)) {
+        return false;
+    }
+    const int opened =
+        avio_open(&output_->pb, QFile::encodeName(partPath_).constData(), AVIO_FLAG_WRITE);
+    if (opened < 0)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(opened)));
+    const int header = avformat_write_header(output_, nullptr);
+    if (header < 0)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(header)));
+    return true;
+}
+
+bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
+    const AVCodec *codec = avcodec_find_encoder_by_name(codecName.toUtf8().constData());
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+        return fail(QStringLiteral("The compressor %1 is not available").arg(codecName));
+    encoder_ = avcodec_alloc_context3(codec);
+    encoder_->width = width;
+    encoder_->height = height;
+    encoder_->time_base = stream_->time_base;
+    encoder_->framerate = stream_->avg_frame_rate;
+    encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    encoder_->gop_size = 12;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int result = avcodec_open2(encoder_, codec, nullptr);
+    if (result < 0)
+        return fail(QStringLiteral("Cannot start %1: %2").arg(codecName, avErrorText(result)));
+    avcodec_parameters_from_context(stream_->codecpar, encoder_);
+    picture_ = av_frame_alloc();
+    picture_->format = encoder_->pix_fmt;
+    picture_->width = width;
+    picture_->height = height;
+    if (av_frame_get_buffer(picture_, 0) < 0) return fail(QStringLiteral("Out of memory"));
+    scaler_ = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, encoder_->pix_fmt,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return scaler_ != nullptr ||
+           fail(QStringLiteral("Cannot convert frames for %1").arg(codecName));
+}
+
+bool AviWriter::writeFrame(const Frame &frame, std::int64_t slot) {
+    if (!output_) return false;
+    if (!frame.isValid()) {
+        errorText_ = QStringLiteral("There is no picture to capture");
+        return false;
+    }
+    if (frame.width != width_ || frame.height != height_)
+        return fail(QStringLiteral("The picture size changed during the capture"));
+    if (slot <= lastSlot_) return true; // that slot already has its frame
+    const bool written = encoder_ ? writeEncoded(frame, slot) : writeRaw(frame, slot);
+    if (written) {
+        lastSlot_ = slot;
+        ++framesWritten_;
+    }
+    return written;
+}
+
+bool AviWriter::writeRaw(const Frame &frame, std::int64_t slot) {
+    // The packet borrows the frame's buffer: the bits go from the source to the file without
+    // another copy.
+    auto *owner = new std::shared_ptr<const std::uint8_t>(frame.bits);
+    AVBufferRef *buffer = av_buffer_create(const_cast<std::uint8_t *>(frame.bits.get()),
+                                           static_cast<size_t>(frame.byteCount()), &freeSharedFrame,
+                                           owner, AV_BUFFER_FLAG_READONLY);
+    if (!buffer) {
+        delete owner;
+        return fail(QStringLiteral("Out of memory"));
+    }
+    AVPacket *packet = av_packet_alloc();
+    packet->buf = buffer;
+    packet->data = buffer->data;
+    packet->size = frame.byteCount();
+    packet->stream_index = 0;
+    packet->pts = packet->dts = slot;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    const int result = av_write_frame(output_, packet);
+    av_packet_free(&packet);
+    if (result < 0)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
+    return true;
+}
+
+bool AviWriter::writeEncoded(const Frame &frame, std::int64_t slot) {
+    if (av_frame_make_writable(picture_) < 0) return fail(QStringLiteral("Out of memory"));
+    const std::uint8_t *rows[4] = {frame.bits.get() + (frame.height - 1) * frame.stride(), nullptr,
+                                   nullptr, nullptr};
+    const int strides[4] = {-frame.stride(), 0, 0, 0};
+    sws_scale(scaler_, rows, strides, 0, frame.height, picture_->data, picture_->linesize);
+    picture_->pts = slot;
+    if (avcodec_send_frame(encoder_, picture_) < 0)
+        return fail(QStringLiteral("The compressor refused a frame"));
+    return drainEncoder();
+}
+
+bool AviWriter::drainEncoder() {
+    AVPacket *packet = av_packet_alloc();
+    int result = 0;
+    while ((result = avcodec_receive_packet(encoder_, packet)) >= 0) {
+        av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
+        packet->stream_index = 0;
+        result = av_write_frame(output_, packet);
+        av_packet_unref(packet);
+        if (result < 0) break;
+    }
+    av_packet_free(&packet);
+    if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
+    return true;
+}
+
+bool AviWriter::finish() {
+    if (!output_) return false;
+    if (encoder_) {
+        avcodec_send_frame(encoder_, nullptr);
+        if (!drainEncoder()) return false;
+    }
+    const int trailer = av_write_trailer(output_);
+    const int flushed = output_->pb ? avio_closep(&output_->pb) : 0;
+    if (trailer < 0 || flushed < 0) return fail(QStringLiteral("Cannot finish %1").arg(path_));
+    release();
+    if (std::rename(QFile::encodeName(partPath_).constData(),
+                    QFile::encodeName(path_).constData()) != 0) {
+        QFile::remove(partPath_);
+        errorText_ = QStringLiteral("Cannot name the file %1").arg(path_);
+        return false;
+    }
+    return true;
+}
+
+} // namespace capture

@@ -1,0 +1,29 @@
+// One captured picture as the capture windows keep it: a device-independent bitmap's bits
+// (24-bit blue-green-red, rows bottom-up, each row padded to 4 bytes). Sources hand them
+// out shared, so the preview, the recorder and the stills read one buffer without copies.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+
+namespace capture {
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const std::uint8_t> bits;
+
+    static int strideFor(int width) { return (width * 3 + 3) & ~3; }
+    int stride() const { return strideFor(width); }
+    int byteCount() const { return stride() * height; }
+    bool isValid() const { return bits && width > 0 && height > 0; }
+};
+
+// A buffer of the right size for a frame of width x height, for sources that convert.
+Frame allocateFrame(int width, int height);
+
+// The picture the right way up, for painting and the clipboard (one copy).
+QImage frameImage(const Frame &frame);
+
+} // namespace capture

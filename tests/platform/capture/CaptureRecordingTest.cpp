@@ -1,0 +1,195 @@
+#include "CaptureFixture.h"
+#include "MediaProbe.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace capture;
+using capture_fixture::ConnectedWindow;
+using capture_fixture::reports;
+
+namespace {
+
+std::vector<int> statusIds() {
+    std::vector<int> ids;
+    for (const auto &report : reports())
+        if (ids.empty() || ids.back() != report.id) ids.push_back(report.id);
+    return ids;
+}
+
+void expectMovie(const QString &path, int frames, int width = 320, int height = 240) {
+    const QJsonObject stream = media_probe::videoStream(path);
+    ASSERT_FALSE(stream.isEmpty()) << path.toStdString();
+    EXPECT_EQ(stream["codec_name"].toString(), "rawvideo");
+    EXPECT_EQ(stream["width"].toInt(), width);
+    EXPECT_EQ(stream["height"].toInt(), height);
+    EXPECT_EQ(stream["nb_frames"].toString().toInt(), frames);
+}
+
+} // namespace
+
+TEST(StreamingCapture, RecordsTheRequestedFramesInTheBackgroundAndReportsTheEnd) {
+    ConnectedWindow window;
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("movie.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    window.setUp(10, 2, true);
+
+    ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+    EXPECT_EQ(window.status().fCapturingNow, 1); // returned at once, still capturing
+    ASSERT_TRUE(window.ended());
+    // The capture's end stays noted after later statuses, until it is asked for once.
+    EXPECT_TRUE(capCaptureEnded(window.handle()));
+    EXPECT_FALSE(capCaptureEnded(window.handle()));
+
+    const CAPSTATUS status = window.status();
+    EXPECT_EQ(status.fCapturingNow, 0);
+    EXPECT_EQ(status.dwCurrentVideoFrame, 20u);
+    EXPECT_EQ(status.dwCurrentVideoFramesDropped, 0u);
+    EXPECT_EQ(statusIds().front(), 0);
+    EXPECT_EQ(statusIds()[1], IDS_CAP_BEGIN);
+    EXPECT_EQ(statusIds().back(), IDS_CAP_END);
+    expectMovie(movie, 20);
+    EXPECT_FALSE(QFile::exists(movie + ".part"));
+}
+
+TEST(StreamingCapture, WithoutYieldTheCallWaitsAndTheProgramsTimersWait) {
+    ConnectedWindow window;
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("exclusive.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    window.setUp(15, 1, false);
+    int ticks = 0;
+    QTimer programTimer;
+    QObject::connect(&programTimer, &QTimer::timeout, [&] { ++ticks; });
+    programTimer.start(50);
+
+    ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(statusIds().back(), IDS_CAP_END);
+    EXPECT_EQ(window.status().fCapturingNow, 0);
+    expectMovie(movie, 15);
+}
+
+TEST(StreamingCapture, EndsOnEscapeAClickOrStopAndKeepsWhatWasRecorded) {
+    struct Row {
+        const char *how;
+        std::function<void(ConnectedWindow &)> end;
+    };
+    const Row rows[] = {
+        {"escape",
+         [](ConnectedWindow &w) { QTest::keyClick(win::widgetOf(w.handle()), Qt::Key_Escape); }},
+        {"left click",
+         [](ConnectedWindow &w) {
+             QTest::mouseClick(win::widgetOf(w.handle()), Qt::LeftButton, {}, QPoint(5, 5));
+         }},
+        {"stop message", [](ConnectedWindow &w) { EXPECT_EQ(w.send(WM_CAP_STOP), 1); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.how);
+        ConnectedWindow window;
+        testing_support::TempFolder folder;
+        const QString movie = folder.file("aborted.avi");
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        window.setUp(20, 60, true);
+        ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window.status().dwCurrentVideoFrame >= 3; }, 10000));
+        row.end(window);
+        ASSERT_TRUE(window.ended());
+        const CAPSTATUS status = window.status();
+        EXPECT_EQ(status.fCapturingNow, 0);
+        expectMovie(movie, static_cast<int>(status.dwCurrentVideoFrame));
+    }
+}
+
+TEST(StreamingCapture, RefusesBadRequestsAndLeavesNoFile) {
+    ConnectedWindow window;
+    testing_support::TempFolder folder;
+    EXPECT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, folder.file("missing/x.avi")), 0);
+    EXPECT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, ""), 0);
+    EXPECT_EQ(window.send(WM_CAP_FILE_SET_CAPTURE_FILEA, 0, 0), 0);
+
+    const QString movie = folder.file("refused.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    struct Row {
+        const char *what;
+        double rate;
+        unsigned limit;
+    };
+    const Row rows[] = {{"rate 0", 0, 5}, {"time limit 0", 10, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        window.setUp(row.rate, row.limit, true);
+        EXPECT_EQ(window.send(WM_CAP_SEQUENCE), 0);
+        EXPECT_FALSE(capLastError(window.handle()).isEmpty());
+        EXPECT_EQ(window.status().fCapturingNow, 0);
+        EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), row.rate == 0 ? 0 : 1);
+        window.send(WM_CAP_SINGLE_FRAME_CLOSE);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+
+    // A folder that vanishes or turns read-only after the file was set.
+    QDir(folder.path()).mkdir("gone");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, folder.file("gone/x.avi")), 1);
+    QDir(folder.file("gone")).removeRecursively();
+    window.setUp(10, 1, true);
+    EXPECT_EQ(window.send(WM_CAP_SEQUENCE), 0);
+    EXPECT_EQ(window.status().fCapturingNow, 0);
+}
+
+TEST(SingleFrameCapture, AppendsOneFramePerMessageUntilClosed) {
+    ConnectedWindow window;
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("series.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    window.setUp(5, 10, true);
+    ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 1);
+    EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 0); // one series at a time
+    EXPECT_EQ(window.send(WM_CAP_SEQUENCE), 0);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME), 1);
+    CAPSTATUS status = window.status();
+    EXPECT_EQ(status.fCapturingNow, 1);
+    EXPECT_EQ(status.dwCurrentVideoFrame, 7u);
+    EXPECT_FALSE(QFile::exists(movie)); // not until it is complete
+    ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME_CLOSE), 1);
+    EXPECT_EQ(statusIds().back(), IDS_CAP_END);
+    EXPECT_TRUE(capCaptureEnded(window.handle()));
+    expectMovie(movie, 7);
+    const QJsonObject stream = media_probe::videoStream(movie);
+    EXPECT_EQ(stream["avg_frame_rate"].toString(), "5/1");
+
+    EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME), 0); // closed
+    EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_CLOSE), 0);
+}
+
+TEST(SingleFrameCapture, AnEmptySeriesLeavesNoFile) {
+    ConnectedWindow window;
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("empty.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    window.setUp(5, 10, true);
+    ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 1);
+    EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_CLOSE), 0);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST(StreamingCapture, TheFirstFrameIsTheTestCardTheRightWayUp) {
+    ConnectedWindow window;
+    auto *captureWindow = window.widget();
+    VideoFormat bars = captureWindow->videoFormat();
+    bars.pattern = "smptebars";
+    ASSERT_TRUE(captureWindow->changeVideoFormat(bars));
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("bars.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    window.setUp(10, 1, false);
+    ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+    EXPECT_EQ(media_probe::decodedRgb(movie, 320, 240),
+              media_probe::referencePattern("smptebars", 320, 240));
+}
