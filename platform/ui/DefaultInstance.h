@@ -1,6 +1,9 @@
 // The default instance of a form class: created on first use, alive until it is closed
 // (unloaded), then created afresh by the next use. A form class opts in by deriving from
-// DefaultInstance<Form>; other instances of the same class can still be made with new.
+// DefaultInstance<Form>. A public Form_Load() of the form runs once the instance is in place,
+// so a load handler that reaches its own form by instance() finds it rather than making a
+// second one. Other instances of the same class can still be made with new (their maker
+// calls Form_Load).
 #pragma once
 
 #include <QPointer>
@@ -15,6 +18,7 @@ public:
             closing_ = false;
             form_ = new Form;
             form_->setAttribute(Qt::WA_DeleteOnClose);
+            if constexpr (requires(Form & form) { form.Form_Load(); }) form_->Form_Load();
         }
         return *form_;
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/CoolBar.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ListBox.h"
+#include "platform/ui/MenuArray.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Toolbar.h"
@@ -162,4 +163,18 @@ TEST(Timer, TicksOnlyWhileEnabledWithAnInterval) {
     QTest::qWait(50);
     EXPECT_EQ(ticks, stopped);
     EXPECT_TRUE(timer.Enabled());
+}
+
+TEST(MenuArray, ItemsAndSeparatorsShareOneIndexAndOneHandler) {
+    QMenu menu;
+    MenuArray file(&menu);
+    for (const char *caption : {"&Movie Capture...", "-", "E&xit"})
+        file.addItem(caption);
+    QList<int> clicked;
+    file.Click = [&](int index) { clicked << index; };
+    file.item(2)->trigger();
+    file.click(1); // a separator is never clicked
+    file.click(7);
+    EXPECT_EQ(clicked, QList<int>({2}));
+    EXPECT_TRUE(file.item(1)->isSeparator());
 }

@@ -141,3 +141,24 @@ TEST_F(DialogsTest, MousePointerHourglassAndBack) {
     EXPECT_EQ(mousePointer(&form), vbDefault);
     EXPECT_NE(form.cursor().shape(), Qt::WaitCursor);
 }
+
+namespace {
+class LoadingForm : public QWidget, public DefaultInstance<LoadingForm> {
+public:
+    void Form_Load() {
+        ++loads;
+        // A load handler that reaches its own default instance finds this one.
+        sameInstance = &LoadingForm::instance() == this;
+    }
+    static inline int loads = 0;
+    static inline bool sameInstance = false;
+};
+} // namespace
+
+TEST_F(DialogsTest, TheLoadHandlerRunsOnceWithTheInstanceInPlace) {
+    LoadingForm::instance();
+    LoadingForm::instance();
+    EXPECT_EQ(LoadingForm::loads, 1);
+    EXPECT_TRUE(LoadingForm::sameInstance);
+    LoadingForm::unload();
+}
