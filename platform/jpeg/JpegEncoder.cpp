@@ -2,10 +2,12 @@
 // as they lie; the one copy is the compressed output.
 #include "platform/jpeg/JpegEncoder.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <cstring>
+#include <fcntl.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
 namespace jpeg {
 namespace {
@@ -15,9 +17,16 @@ bool isValid(const BgrPicture &picture) {
            picture.strideBytes >= 3 * int64_t{picture.width};
 }
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
+bool writeAll(int fd, const uint8_t *bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= std::size_t(written);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -67,15 +76,19 @@ int Encoder::encode(const BgrPicture &picture, int quality) {
     return Ok;
 }
 
+// The file is overwritten in place and then cut to length rather than truncated first: on
+// ext4 a truncate-and-rewrite forces the data out to disk at close (its guard for programs
+// that replace files that way), which costs more than the encoding itself.
 int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file) {
     if (const int status = encode(picture, quality); status != Ok) return status;
-    std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-    if (!out) {
-        lastError_ = "cannot create " + file.string();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        lastError_ = "cannot create " + file.string() + ": " + std::strerror(errno);
         return WriteFailed;
     }
-    const bool written = std::fwrite(buffer_, 1, size_, out.get()) == size_;
-    if (!written || std::fclose(out.release()) != 0) {
+    bool written = writeAll(fd, buffer_, size_) && ::ftruncate(fd, off_t(size_)) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written) {
         lastError_ = "cannot write " + file.string();
         return WriteFailed;
     }

@@ -85,3 +85,18 @@ TEST(JpegEncoder, RefusesWhatItCannotEncodeOrWrite) {
     EXPECT_EQ(jpegBytes[jpegBytes.size() - 2], 0xFF);
     EXPECT_EQ(jpegBytes[jpegBytes.size() - 1], 0xD9);
 }
+
+TEST(JpegEncoder, ReplacesALongerFileWhole) {
+    TempFolder folder;
+    const QString path = folder.file("still.jpg");
+    testing_support::writeFile(path, QByteArray(1 << 20, 'x'));
+    const QImage picture = image_tools::patternImage(32, 16);
+    const auto bytes = bgrBytes(picture, 96, jpeg::RowOrder::TopDown);
+    jpeg::Encoder encoder;
+    ASSERT_EQ(encoder.writeFile({bytes.data(), 32, 16, 96, jpeg::RowOrder::TopDown}, 80,
+                                path.toStdString()),
+              jpeg::Ok);
+    const auto compressed = encoder.compressed();
+    EXPECT_EQ(readFile(path), QByteArray(reinterpret_cast<const char *>(compressed.data()),
+                                         qsizetype(compressed.size())));
+}
