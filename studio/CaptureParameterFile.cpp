@@ -41,6 +41,8 @@ QByteArray signedDecimal(int64_t value) {
 
 // A currency value: at most four decimals, no trailing zeros, no point when whole.
 QByteArray currencyText(double value) {
+    constexpr double CurrencyLimit = 922337203685477.0;
+    if (!(std::fabs(value) <= CurrencyLimit)) throw basic::RuntimeError(basic::ErrOverflow);
     const auto tenThousandths = static_cast<int64_t>(std::nearbyint(value * 10000.0));
     const int64_t magnitude = tenThousandths < 0 ? -tenThousandths : tenThousandths;
     QByteArray text = QByteArray::number(magnitude / 10000);
@@ -165,7 +167,8 @@ void writeMovieMode(FileWriter &out, const CaptureParameters &p, AdvancedSection
         out.key("Audio Rate", QByteArray::number(AudioRates[*p.audioRateIndex]));
     writeAviOtherInformation(out, p);
     out.section("Movie Options");
-    if (p.movieFrameRate) out.key("Frame Rate", currencyText(*p.movieFrameRate));
+    if (p.movieFrameRate)
+        out.guarded("Frame Rate", [&] { out.key("Frame Rate", currencyText(*p.movieFrameRate)); });
     out.key("Limit", yesNo(!p.movieNoLimit));
     out.number("Duration(Seconds)", p.movieDurationSeconds);
     if (advanced == AdvancedSection::Included)

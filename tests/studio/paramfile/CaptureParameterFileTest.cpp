@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace studio;
 using testing_support::TempFolder;
@@ -489,7 +490,7 @@ TEST_F(CaptureParameterFileTest, PasswordValuesOfEveryForm) {
     }
 }
 
-TEST_F(CaptureParameterFileTest, APasswordThatCannotBeProtectedIsLeftOutAndReported) {
+TEST_F(CaptureParameterFileTest, AValueThatCannotBeWrittenIsLeftOutAndReported) {
     // A key file the user cannot read makes protection fail.
     testing_support::writeFile(protect::keyFilePath(), "not a key");
     CaptureParameters setup = multipleImageSetup();
@@ -500,6 +501,13 @@ TEST_F(CaptureParameterFileTest, APasswordThatCannotBeProtectedIsLeftOutAndRepor
     EXPECT_FALSE(written.bytes.contains("Password="));
     EXPECT_FALSE(written.bytes.contains("hunter2"));
     EXPECT_TRUE(written.bytes.contains("\r\nDirectory=/uploads\r\n"));
+
+    CaptureParameters movie = movieSetup();
+    movie.movieFrameRate = std::numeric_limits<double>::infinity();
+    const WrittenParameters noRate =
+        captureParameterBytes(movie, AdvancedSection::Included, Version, Created);
+    EXPECT_EQ(noRate.keysLeftOut, QStringList{"Frame Rate"});
+    EXPECT_TRUE(noRate.bytes.contains("\r\nLimit=Yes\r\nDuration(Seconds)= 90\r\n"));
 
     const QString file = userA.file("left-out.qsp");
     EXPECT_THROW(writeCaptureParameterFile(file, userA.path() + '/', setup, Version),
