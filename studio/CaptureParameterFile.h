@@ -1,8 +1,8 @@
 // Capture parameter files (".qsp" and the state files "qnsr.qn2" and "qnsr.qn3"): the whole
 // capture set-up of the studio as a plain record, the writer that turns it into the file's
 // exact bytes, and the reader that turns any file (or none) back into a complete record.
-// Knows nothing of windows: the studio's binding (CaptureParameters.h) fills the record from
-// the main window and applies a read record through its controls. Talks to platform/protect
+// Knows nothing of windows: the studio fills the record from its main window and capture
+// window, and applies a read record through their controls. Talks to platform/protect
 // for the FTP password and platform/basic for numbers and run-time errors.
 #pragma once
 
