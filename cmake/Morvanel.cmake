@@ -46,11 +46,11 @@ function(morvanel_shared_modules out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
-# morvanel_tests(PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [ENV ...] [TIMEOUT s])
+# morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
 # with the settings store in a folder of its own.
 function(morvanel_tests)
-  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -67,7 +67,7 @@ function(morvanel_tests)
     TEST_PREFIX ${T_PREFIX}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORVANEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};MORVANEL_BUILD_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... CORPUS dir)

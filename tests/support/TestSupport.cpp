@@ -10,10 +10,10 @@ TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());
 }
 
-QString buildDir() {
+QString buildDir() { return QStringLiteral(MORVANEL_BUILD_DIR); }
     return qEnvironmentVariable("MORVANEL_BUILD_DIR");
 }
-QString sourceDir() {
+QString sourceDir() { return QStringLiteral(MORVANEL_SOURCE_DIR); }
     return qEnvironmentVariable("MORVANEL_SOURCE_DIR");
 }
 QString programPath(const QString &program) {
