@@ -11,11 +11,7 @@ TempFolder::TempFolder() {
 }
 
 QString buildDir() { return QStringLiteral(MORVANEL_BUILD_DIR); }
-    return qEnvironmentVariable("MORVANEL_BUILD_DIR");
-}
 QString sourceDir() { return QStringLiteral(MORVANEL_SOURCE_DIR); }
-    return qEnvironmentVariable("MORVANEL_SOURCE_DIR");
-}
 QString programPath(const QString &program) {
     return buildDir() + QStringLiteral("/bin/") + program;
 }
