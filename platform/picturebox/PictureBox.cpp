@@ -1,0 +1,96 @@
+#include "platform/picturebox/PictureBox.h"
+
+#include "platform/basic/Twips.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+QStringList textLines(const QString &text) {
+    static const QRegularExpression lineBreak("\r\n|\n|\r");
+    return text.split(lineBreak);
+}
+
+} // namespace
+
+QColor colorFromRgb(uint32_t rgb) {
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent)
+    , image_(blankDrawing(size())) {}
+
+void PictureBox::setPicture(const QImage &picture) {
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    if (!picture_.isNull()) resize(picture_.size());
+    Cls();
+}
+
+void PictureBox::Cls() {
+    image_ = picture_.isNull() ? blankDrawing(size()) : picture_.copy();
+    CurrentX = 0;
+    CurrentY = 0;
+    update();
+}
+
+float PictureBox::TextWidth(const QString &text) const {
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString &line : textLines(text))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return float(widest);
+}
+
+float PictureBox::TextHeight(const QString &text) const {
+    return float(QFontMetricsF(font()).height() * textLines(text).size());
+}
+
+void PictureBox::Print(const QString &text) {
+    const QFontMetricsF metrics(font());
+    QPainter painter(&image_);
+    painter.setFont(font());
+    painter.setPen(colorFromRgb(ForeColor));
+    // Lines after a break start at the left edge, like any printed line.
+    qreal x = CurrentX;
+    qreal y = CurrentY;
+    for (const QString &line : textLines(text)) {
+        painter.drawText(QPointF(x, y + metrics.ascent()), line);
+        x = 0;
+        y += metrics.height();
+    }
+    CurrentX = 0;
+    CurrentY = float(y);
+    update();
+}
+
+int PictureBox::WidthTwips() const {
+    return basic::pixelsToTwips(width());
+}
+int PictureBox::HeightTwips() const {
+    return basic::pixelsToTwips(height());
+}
+
+void PictureBox::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+}
+
+// A box that grows keeps its drawing in the corner and fills the rest with its back colour.
+void PictureBox::resizeEvent(QResizeEvent *) {
+    if (image_.size() == size()) return;
+    QImage grown = blankDrawing(size());
+    QPainter painter(&grown);
+    painter.drawImage(0, 0, image_);
+    painter.end();
+    image_ = grown;
+}
+
+QImage PictureBox::blankDrawing(QSize size) const {
+    QImage drawing(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    drawing.fill(colorFromRgb(BackColor));
+    return drawing;
+}
