@@ -1,0 +1,48 @@
+// Shared by the web server's tests: where the fixture web root and rights files are, a copy of
+// the web root that a test may change, and waiting with a deadline.
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+namespace webserver_tests {
+
+inline QString fixtureFolder(const QString &name) {
+    QString source = testing_support::sourceDir();
+    if (source.isEmpty()) source = QStringLiteral(MORVANEL_SOURCE_ROOT);
+    return source + QStringLiteral("/tests/fixtures/webserver/") + name + QLatin1Char('/');
+}
+
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A writable copy of the fixture web root inside a temporary folder: <temp>/www/.
+class WebRootCopy {
+public:
+    WebRootCopy() { copyFolder(fixtureFolder(QStringLiteral("www")), www()); }
+    QString www() const { return temp_.file(QStringLiteral("www")) + QLatin1Char('/'); }
+    QString outside(const QString &name) const { return temp_.file(name); }
+
+private:
+    static void copyFolder(const QString &from, const QString &to) {
+        QDir().mkpath(to);
+        const QDir source(from);
+        for (const QString &name : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(name), to + name);
+        for (const QString &name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            copyFolder(source.filePath(name) + QLatin1Char('/'), to + name + QLatin1Char('/'));
+    }
+
+    testing_support::TempFolder temp_;
+};
+
+} // namespace webserver_tests

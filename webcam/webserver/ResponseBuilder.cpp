@@ -1,0 +1,284 @@
+#include "webcam/webserver/ResponseBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
+#include <array>
+#include <utility>
+
+namespace webserver {
+
+namespace {
+
+const QByteArray CrLf = QByteArrayLiteral("\r\n");
+const QString DefaultTitle = QStringLiteral("Morvanel Web Server Engine");
+const QString MakerSite = QStringLiteral("https://www.morvanel.example/");
+const QString SmallPrint =
+    QStringLiteral("<p style=\"margin-top: 0; margin-bottom: 0\"><font size=\"1\" "
+                   "face=\"Arial\">%1</font></p>");
+constexpr int ErrDeviceIo = 57;
+
+QString versionText() {
+    return QStringLiteral("%1.%2.%3")
+        .arg(MORVANEL_VERSION_MAJOR)
+        .arg(MORVANEL_VERSION_MINOR)
+        .arg(MORVANEL_VERSION_REVISION);
+}
+
+// Texts of the request are one character per byte and go back out the same way; a text with
+// characters beyond that (a host's translated caption) goes out as UTF-8.
+QByteArray textBytes(const QString &text) {
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) return text.toUtf8();
+    return text.toLatin1();
+}
+
+// A page name of the request is its bytes; the file system spells names in UTF-8.
+QString fileNameOf(const QString &page) {
+    for (QChar c : page)
+        if (c.unicode() > 0xFF) return page;
+    return QString::fromUtf8(page.toLatin1());
+}
+
+QString reasonPhrase(int responseCode) {
+    switch (responseCode) {
+    case 200:
+        return QStringLiteral("OK");
+    case 201:
+        return QStringLiteral("Created");
+    case 204:
+        return QStringLiteral("No Content");
+    case 301:
+        return QStringLiteral("Moved Permanently");
+    case 302:
+        return QStringLiteral("Found");
+    case 303:
+        return QStringLiteral("See Other");
+    case 304:
+        return QStringLiteral("Not Modified");
+    case 307:
+        return QStringLiteral("Temporary Redirect");
+    case 400:
+        return QStringLiteral("Bad Request");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 408:
+        return QStringLiteral("Request Timeout");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    case 501:
+        return QStringLiteral("Not Implemented");
+    case 503:
+        return QStringLiteral("Service Unavailable");
+    default:
+        return QString();
+    }
+}
+
+bool holdsParentSegment(const QString &page) {
+    QString slashed = page;
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return slashed.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+bool isTemplatePage(const QString &page) {
+    const QString lower = page.toLower();
+    return lower.endsWith(QStringLiteral("htm")) || lower.endsWith(QStringLiteral("html"));
+}
+
+// True when the file, with every symbolic link followed, still lies below the root.
+bool liesBelowRoot(const QFileInfo &file, const QString &rootFolder) {
+    const QString root =
+        QFileInfo(rootFolder.isEmpty() ? QStringLiteral(".") : rootFolder).canonicalFilePath();
+    if (root.isEmpty()) return false;
+    const QString target = file.canonicalFilePath();
+    if (root == QStringLiteral("/")) return !target.isEmpty();
+    return target.startsWith(root + QLatin1Char('/'));
+}
+
+// The fifteen lines of the page frame; the message line and the credit line vary.
+QByteArray framedPage(const QString &title, const QString &messageLine, const QString &creditLine) {
+    const QStringList lines = {
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("<p><b><font size=\"6\">%1</font></b></p>").arg(title),
+        QStringLiteral("<hr>"),
+        QStringLiteral("<p>&nbsp;</p>"),
+        messageLine,
+        QStringLiteral("<p>&nbsp;</p>"),
+        QStringLiteral("<hr>"),
+        creditLine,
+        SmallPrint.arg(QStringLiteral("Morvanel Web Server Version ") + versionText()),
+        QStringLiteral("<p style=\"margin-top: 0; margin-bottom: 0\">&nbsp;</p>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+    return textBytes(lines.join(QStringLiteral("\r\n")));
+}
+
+} // namespace
+
+QString escapedHtml(const QString &text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return escaped;
+}
+
+ResponseBuilder::ResponseBuilder()
+    : now_([] { return QDateTime::currentDateTime(); }) {}
+
+QByteArray ResponseBuilder::statusLine(int responseCode) const {
+    return "HTTP/1.1 " + QByteArray::number(responseCode) + ' ' +
+           textBytes(reasonPhrase(responseCode)) + CrLf;
+}
+
+QByteArray ResponseBuilder::commonLines() const {
+    const QDateTime utc = now_().toUTC();
+    const QString date = QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    return "Date: " + date.toLatin1() + " GMT" + CrLf + "Server: Morvanel Webserver G2 /" +
+           versionText().toLatin1() + CrLf;
+}
+
+QByteArray ResponseBuilder::challengeLine() const {
+    return "WWW-Authenticate: BASIC realm=\"" + textBytes(secureTitle_) + '"' + CrLf;
+}
+
+QByteArray ResponseBuilder::BuildHeader(int responseCode) const {
+    QByteArray header = statusLine(responseCode) + commonLines() + "Connection: close" + CrLf;
+    if (responseCode == 401) header += challengeLine();
+    return header;
+}
+
+QByteArray ResponseBuilder::BuildHeaderContentType(int responseCode,
+                                                   const QString &contentType) const {
+    if (responseCode == 303)
+        return statusLine(303) + commonLines() + "Location: " + textBytes(contentType) + CrLf +
+               "Connection: close" + CrLf;
+    QByteArray header = statusLine(responseCode) + commonLines() +
+                        "Content-Type: " + textBytes(contentType) + CrLf + "Connection: close" +
+                        CrLf;
+    if (responseCode == 401) header += challengeLine();
+    return header;
+}
+
+QString ResponseBuilder::contentTypeOf(const QString &page) {
+    static const std::array<std::pair<QString, QString>, 6> mimeTable = {{
+        {QStringLiteral(".htm"), QStringLiteral("text/html")},
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral(".txt"), QStringLiteral("text/plain")},
+        {QStringLiteral(".wml"), QStringLiteral("text/vnd.wap.wml")},
+        {QStringLiteral(".gif"), QStringLiteral("image/gif")},
+        {QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
+    }};
+    for (const auto &[ending, type] : mimeTable)
+        if (page.endsWith(ending, Qt::CaseSensitive)) return type;
+    return QString();
+}
+
+QByteArray ResponseBuilder::LoadFile(const QString &page, const QString &remoteIp) const {
+    if (holdsParentSegment(page) || page.contains(QLatin1Char(':')))
+        return missingFileResponse(page);
+    return fileResponse(page, remoteIp);
+}
+
+QByteArray ResponseBuilder::fileResponse(const QString &page, const QString &remoteIp) const {
+    QString relative = fileNameOf(page);
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = rootFolder_ + relative;
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !liesBelowRoot(info, rootFolder_)) return missingFileResponse(page);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return missingFileResponse(page);
+    const QByteArray body = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return errorPage(500, QStringLiteral("Internal Error"),
+                         QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(file.errorString()));
+    const QString contentType = contentTypeOf(page);
+    QByteArray response =
+        contentType.isEmpty() ? BuildHeader(200) : BuildHeaderContentType(200, contentType);
+    response += CrLf;
+    response += body;
+    return isTemplatePage(page) ? expandTemplateTags(std::move(response), remoteIp) : response;
+}
+
+QByteArray ResponseBuilder::missingFileResponse(const QString &page) const {
+    if (!error404Url_.isEmpty()) return BuildHeaderContentType(303, error404Url_) + CrLf;
+    return errorPage(404, QStringLiteral("Error 404 - File not found"),
+                     page + QStringLiteral(" cannot be opened"));
+}
+
+QByteArray ResponseBuilder::errorPage(int responseCode, const QString &title,
+                                      const QString &message) const {
+    const QString messageLine =
+        QStringLiteral("<p><b><center>%1</center></b></p>").arg(escapedHtml(message));
+    const QString credit = SmallPrint.arg(
+        QStringLiteral("Morvanel capture suite &ndash; <a href=\"%1\">%1</a>").arg(MakerSite));
+    return BuildHeader(responseCode) + CrLf + framedPage(escapedHtml(title), messageLine, credit);
+}
+
+QByteArray ResponseBuilder::SendHTML(const QString &content, const QString &title) const {
+    return BuildHeaderContentType(200, QStringLiteral("text/html")) + CrLf +
+           framedPage(title.isEmpty() ? DefaultTitle : title,
+                      QStringLiteral("<p><b>%1</b></p>").arg(content),
+                      SmallPrint.arg(QStringLiteral("Served by the Morvanel capture suite &ndash; "
+                                                    "<a href=\"%1\">%1</a>")
+                                         .arg(MakerSite)));
+}
+
+QByteArray ResponseBuilder::UnauthorizedReply() const {
+    const QByteArray page =
+        SendHTML(QStringLiteral("You do not have permission to view this directory or page "
+                                "using the credentials you supplied."),
+                 QStringLiteral("You are not authorized to view this page"));
+    const qsizetype bodyAt = page.indexOf("\r\n\r\n") + 4;
+    return BuildHeaderContentType(401, QStringLiteral("text/html")) + CrLf + page.mid(bodyAt);
+}
+
+QByteArray ResponseBuilder::SendWML(const QString &content, const QString &title) const {
+    const QStringList lines = {
+        QStringLiteral("<?xml version=\"1.0\"?>"),
+        QStringLiteral("<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                       "\"http://www.wapforum.org/DTD/wml_1.1.xml\">"),
+        QStringLiteral("<!-- Hello World in WML -->"),
+        QStringLiteral("<wml>"),
+        QStringLiteral("<card id=\"SWML\" title=\"%1\">")
+            .arg(title.isEmpty() ? DefaultTitle : title),
+        QStringLiteral("<p>%1</p>").arg(content),
+        QStringLiteral("</card>"),
+        QStringLiteral("</wml>"),
+    };
+    return BuildHeaderContentType(200, QStringLiteral("text/vnd.wap.wml")) + CrLf +
+           textBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QString ResponseBuilder::timeText() const {
+    return now_().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString ResponseBuilder::dateText() const {
+    return now_().toString(QStringLiteral("MM-dd-yyyy"));
+}
+
+QByteArray ResponseBuilder::expandTemplateTags(QByteArray response, const QString &remoteIp) const {
+    if (response.contains("<%ip%>")) {
+        const ListenerAddress address = listenerAddress_ ? listenerAddress_() : ListenerAddress{};
+        QString ipTag = address.localIp;
+        if (address.port != 80) ipTag += QStringLiteral(":%1").arg(address.port);
+        response.replace("<%ip%>", textBytes(ipTag + QLatin1Char('/')));
+    }
+    response.replace("<%time$%>", timeText().toLatin1());
+    response.replace("<%date$%>", dateText().toLatin1());
+    response.replace("<%remoteip%>", textBytes(remoteIp));
+    return response;
+}
+
+} // namespace webserver

@@ -1,0 +1,335 @@
+#include "webcam/webserver/WebServer.h"
+
+#include "platform/basic/RuntimeError.h"
+#include "webcam/webserver/EncodeString.h"
+#include "webcam/webserver/HttpRequest.h"
+
+#include <QCoreApplication>
+#include <utility>
+
+namespace webserver {
+
+namespace {
+
+using winsock::Winsock;
+
+// A request larger than this is judged as it stands rather than collected further.
+constexpr qsizetype LargestRequestBytes = 64 * 1024;
+constexpr int EncodeModeScramble = 2;
+
+QString withTrailingSlash(QString folder) {
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+bool isOpenOrConnected(const Winsock &element) {
+    return element.State() == winsock::sckOpen || element.State() == winsock::sckConnected;
+}
+
+} // namespace
+
+WebServer::WebServer(QObject *parent)
+    : QObject(parent)
+    , ConnAcceptor(new Winsock(this))
+    , Socket(new winsock::WinsockArray(this))
+    , router_(routeSettings_, responses_,
+              [](const QString &text) { return EncodeString(EncodeModeScramble, text); }) {
+    responses_.setListenerAddress([this] { return ListenerAddress{LocalIp(), Port()}; });
+    connect(ConnAcceptor, &Winsock::ConnectionRequest, this,
+            &WebServer::ConnAcceptor_ConnectionRequest);
+    connect(Socket, &winsock::WinsockArray::DataArrival, this, &WebServer::Socket_DataArrival);
+    connect(Socket, &winsock::WinsockArray::SendComplete, this, &WebServer::Socket_SendComplete);
+    connect(Socket, &winsock::WinsockArray::CloseEvent, this, &WebServer::Socket_Close);
+    connect(Socket, &winsock::WinsockArray::Error, this, &WebServer::Socket_Error);
+}
+
+WebServer::~WebServer() {
+    Socket->disconnect(this);
+    ConnAcceptor->disconnect(this);
+    connections_.clear();
+}
+
+QString WebServer::LocalIp() const {
+    QString address;
+    basic::resumeNext([&] { address = ConnAcceptor->LocalIP(); });
+    return address;
+}
+
+bool WebServer::Online() const {
+    return ConnAcceptor->State() == winsock::sckListening;
+}
+
+void WebServer::setOnline(bool online) {
+    basic::resumeNext([&] { ConnAcceptor->Close(); });
+    yieldToPendingEvents();
+    if (!online) return;
+    try {
+        ConnAcceptor->Listen();
+    } catch (const basic::RuntimeError &error) {
+        Q_EMIT ListenFailed(error.number(), error.description());
+    }
+    yieldToPendingEvents();
+}
+
+int WebServer::Port() const {
+    const int port = ConnAcceptor->LocalPort();
+    return port >= 0 && port <= 65535 ? port : 0;
+}
+
+void WebServer::setPort(int port) {
+    if (port < 0 || port > 65535) {
+        Q_EMIT ListenFailed(winsock::sckInvalidArg,
+                            QStringLiteral("Invalid port number: %1").arg(port));
+        return;
+    }
+    setOnline(false);
+    yieldToPendingEvents();
+    ConnAcceptor->setLocalPort(port);
+    setOnline(true);
+    yieldToPendingEvents();
+}
+
+void WebServer::setPath(const QString &folder) {
+    responses_.setRootFolder(withTrailingSlash(folder));
+}
+
+void WebServer::setVideoSpyPath(const QString &folder) {
+    routeSettings_.rightsFolder = withTrailingSlash(folder);
+}
+
+QByteArray WebServer::LoadFile(const QString &Page, const QString &RemoteIP) const {
+    return responses_.LoadFile(Page, RemoteIP);
+}
+
+QByteArray WebServer::SendHTML(const QString &Content, const QString &Title) const {
+    return responses_.SendHTML(Content, Title);
+}
+
+QByteArray WebServer::SendWML(const QString &Content, const QString &Title) const {
+    return responses_.SendWML(Content, Title);
+}
+
+QByteArray WebServer::BuildHeader(int16_t ResponseCode) const {
+    return responses_.BuildHeader(ResponseCode);
+}
+
+QByteArray WebServer::BuildHeaderContentType(int16_t ResponseCode,
+                                             const QString &ContentType) const {
+    return responses_.BuildHeaderContentType(ResponseCode, ContentType);
+}
+
+bool WebServer::ExternalSend(int16_t Index, const QByteArray &Data) {
+    // Element 0 is the array's template: it never carries a connection and is never unloaded.
+    if (Index <= 0 || !Socket->isLoaded(Index)) return false;
+    Winsock &element = (*Socket)[Index];
+    if (isOpenOrConnected(element)) {
+        sendOn(Index, Data);
+        return true;
+    }
+    // The connection has gone; it leaves the count here, so a connection limit is not held
+    // back by answers that came too late.
+    releaseFromCount(Index);
+    unloadElement(Index, &element);
+    return false;
+}
+
+QString WebServer::GetHeader(int16_t Index) const {
+    if (Index <= 0 || !Socket->isLoaded(Index)) return QString();
+    Winsock &element = (*Socket)[Index];
+    return isOpenOrConnected(element) ? element.Tag() : QString();
+}
+
+RouteDecision WebServer::routeRequest(const QByteArray &raw, const QString &remoteIp) const {
+    const RequestOrigin origin{remoteIp, connectionCount_, [this] { return LocalIp(); }};
+    return router_.route(raw, origin);
+}
+
+void WebServer::ConnAcceptor_ConnectionRequest(int requestId) {
+    if (maxConnections_ == 0 || connectionCount_ < maxConnections_)
+        acceptOn(chooseFreeIndex(), requestId);
+    if (ConnAcceptor->State() != winsock::sckListening) relisten();
+}
+
+int WebServer::chooseFreeIndex() {
+    for (int i = 1; i <= connectionCount_; ++i)
+        yieldToPendingEvents();
+    // Connections may have come and gone during the yields: the choice rests on what holds now,
+    // the highest free index up to the count, else the first free one above it.
+    for (int i = connectionCount_; i >= 1; --i)
+        if (isFreeIndex(i)) return i;
+    int index = connectionCount_ + 1;
+    while (!isFreeIndex(index))
+        ++index;
+    return index;
+}
+
+bool WebServer::isFreeIndex(int index) const {
+    return !Socket->isLoaded(index) || (*Socket)[index].State() == winsock::sckClosed;
+}
+
+void WebServer::acceptOn(int index, int requestId) {
+    ++connectionCount_;
+    if (!Socket->isLoaded(index)) Socket->Load(index);
+    Winsock &element = (*Socket)[index];
+    if (basic::resumeNext([&] { element.Accept(requestId); }) != 0) {
+        // The peer was gone before it could be taken: nothing to count.
+        --connectionCount_;
+        Socket->Unload(index);
+        connections_.erase(index);
+        return;
+    }
+    Connection &connection = connections_[index];
+    connection = Connection{};
+    connection.element = &element;
+    connection.deadline = std::make_unique<QTimer>();
+    connection.deadline->setSingleShot(true);
+    connect(connection.deadline.get(), &QTimer::timeout, this,
+            [this, index, elementAddress = &element] { connectionExpired(index, elementAddress); });
+    connection.deadline->start(connectionTimeoutMs_);
+    Q_EMIT ConnectionChange(connectionCount_);
+    yieldToPendingEvents();
+}
+
+void WebServer::Socket_DataArrival(int index, int /*bytesTotal*/) {
+    Connection *connection = connectionAt(index);
+    if (!connection) return;
+    const QPointer<Winsock> element = connection->element;
+    QByteArray piece;
+    element->GetData(piece);
+    Q_EMIT RequestDebug(QString::fromLatin1(piece));
+    connection = connectionAt(index);
+    // The host may have ended the connection in its handler; an answer under way takes no
+    // second request.
+    if (!connection || connection->element != element || connection->answering) return;
+    connection->received += piece;
+    if (!isCompleteRequest(connection->received) &&
+        connection->received.size() < LargestRequestBytes)
+        return;
+    handleRequest(index, std::exchange(connection->received, {}));
+}
+
+void WebServer::handleRequest(int index, const QByteArray &raw) {
+    const QPointer<Winsock> element = connectionAt(index)->element;
+    const QString remoteIp = element->RemoteHostIP();
+    const RouteDecision decision = routeRequest(raw, remoteIp);
+    const Connection *connection = connectionAt(index);
+    if (!connection || connection->element != element || !element) return;
+    if (decision.isGet) element->setTag(QString::fromLatin1(raw));
+    const auto socketIndex = static_cast<int16_t>(index);
+    switch (decision.action) {
+    case RouteDecision::Action::NoReply:
+        break;
+    case RouteDecision::Action::Reply:
+        sendOn(index, decision.reply);
+        break;
+    case RouteDecision::Action::Execute:
+        Q_EMIT Execute(socketIndex, remoteIp, decision.reference, decision.parameter,
+                       decision.secure);
+        break;
+    case RouteDecision::Action::ExecuteV2:
+        Q_EMIT ExecuteV2(socketIndex, decision.serverName, remoteIp, decision.reference,
+                         decision.parameter, decision.secure);
+        break;
+    case RouteDecision::Action::VideoSpy:
+        Q_EMIT VideoSpy(socketIndex, decision.serverName, remoteIp, decision.reference,
+                        decision.parameter, decision.secure, decision.username, decision.password);
+        break;
+    case RouteDecision::Action::Filter:
+        Q_EMIT Filter(socketIndex, decision.serverName, remoteIp, decision.path, decision.secure);
+        break;
+    }
+}
+
+void WebServer::sendOn(int index, const QByteArray &data) {
+    Connection *connection = connectionAt(index);
+    if (!connection || !connection->element) return;
+    Winsock &element = *connection->element;
+    basic::resumeNext([&] { element.SendData(data); });
+    connection->answering = true;
+    connection->unsentBytes = element.BytesToSend();
+    connection->deadline->start(connectionTimeoutMs_);
+}
+
+void WebServer::Socket_SendComplete(int index) {
+    const Connection *connection = connectionAt(index);
+    if (!connection) return;
+    const Winsock *element = connection->element;
+    releaseFromCount(index);
+    unloadElement(index, element);
+}
+
+void WebServer::Socket_Close(int index) {
+    const Connection *connection = connectionAt(index);
+    if (!connection) return;
+    const Winsock *element = connection->element;
+    releaseFromCount(index);
+    yieldToPendingEvents();
+    unloadElement(index, element);
+}
+
+void WebServer::Socket_Error(int index, int /*number*/, const QString & /*description*/) {
+    const Connection *connection = connectionAt(index);
+    if (!connection) return;
+    const Winsock *element = connection->element;
+    releaseFromCount(index);
+    unloadElement(index, element);
+}
+
+void WebServer::connectionExpired(int index, const Winsock *element) {
+    Connection *connection = connectionAt(index);
+    if (!connection || connection->element != element) return;
+    if (connection->answering) {
+        // A slow reader is not an idle one: the clock starts again while the answer moves.
+        const qint64 unsent = connection->element->BytesToSend();
+        if (unsent > 0 && unsent < connection->unsentBytes) {
+            connection->unsentBytes = unsent;
+            connection->deadline->start(connectionTimeoutMs_);
+            return;
+        }
+    }
+    releaseFromCount(index);
+    unloadElement(index, element);
+}
+
+void WebServer::releaseFromCount(int index) {
+    Connection *connection = connectionAt(index);
+    if (!connection || !connection->counted) return;
+    connection->counted = false;
+    if (connectionCount_ > 0) --connectionCount_;
+    Q_EMIT ConnectionChange(connectionCount_);
+}
+
+void WebServer::unloadElement(int index, const Winsock *element) {
+    // Another connection may have taken the index while events ran.
+    const Connection *connection = connectionAt(index);
+    if (!connection || connection->element != element) return;
+    connections_.erase(index);
+    Socket->Unload(index);
+}
+
+void WebServer::relisten() {
+    basic::resumeNext([&] { ConnAcceptor->Close(); });
+    yieldToPendingEvents();
+    try {
+        ConnAcceptor->Listen();
+    } catch (const basic::RuntimeError &error) {
+        Q_EMIT ListenFailed(error.number(), error.description());
+    }
+}
+
+WebServer::Connection *WebServer::connectionAt(int index) {
+    const auto found = connections_.find(index);
+    return found == connections_.end() || !found->second.element ? nullptr : &found->second;
+}
+
+const WebServer::Connection *WebServer::connectionAt(int index) const {
+    const auto found = connections_.find(index);
+    return found == connections_.end() || !found->second.element ? nullptr : &found->second;
+}
+
+void WebServer::yieldToPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace webserver

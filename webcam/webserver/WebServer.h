@@ -1,0 +1,137 @@
+// The web server control the webcam program hosts: a small HTTP/1.1 server that answers GET
+// requests over the socket control. It serves files below its root, answers its built-in
+// pages, guards one path prefix with Basic authentication (and per-user rights files for the
+// video-spy paths) and hands command paths to its host as events, which the host answers with
+// ExternalSend. Every response ends its connection.
+// Talks to platform/socket (a listener and an array of connection sockets); the decisions and
+// texts come from RequestRouter and ResponseBuilder, which need no socket.
+#pragma once
+
+#include "platform/socket/Winsock.h"
+#include "platform/socket/WinsockArray.h"
+#include "webcam/webserver/RequestRouter.h"
+#include "webcam/webserver/ResponseBuilder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace webserver {
+
+// The port a host uses when its user has chosen none: ordinary users cannot listen on 80.
+constexpr int DefaultWebPort = 8080;
+
+class WebServer : public QObject {
+    Q_OBJECT
+public:
+    explicit WebServer(QObject *parent = nullptr);
+    ~WebServer() override;
+
+    QString Error404URL() const { return responses_.error404Url(); }
+    void setError404URL(const QString &url) { responses_.setError404Url(url); }
+    QString LocalIp() const;
+    int32_t CurrentConnections() const { return connectionCount_; }
+    bool Online() const;
+    void setOnline(bool online);
+    bool FilterAll() const { return routeSettings_.filterAll; }
+    void setFilterAll(bool filterAll) { routeSettings_.filterAll = filterAll; }
+    // The listening port. Setting it always leaves the server listening there; a value that is
+    // no port, or a port that cannot be listened on, is reported by ListenFailed.
+    int Port() const;
+    void setPort(int port);
+    QString Path() const { return responses_.rootFolder(); }
+    void setPath(const QString &folder);
+    QString VideoSpyPath() const { return routeSettings_.rightsFolder; }
+    void setVideoSpyPath(const QString &folder);
+    QString SecurePath() const { return routeSettings_.securePath; }
+    void setSecurePath(const QString &prefix) { routeSettings_.securePath = prefix; }
+    QString SecureTitle() const { return responses_.secureTitle(); }
+    void setSecureTitle(const QString &realm) { responses_.setSecureTitle(realm); }
+    QString SecurePassword() const { return routeSettings_.securePassword; }
+    void setSecurePassword(const QString &password) { routeSettings_.securePassword = password; }
+    QString SecureUsername() const { return routeSettings_.secureUsername; }
+    void setSecureUsername(const QString &userName) { routeSettings_.secureUsername = userName; }
+    QString DefaultPage() const { return routeSettings_.defaultPage; }
+    void setDefaultPage(const QString &page) { routeSettings_.defaultPage = page; }
+    int32_t MaxConnections() const { return maxConnections_; }
+    void setMaxConnections(int32_t limit) { maxConnections_ = limit; }
+
+    QByteArray LoadFile(const QString &Page, const QString &RemoteIP = {}) const;
+    QByteArray SendHTML(const QString &Content, const QString &Title) const;
+    QByteArray SendWML(const QString &Content, const QString &Title) const;
+    QByteArray BuildHeader(int16_t ResponseCode) const;
+    QByteArray BuildHeaderContentType(int16_t ResponseCode, const QString &ContentType) const;
+    bool ExternalSend(int16_t Index, const QByteArray &Data);
+    QString GetHeader(int16_t Index) const;
+
+    // How long a connection may go without a whole request, an answer, or progress in sending
+    // the answer before it is closed; 30 s unless the host sets its own.
+    int ConnectionTimeoutMs() const { return connectionTimeoutMs_; }
+    void setConnectionTimeoutMs(int timeoutMs) { connectionTimeoutMs_ = timeoutMs; }
+
+    // Request handling without a socket: the decision the server would act on.
+    RouteDecision routeRequest(const QByteArray &raw, const QString &remoteIp) const;
+
+Q_SIGNALS:
+    void ConnectionChange(int32_t Conn);
+    void RequestDebug(const QString &Data);
+    void RequestSecureContent(const QString &RemoteIP, const QString &DateAndTime,
+                              const QString &Username, const QString &Password);
+    void Execute(int16_t RemoteSocket, const QString &RemoteIP, const QString &Reference,
+                 const QString &Parameter, bool Secure);
+    void ExecuteV2(int16_t RemoteSocket, const QString &ServerLocalIP, const QString &RemoteIP,
+                   const QString &Reference, const QString &Parameter, bool Secure);
+    void VideoSpy(int16_t RemoteSocket, const QString &ServerLocalIP, const QString &RemoteIP,
+                  const QString &Reference, const QString &Parameter, bool Secure,
+                  const QString &Username, const QString &Password);
+    void Filter(int16_t RemoteSocket, const QString &ServerLocalIP, const QString &RemoteIP,
+                const QString &FileRequested, bool Secure);
+    // Listening failed (the number and text of the socket error): the server is offline.
+    void ListenFailed(int number, const QString &description);
+
+private:
+    // The bookkeeping of one accepted connection, for the element that carries it.
+    struct Connection {
+        QPointer<winsock::Winsock> element;
+        QByteArray received;    // a request still arriving
+        bool counted = true;    // still in the connection count
+        bool answering = false; // an answer is being sent
+        qint64 unsentBytes = 0; // at the last look of the timer
+        std::unique_ptr<QTimer> deadline;
+    };
+
+    void ConnAcceptor_ConnectionRequest(int requestId);
+    void Socket_DataArrival(int index, int bytesTotal);
+    void Socket_SendComplete(int index);
+    void Socket_Close(int index);
+    void Socket_Error(int index, int number, const QString &description);
+
+    int chooseFreeIndex();
+    bool isFreeIndex(int index) const;
+    void acceptOn(int index, int requestId);
+    void handleRequest(int index, const QByteArray &raw);
+    void actOn(int index, const RouteDecision &decision);
+    void sendOn(int index, const QByteArray &data);
+    void connectionExpired(int index, const winsock::Winsock *element);
+    void releaseFromCount(int index);
+    void unloadElement(int index, const winsock::Winsock *element);
+    void relisten();
+    Connection *connectionAt(int index);
+    const Connection *connectionAt(int index) const;
+    static void yieldToPendingEvents();
+
+    winsock::Winsock *ConnAcceptor;
+    winsock::WinsockArray *Socket;
+    ResponseBuilder responses_;
+    RouteSettings routeSettings_;
+    RequestRouter router_;
+    int32_t connectionCount_ = 0;
+    int32_t maxConnections_ = 0;
+    int connectionTimeoutMs_ = 30000;
+    std::map<int, Connection> connections_;
+};
+
+} // namespace webserver
