@@ -1,0 +1,122 @@
+#include "platform/animation/ClipDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace animation {
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext *scaler) const { sws_freeContext(scaler); }
+};
+
+constexpr int DefaultIntervalMs = 100;
+
+int intervalOf(const AVStream *stream) {
+    AVRational rate = stream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return DefaultIntervalMs;
+    const double ms = 1000.0 * rate.den / rate.num;
+    return ms >= 10 && ms <= 5000 ? static_cast<int>(ms + 0.5) : DefaultIntervalMs;
+}
+
+class Decoder {
+public:
+    bool open(const QString &file) {
+        AVFormatContext *raw = nullptr;
+        if (avformat_open_input(&raw, file.toUtf8().constData(), nullptr, nullptr) < 0)
+            return false;
+        format_.reset(raw);
+        if (avformat_find_stream_info(format_.get(), nullptr) < 0) return false;
+        const AVCodec *codec = nullptr;
+        stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (stream_ < 0 || !codec) return false;
+        codec_.reset(avcodec_alloc_context3(codec));
+        if (!codec_ ||
+            avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar) < 0 ||
+            avcodec_open2(codec_.get(), codec, nullptr) < 0)
+            return false;
+        clip_.frameIntervalMs = intervalOf(format_->streams[stream_]);
+        return true;
+    }
+
+    std::optional<Clip> decodeAll() {
+        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+        if (!packet || !frame) return std::nullopt;
+        while (!full() && av_read_frame(format_.get(), packet.get()) >= 0) {
+            if (packet->stream_index == stream_ &&
+                avcodec_send_packet(codec_.get(), packet.get()) >= 0)
+                receiveFrames(frame.get());
+            av_packet_unref(packet.get());
+        }
+        avcodec_send_packet(codec_.get(), nullptr);
+        receiveFrames(frame.get());
+        if (clip_.frames.empty()) return std::nullopt;
+        return std::move(clip_);
+    }
+
+private:
+    bool full() const {
+        return static_cast<int>(clip_.frames.size()) >= MaxClipFrames || keptBytes_ >= MaxClipBytes;
+    }
+
+    void receiveFrames(AVFrame *frame) {
+        while (!full() && avcodec_receive_frame(codec_.get(), frame) >= 0) {
+            keep(frame);
+            av_frame_unref(frame);
+        }
+    }
+
+    void keep(const AVFrame *frame) {
+        if (frame->width <= 0 || frame->height <= 0) return;
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                           static_cast<AVPixelFormat>(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr));
+        if (!scaler_) return;
+        QImage image(frame->width, frame->height, QImage::Format_RGB32);
+        if (image.isNull()) return;
+        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+        keptBytes_ += image.sizeInBytes();
+        clip_.frames.push_back(std::move(image));
+    }
+
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec_;
+    std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    int stream_ = -1;
+    Clip clip_;
+    qsizetype keptBytes_ = 0;
+};
+
+} // namespace
+
+std::optional<Clip> decodeClip(const QString &file) {
+    Decoder decoder;
+    if (!decoder.open(file)) return std::nullopt;
+    return decoder.decodeAll();
+}
+
+} // namespace animation
