@@ -4,7 +4,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -26,22 +25,11 @@ FtpServer::~FtpServer() {
     }
 }
 
-namespace {
-
-// The script sits beside this file; the source folder from the environment comes first so a
-// moved build still finds it.
-QString scriptPath() {
-    const QString fromEnvironment = sourceDir() + QStringLiteral("/tests/support/ftp_server.py");
-    if (!sourceDir().isEmpty() && QFileInfo::exists(fromEnvironment)) return fromEnvironment;
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/ftp_server.py");
-}
-
-} // namespace
-
 void FtpServer::start() {
     EXPECT_TRUE(root_.isValid());
+    const QString script = sourceDir() + QStringLiteral("/tests/support/ftp_server.py");
     QStringList arguments{
-        scriptPath(),  QStringLiteral("--root"),     root_.path(),      QStringLiteral("--user"),
+        script,        QStringLiteral("--root"),     root_.path(),      QStringLiteral("--user"),
         options_.user, QStringLiteral("--password"), options_.password, QStringLiteral("--host"),
         options_.host};
     if (options_.dropAfterBytes >= 0)
