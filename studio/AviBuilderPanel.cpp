@@ -1,0 +1,33 @@
+#include "studio/AviBuilderPanel.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace studio {
+
+AviBuilderPanel::AviBuilderPanel(const ui::ImageList *images, QWidget *parent)
+    : QWidget(parent)
+    , lstDIBList(new ui::ListBox(this))
+    , AviBuilderCursors(new ui::Toolbar(this))
+    , AVIBuildFPS(new ui::ComboBox(this, ui::ComboStyle::DropDownCombo))
+    , BuildAVI(new QPushButton(QStringLiteral("Build AVI..."), this)) {
+    AviBuilderCursors->setImageList(images);
+    AviBuilderCursors->addButton(QStringLiteral("add"), QString(), ui::ButtonStyle::DropDown)
+        .setToolTipText(QStringLiteral("Add"));
+    AviBuilderCursors->button(QStringLiteral("add"))
+        .addMenu(QStringLiteral("Group Selection"), QStringLiteral("group"));
+    for (const char *key : {"delete", "up", "down", "clear"})
+        AviBuilderCursors->addButton(QString::fromLatin1(key))
+            .setToolTipText(
+                QString::fromLatin1(key).replace(0, 1, QChar::fromLatin1(key[0]).toUpper()));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->addWidget(lstDIBList, 0, 0, 3, 1);
+    grid->addWidget(AviBuilderCursors, 0, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Frame Rate:"), this), 1, 1);
+    grid->addWidget(AVIBuildFPS, 1, 2);
+    grid->addWidget(BuildAVI, 2, 1, 1, 2);
+    grid->setColumnStretch(0, 1);
+}
+
+} // namespace studio

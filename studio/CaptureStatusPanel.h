@@ -1,0 +1,24 @@
+// The main window's capture status strip: three columns of a silver caption over a white
+// value (capture time, dropped frames, driver status) on black.
+#pragma once
+
+#include "platform/ui/Label.h"
+
+#include <QWidget>
+
+namespace studio {
+
+class CaptureStatusPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaptureStatusPanel(QWidget *parent = nullptr);
+
+    ui::Label *TimeCaption;
+    ui::Label *StatusTime;
+    ui::Label *DroppedCaption;
+    ui::Label *DroppedString;
+    ui::Label *StatusCaption;
+    ui::Label *StatusString;
+};
+
+} // namespace studio

@@ -1,0 +1,35 @@
+// The studio's start: fixes the program folder, sets the shared state's defaults, reads the
+// settings, shows the splash window until it closes itself, writes the install record and
+// shows the main window. Each step that fails is skipped; the start always goes on.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace studio {
+
+void Main();
+
+// The steps of Main, in their order.
+void FixProgramFolder(const QString &currentDirectory);
+void SetStartDefaults();
+void ReadSettingsBeforeSplash();
+void ShowSplash();
+void ReadSettingsAfterSplash();
+void ShowMainWindow();
+
+// The folder with one "/" appended unless it already ends in one.
+QString AppFolderOf(const QString &currentDirectory);
+
+// A numeric setting rounded half to even; a value too large for its field gives the
+// setting's default instead of leaving the field at 0.
+std::int16_t MotionSensitivitySetting();
+std::int32_t JpegQualitySetting();
+
+// The program's whole command line (arguments joined by blanks) and help file, as the
+// runtime gives them to the program.
+void setCommandLine(const QString &commandLine);
+QString CommandLine();
+QString HelpFile();
+
+} // namespace studio

@@ -1,0 +1,7 @@
+#include "studio/StudioGlobals.h"
+
+namespace studio {
+
+StudioGlobals Globals;
+
+} // namespace studio

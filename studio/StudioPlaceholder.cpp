@@ -1,1 +1,0 @@
-// Placeholder so the studio library always has a source; removed once the studio has forms.
