@@ -14,6 +14,8 @@ namespace winsock {
 
 namespace {
 
+constexpr int ListenBacklog = 1024;
+
 // Connections a listener has offered and nobody has accepted yet, by request identifier.
 // Only touched on the GUI thread.
 std::unordered_set<qintptr> &offeredConnections() {
@@ -103,6 +105,9 @@ void Winsock::Listen() {
     if (localPort_ < 0 || localPort_ > 65535)
         throw basic::RuntimeError(sckInvalidArg, QStringLiteral("Invalid port number"));
     auto *listener = new DescriptorServer(this);
+    // Clients that arrive together wait in the queue instead of having their first attempt
+    // dropped (and retried a second later).
+    listener->setListenBacklogSize(ListenBacklog);
     if (!listener->listen(QHostAddress::Any, static_cast<quint16>(localPort_))) {
         const int number = listenErrorNumber(listener->serverError());
         const QString description = listener->errorString();
