@@ -660,7 +660,8 @@ void Master::Shooter_Click() {
     ShootMultipleImage();
 }
 
-// A press counts once per release, so holding the button takes one shot.
+// A press counts once per release, so holding the button takes one shot. The shot runs
+// through the Shoot button, so a disabled button takes none.
 void Master::Joystick1_Refresh(int, int, int, int button) {
     if (button == 0) {
         joystickReleased_ = true;
@@ -668,7 +669,7 @@ void Master::Joystick1_Refresh(int, int, int, int button) {
     }
     if (!joystickReleased_ || !TriggerType->button(QStringLiteral("joystick")).down()) return;
     joystickReleased_ = false;
-    if (Shooter->isEnabled()) Shooter_Click();
+    Shooter->click();
 }
 
 void Master::FileMenu_Click(int index) {
