@@ -1,5 +1,7 @@
 #include "platform/capture/AvDeviceSource.h"
 
+#include "platform/capture/AvDevices.h"
+
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -14,15 +16,6 @@ extern "C" {
 
 namespace capture {
 namespace {
-
-void registerDevices() {
-    static const bool registered = [] {
-        avdevice_register_all();
-        av_log_set_level(AV_LOG_ERROR);
-        return true;
-    }();
-    (void)registered;
-}
 
 QString testCardGraph(const VideoFormat &format) {
     // vflip only moves row pointers; lavfi's copy into the packet then writes the rows
@@ -48,7 +41,7 @@ std::shared_ptr<AVPacket> sharedPacket(AVPacket *packet) {
 
 AvDeviceSource::AvDeviceSource(CaptureDriver driver)
     : driver_(std::move(driver)) {
-    registerDevices();
+    registerAvDevices();
 }
 
 AvDeviceSource::~AvDeviceSource() {

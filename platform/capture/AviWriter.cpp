@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -49,17 +50,21 @@ void AviWriter::release() {
         output_ = nullptr;
     }
     stream_ = nullptr;
+    soundStream_ = nullptr;
 }
 
 void AviWriter::abandon() {
+    std::lock_guard lock(mutex_);
     const bool hadFile = output_ != nullptr;
     release();
     if (hadFile) QFile::remove(partPath_);
 }
 
 bool AviWriter::open(const QString &path, int width, int height, std::uint32_t microSecondsPerFrame,
-                     const QString &codecName) {
+                     const QString &codecName, const WAVEFORMATEX *sound) {
+    std::lock_guard lock(mutex_);
     abandon();
+    samplesWritten_ = 0;
     errorText_.clear();
     framesWritten_ = 0;
     lastSlot_ = -1;
@@ -81,6 +86,8 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     AVRational timeBase{static_cast<int>(microSecondsPerFrame), 1000000};
     av_reduce(&timeBase.num, &timeBase.den, timeBase.num, timeBase.den, INT32_MAX);
     stream_->time_base = timeBase;
+    frameTimeNum_ = timeBase.num;
+    frameTimeDen_ = timeBase.den;
     stream_->avg_frame_rate = av_inv_q(timeBase);
     stream_->r_frame_rate = stream_->avg_frame_rate;
     if (codecName.isEmpty()) {
@@ -95,6 +102,7 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     } else if (!openEncoder(codecName, width, height)) {
         return false;
     }
+    if (sound) addSoundStream(*sound);
     const int opened =
         avio_open(&output_->pb, QFile::encodeName(partPath_).constData(), AVIO_FLAG_WRITE);
     if (opened < 0)
@@ -102,6 +110,47 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     const int header = avformat_write_header(output_, nullptr);
     if (header < 0)
         return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(header)));
+    return true;
+}
+
+void AviWriter::addSoundStream(const WAVEFORMATEX &sound) {
+    soundStream_ = avformat_new_stream(output_, nullptr);
+    AVCodecParameters *p = soundStream_->codecpar;
+    p->codec_type = AVMEDIA_TYPE_AUDIO;
+    p->codec_id = sound.wBitsPerSample == 8 ? AV_CODEC_ID_PCM_U8 : AV_CODEC_ID_PCM_S16LE;
+    p->sample_rate = static_cast<int>(sound.nSamplesPerSec);
+    av_channel_layout_default(&p->ch_layout, sound.nChannels);
+    p->bits_per_coded_sample = sound.wBitsPerSample;
+    p->block_align = sound.nChannels * sound.wBitsPerSample / 8;
+    p->bit_rate = std::int64_t{p->block_align} * p->sample_rate * 8;
+    soundStream_->time_base = {1, p->sample_rate};
+    bytesPerSample_ = p->block_align;
+}
+
+int AviWriter::writePacket(AVPacket *packet) {
+    // Interleaving only matters with two streams; one stream goes straight to the file.
+    return soundStream_ ? av_interleaved_write_frame(output_, packet)
+                        : av_write_frame(output_, packet);
+}
+
+bool AviWriter::writeSound(const QByteArray &samples) {
+    std::lock_guard lock(mutex_);
+    if (!output_ || !soundStream_ || samples.isEmpty()) return false;
+    AVPacket *packet = av_packet_alloc();
+    if (av_new_packet(packet, static_cast<int>(samples.size())) < 0) {
+        av_packet_free(&packet);
+        return fail(QStringLiteral("Out of memory"));
+    }
+    std::memcpy(packet->data, samples.constData(), static_cast<size_t>(samples.size()));
+    packet->stream_index = soundStream_->index;
+    packet->pts = packet->dts = av_rescale_q(
+        samplesWritten_, {1, soundStream_->codecpar->sample_rate}, soundStream_->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    samplesWritten_ += samples.size() / bytesPerSample_;
+    const int result = writePacket(packet);
+    av_packet_free(&packet);
+    if (result < 0)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
     return true;
 }
 
@@ -134,6 +183,7 @@ bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
 }
 
 bool AviWriter::writeFrame(const Frame &frame, std::int64_t slot) {
+    std::lock_guard lock(mutex_);
     if (!output_) return false;
     if (!frame.isValid()) {
         errorText_ = QStringLiteral("There is no picture to capture");
@@ -166,10 +216,11 @@ bool AviWriter::writeRaw(const Frame &frame, std::int64_t slot) {
     packet->data = buffer->data;
     packet->size = frame.byteCount();
     packet->stream_index = 0;
-    packet->pts = packet->dts = slot;
-    packet->duration = 1;
+    const AVRational frameTime{frameTimeNum_, frameTimeDen_};
+    packet->pts = packet->dts = av_rescale_q(slot, frameTime, stream_->time_base);
+    packet->duration = av_rescale_q(1, frameTime, stream_->time_base);
     packet->flags |= AV_PKT_FLAG_KEY;
-    const int result = av_write_frame(output_, packet);
+    const int result = writePacket(packet);
     av_packet_free(&packet);
     if (result < 0)
         return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
@@ -194,7 +245,7 @@ bool AviWriter::drainEncoder() {
     while ((result = avcodec_receive_packet(encoder_, packet)) >= 0) {
         av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
         packet->stream_index = 0;
-        result = av_write_frame(output_, packet);
+        result = writePacket(packet);
         av_packet_unref(packet);
         if (result < 0) break;
     }
@@ -205,6 +256,7 @@ bool AviWriter::drainEncoder() {
 }
 
 bool AviWriter::finish() {
+    std::lock_guard lock(mutex_);
     if (!output_) return false;
     if (encoder_) {
         avcodec_send_frame(encoder_, nullptr);

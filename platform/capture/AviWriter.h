@@ -3,17 +3,23 @@
 // slots nobody filled written as empty "repeat the last frame" chunks. The file is written
 // under a temporary name next to the target and takes the target's name only when it is
 // complete, so a failed or interrupted capture never leaves a file that looks finished.
+// With a wave format the file gets a PCM sound stream too; frames and sound may then come
+// from two threads, which the writer serialises.
 #pragma once
 
+#include "platform/capture/CaptureRecords.h"
 #include "platform/capture/Frame.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <mutex>
 
 struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwsContext;
 
 namespace capture {
@@ -25,10 +31,13 @@ public:
     AviWriter(const AviWriter &) = delete;
     AviWriter &operator=(const AviWriter &) = delete;
 
-    // codecName: an FFmpeg encoder name, empty for uncompressed frames.
+    // codecName: an FFmpeg encoder name, empty for uncompressed frames; sound: the wave
+    // format of a sound stream, none when null.
     bool open(const QString &path, int width, int height, std::uint32_t microSecondsPerFrame,
-              const QString &codecName = {});
+              const QString &codecName = {}, const WAVEFORMATEX *sound = nullptr);
     bool writeFrame(const Frame &frame, std::int64_t slot);
+    // Appends samples in the wave format's layout to the sound stream.
+    bool writeSound(const QByteArray &samples);
     // Finishes the file and gives it its name; false (and no file) when anything failed.
     bool finish();
     // Drops the file being written.
@@ -36,10 +45,13 @@ public:
 
     bool isOpen() const { return output_ != nullptr; }
     std::int64_t framesWritten() const { return framesWritten_; }
+    std::int64_t samplesWritten() const { return samplesWritten_; }
     QString errorText() const { return errorText_; }
 
 private:
     bool openEncoder(const QString &codecName, int width, int height);
+    void addSoundStream(const WAVEFORMATEX &sound);
+    int writePacket(AVPacket *packet);
     bool writeRaw(const Frame &frame, std::int64_t slot);
     bool writeEncoded(const Frame &frame, std::int64_t slot);
     bool drainEncoder();
@@ -50,9 +62,15 @@ private:
     QString partPath_;
     AVFormatContext *output_ = nullptr;
     AVStream *stream_ = nullptr;
+    AVStream *soundStream_ = nullptr;
+    int bytesPerSample_ = 0;
+    std::int64_t samplesWritten_ = 0;
+    std::recursive_mutex mutex_;
     AVCodecContext *encoder_ = nullptr;
     AVFrame *picture_ = nullptr;
     SwsContext *scaler_ = nullptr;
+    int frameTimeNum_ = 1; // the frame duration the slots count in, in seconds
+    int frameTimeDen_ = 1;
     int width_ = 0;
     int height_ = 0;
     std::int64_t framesWritten_ = 0;

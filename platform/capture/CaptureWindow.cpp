@@ -152,6 +152,7 @@ bool CaptureWindow::connectDriver(int index) {
     connect(grabber_.get(), &FrameGrabber::recordingStopped, this, &CaptureWindow::endSequence);
     connect(grabber_.get(), &FrameGrabber::sourceFailed, this, &CaptureWindow::onSourceFailed);
     format_ = grabber_->format();
+    audioAvailable_ = AudioSource::available();
     driverIndex_ = index;
     connected_ = true;
     lastError_.clear();
@@ -210,7 +211,9 @@ bool CaptureWindow::fillStatus(win::WPARAM size, win::LPARAM record) const {
     status->fOverlayWindow = overlay_;
     status->fScale = scale_;
     status->fUsingDefaultPalette = 1;
-    status->fAudioHardware = 0;
+    status->fAudioHardware = audioAvailable_;
+    status->dwCurrentWaveSamples = static_cast<DWORD>(
+        streaming_ && streamingWriter_ ? streamingWriter_->samplesWritten() : lastSamples_);
     status->fCapFileExists = QFileInfo::exists(captureFile_);
     const RecordingProgress progress = currentProgress();
     status->dwCurrentVideoFrame = progress.frames;
@@ -403,9 +406,11 @@ bool CaptureWindow::startSequence() {
         atRate.framesPerSecond = 1e6 / parms_.dwRequestMicroSecPerFrame;
         grabber_->start(atRate);
     }
+    std::unique_ptr<AudioSource> sound =
+        parms_.fCaptureAudio && audioAvailable_ ? AudioSource::open(audioFormat_) : nullptr;
     auto writer = std::make_unique<AviWriter>();
     if (!writer->open(captureFile_, format_.width, format_.height, parms_.dwRequestMicroSecPerFrame,
-                      compressor_)) {
+                      compressor_, sound ? &audioFormat_ : nullptr)) {
         if (driver_.kind == CaptureDriver::Kind::TestCard) grabber_->start(format_);
         return refuseSequence(writer->errorText());
     }
@@ -414,6 +419,9 @@ bool CaptureWindow::startSequence() {
                                    parms_.wTimeLimit * 1e6 / parms_.dwRequestMicroSecPerFrame))
                              : 0;
     reportStatus(0, {});
+    streamingWriter_ = writer.get();
+    lastSamples_ = 0;
+    if (sound) audioRecorder_ = std::make_unique<AudioRecorder>(std::move(sound), *writer);
     grabber_->startRecording(std::move(writer), parms_.dwRequestMicroSecPerFrame,
                              std::max<std::uint32_t>(frameLimit, parms_.fLimitEnabled ? 1 : 0));
     streaming_ = true;
@@ -437,6 +445,9 @@ void CaptureWindow::endSequence() {
     qApp->removeEventFilter(this);
     lastProgress_ = grabber_->progress();
     std::unique_ptr<AviWriter> writer = grabber_->takeRecording();
+    audioRecorder_.reset(); // before the file is finished: the sound goes into it too
+    streamingWriter_ = nullptr;
+    if (writer) lastSamples_ = writer->samplesWritten();
     if (writer && !writer->finish()) lastError_ = writer->errorText();
     if (driver_.kind == CaptureDriver::Kind::TestCard && !grabber_->start(format_))
         lastError_ = grabber_->errorText();

@@ -6,6 +6,7 @@
 // hit test and set-cursor messages first, so a replaced procedure sees what it expects.
 #pragma once
 
+#include "platform/capture/AudioRecorder.h"
 #include "platform/capture/CaptureDriver.h"
 #include "platform/capture/CaptureRecords.h"
 #include "platform/capture/FrameGrabber.h"
@@ -105,6 +106,11 @@ private:
     bool scale_ = false;
     int previewRateMs_ = 66;
     QElapsedTimer sincePaint_;
+
+    bool audioAvailable_ = false;
+    std::unique_ptr<AudioRecorder> audioRecorder_;
+    AviWriter *streamingWriter_ = nullptr; // owned by the grabber while frames go into it
+    std::int64_t lastSamples_ = 0;
 
     bool streaming_ = false;
     bool exclusive_ = false; // a capture without yield: the caller waits for its end

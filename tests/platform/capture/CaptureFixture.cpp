@@ -10,9 +10,10 @@ using namespace capture;
 
 namespace {
 
-// Two test cards and nothing else, whatever cameras this machine has.
+// Two test cards and no sound, whatever cameras and microphones this machine has.
 const bool driversChosen = [] {
     qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard,testcard:Second Card");
+    qputenv("MORVANEL_CAPTURE_AUDIO", "none");
     return true;
 }();
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -192,4 +193,60 @@ TEST(StreamingCapture, TheFirstFrameIsTheTestCardTheRightWayUp) {
     ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
     EXPECT_EQ(media_probe::decodedRgb(movie, 320, 240),
               media_probe::referencePattern("smptebars", 320, 240));
+}
+
+TEST(StreamingCapture, RecordsSoundBesideTheFramesWhenASourceExists) {
+    struct Row {
+        WORD channels;
+        WORD bits;
+        DWORD samplesPerSecond;
+        const char *codec;
+    };
+    const Row rows[] = {{1, 8, 11025, "pcm_u8"}, {2, 16, 44100, "pcm_s16le"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.codec);
+        qputenv("MORVANEL_CAPTURE_AUDIO", "tone");
+        const auto noSoundAgain = qScopeGuard([] { qputenv("MORVANEL_CAPTURE_AUDIO", "none"); });
+        ConnectedWindow window;
+        EXPECT_EQ(window.status().fAudioHardware, 1);
+        WAVEFORMATEX format;
+        format.nChannels = row.channels;
+        format.wBitsPerSample = row.bits;
+        format.nSamplesPerSec = row.samplesPerSecond;
+        ASSERT_EQ(window.send(WM_CAP_SET_AUDIOFORMAT, format), 1);
+        testing_support::TempFolder folder;
+        const QString movie = folder.file("sound.avi");
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        CAPTUREPARMS parms;
+        window.send(WM_CAP_GET_SEQUENCE_SETUP, parms);
+        parms.fCaptureAudio = 1;
+        window.send(WM_CAP_SET_SEQUENCE_SETUP, parms);
+        window.setUp(10, 2, false);
+        ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+
+        expectMovie(movie, 20);
+        const QJsonObject sound = media_probe::audioStream(movie);
+        EXPECT_EQ(sound["codec_name"].toString(), row.codec);
+        EXPECT_EQ(sound["channels"].toInt(), row.channels);
+        EXPECT_EQ(sound["sample_rate"].toString().toUInt(), row.samplesPerSecond);
+        // About the two seconds of the frames, give or take the start of the sound.
+        EXPECT_NEAR(sound["nb_frames"].toString().toDouble() / row.samplesPerSecond, 2.0, 0.3);
+        EXPECT_GT(window.status().dwCurrentWaveSamples, row.samplesPerSecond);
+    }
+}
+
+TEST(StreamingCapture, WithoutASoundSourceRecordsFramesOnly) {
+    ConnectedWindow window;
+    EXPECT_EQ(window.status().fAudioHardware, 0);
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("silent.avi");
+    ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+    CAPTUREPARMS parms;
+    window.send(WM_CAP_GET_SEQUENCE_SETUP, parms);
+    parms.fCaptureAudio = 1;
+    window.send(WM_CAP_SET_SEQUENCE_SETUP, parms);
+    window.setUp(10, 1, false);
+    ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+    expectMovie(movie, 10);
+    EXPECT_TRUE(media_probe::audioStream(movie).isEmpty());
 }

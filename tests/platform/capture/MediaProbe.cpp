@@ -20,14 +20,20 @@ QJsonObject probe(const QString &path) {
         .object();
 }
 
-} // namespace
-
-QJsonObject videoStream(const QString &path) {
+QJsonObject streamOfType(const QString &path, const QString &type) {
     for (const QJsonValue &stream : probe(path)["streams"].toArray())
-        if (stream["codec_type"].toString() == "video") return stream.toObject();
+        if (stream["codec_type"].toString() == type) return stream.toObject();
     return {};
 }
 
+} // namespace
+
+QJsonObject videoStream(const QString &path) {
+    return streamOfType(path, "video");
+}
+QJsonObject audioStream(const QString &path) {
+    return streamOfType(path, "audio");
+}
 QJsonObject container(const QString &path) {
     return probe(path)["format"].toObject();
 }

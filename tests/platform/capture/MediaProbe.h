@@ -10,6 +10,8 @@ namespace media_probe {
 // The first video stream as ffprobe reports it (width, height, codec_name, nb_frames ...);
 // empty when ffprobe cannot read the file.
 QJsonObject videoStream(const QString &path);
+// The first sound stream, empty when there is none.
+QJsonObject audioStream(const QString &path);
 // The file's format section (format_name, size ...).
 QJsonObject container(const QString &path);
 // One decoded picture as top-down RGB bytes (frame 0 of a movie, or a still image).

@@ -1,0 +1,126 @@
+#include "platform/capture/AudioSource.h"
+
+#include "platform/capture/AvDevices.h"
+
+#include <QStringList>
+#include <thread>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+
+namespace capture {
+namespace {
+
+struct Backend {
+    const char *device;
+    QByteArray url;
+};
+
+QByteArray toneGraph(const WAVEFORMATEX &format) {
+    return QStringLiteral("sine=frequency=440:sample_rate=%1,aformat=sample_fmts=s16:"
+                          "channel_layouts=%2")
+        .arg(format.nSamplesPerSec)
+        .arg(format.nChannels == 2 ? "stereo" : "mono")
+        .toUtf8();
+}
+
+std::vector<Backend> backendsToTry(const WAVEFORMATEX &format) {
+    const QString forced = qEnvironmentVariable("MORVANEL_CAPTURE_AUDIO").trimmed().toLower();
+    if (forced == "none") return {};
+    if (forced == "tone") return {{"lavfi", toneGraph(format)}};
+    if (forced == "pulse") return {{"pulse", "default"}};
+    if (forced == "alsa") return {{"alsa", "default"}};
+    return {{"pulse", "default"}, {"alsa", "default"}};
+}
+
+AVFormatContext *openBackend(const Backend &backend, const WAVEFORMATEX &format) {
+    registerAvDevices();
+    const AVInputFormat *device = av_find_input_format(backend.device);
+    if (!device) return nullptr;
+    AVDictionary *options = nullptr;
+    if (std::string_view(backend.device) != "lavfi") {
+        av_dict_set_int(&options, "sample_rate", format.nSamplesPerSec, 0);
+        av_dict_set_int(&options, "channels", format.nChannels, 0);
+    }
+    AVFormatContext *input = nullptr;
+    const int result = avformat_open_input(&input, backend.url.constData(), device, &options);
+    av_dict_free(&options);
+    if (result < 0) return nullptr;
+    const AVCodecParameters *p = input->nb_streams > 0 ? input->streams[0]->codecpar : nullptr;
+    const bool usable = p && p->codec_id == AV_CODEC_ID_PCM_S16LE &&
+                        p->sample_rate == static_cast<int>(format.nSamplesPerSec) &&
+                        p->ch_layout.nb_channels == format.nChannels;
+    if (!usable) avformat_close_input(&input);
+    return input;
+}
+
+// 16-bit samples to the 8-bit unsigned ones of an 8-bit wave format.
+QByteArray toEightBits(const std::uint8_t *data, int size) {
+    QByteArray samples(size / 2, '\0');
+    for (int i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<char>((data[2 * i + 1] ^ 0x80) & 0xFF);
+    return samples;
+}
+
+} // namespace
+
+AudioSource::AudioSource(AVFormatContext *input, const WAVEFORMATEX &format, bool paced)
+    : input_(input)
+    , format_(format)
+    , paced_(paced)
+    , start_(std::chrono::steady_clock::now()) {
+    input_->interrupt_callback = {&AudioSource::interruptCallback, this};
+}
+
+AudioSource::~AudioSource() {
+    avformat_close_input(&input_);
+}
+
+int AudioSource::interruptCallback(void *self) {
+    return static_cast<AudioSource *>(self)->interrupted_.load() ? 1 : 0;
+}
+
+std::unique_ptr<AudioSource> AudioSource::open(const WAVEFORMATEX &format) {
+    for (const Backend &backend : backendsToTry(format)) {
+        if (AVFormatContext *input = openBackend(backend, format))
+            return std::unique_ptr<AudioSource>(
+                new AudioSource(input, format, std::string_view(backend.device) == "lavfi"));
+    }
+    return nullptr;
+}
+
+bool AudioSource::available() {
+    WAVEFORMATEX probe;
+    probe.nSamplesPerSec = 44100;
+    probe.nChannels = 1;
+    return open(probe) != nullptr;
+}
+
+void AudioSource::waitForSampleTime() {
+    const auto due =
+        start_ + std::chrono::microseconds(samplesDelivered_ * 1000000 / format_.nSamplesPerSec);
+    std::this_thread::sleep_until(due);
+}
+
+std::optional<QByteArray> AudioSource::next() {
+    if (paced_) waitForSampleTime();
+    AVPacket *packet = av_packet_alloc();
+    int result = 0;
+    while (!interrupted_ && (result = av_read_frame(input_, packet)) == AVERROR(EAGAIN))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (interrupted_ || result < 0) {
+        av_packet_free(&packet);
+        return std::nullopt;
+    }
+    QByteArray samples =
+        format_.wBitsPerSample == 8
+            ? toEightBits(packet->data, packet->size)
+            : QByteArray(reinterpret_cast<const char *>(packet->data), packet->size);
+    samplesDelivered_ += packet->size / (2 * format_.nChannels);
+    av_packet_free(&packet);
+    return samples;
+}
+
+} // namespace capture

@@ -1,0 +1,19 @@
+#include "platform/capture/AvDevices.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/log.h>
+}
+
+namespace capture {
+
+void registerAvDevices() {
+    static const bool registered = [] {
+        avdevice_register_all();
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace capture
