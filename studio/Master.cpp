@@ -8,6 +8,8 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
+#include "studio/OtherInfo.h"
+#include "studio/Preferences.h"
 #include "studio/Splash.h"
 #include "studio/StampControls.h"
 #include "studio/StudioGlobals.h"
@@ -837,6 +839,23 @@ void Master::HelpMenu_Click(int index) {
     }
 }
 
+void Master::ShowPreferences() {
+    Preferences::instance().exec();
+}
+
+// A child window: shown again, it keeps its selection and text.
+void Master::ShowOtherInfo() {
+    if (!OtherInfo::loaded()) {
+        QMdiSubWindow *child = ClientArea->addSubWindow(
+            &OtherInfo::instance(), Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        child->adjustSize();
+    }
+    OtherInfo::instance().parentWidget()->show();
+    OtherInfo::instance().show();
+    ClientArea->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(OtherInfo::instance().parentWidget()));
+}
+
 void Master::PickStampColor(const QString &buttonKey) {
     std::uint32_t *color = buttonKey == QLatin1String("timecolor")   ? &Globals.StampTimeColor
                            : buttonKey == QLatin1String("datecolor") ? &Globals.StampDateColor
@@ -911,10 +930,6 @@ void Master::ShowCodecList() {}
 void Master::ShowWhatCodec() {}
 // Update control: CheckForUpdate.
 void Master::CheckForUpdate() {}
-// Preferences dialog, modal.
-void Master::ShowPreferences() {}
-// AVI information form OtherInfo, not modal.
-void Master::ShowOtherInfo() {}
 // About window, modal.
 void Master::ShowAboutWindow() {}
 // Automatic start window Autostart, not modal.
