@@ -1,0 +1,151 @@
+#include "studio/FTPImage.h"
+#include "studio/Internet.h"
+#include "studio/Master.h"
+#include "studio/StudioGlobals.h"
+#include "studio/StudioSettings.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using studio::FTPImage;
+using studio::Globals;
+using testing_support::FtpServer;
+using testing_support::readFile;
+using testing_support::TempFolder;
+using testing_support::writeFile;
+
+namespace {
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+void target(const FtpServer &server, const QString &directory) {
+    Globals.FtpTarget.URL = server.host();
+    Globals.FtpTarget.Port = static_cast<std::int16_t>(server.port());
+    Globals.FtpTarget.Username = server.user();
+    Globals.FtpTarget.Password = server.password();
+    Globals.FtpTarget.Directory = directory;
+}
+
+// What UploadImageByFtp does: fill the request and show the window modally.
+void uploadThroughWindow(const QString &path, const QString &remoteName = "fallback.jpg") {
+    FTPImage &window = FTPImage::instance();
+    window.UploadFilePath = path;
+    window.UploadRemoteName = remoteName;
+    window.exec();
+}
+
+QString mainStatus() {
+    return studio::Master::instance().StatusString->Caption();
+}
+
+} // namespace
+
+class FTPImageWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        studio::writeSetting(studio::StudioSettings::HangUpAfterUpload, "0");
+        Globals.AppFolder = appFolder.path() + "/";
+    }
+    TempFolder appFolder;
+    TempFolder local;
+};
+
+TEST_F(FTPImageWindow, UploadsTheStillIntoTheChosenFolderAndCloses) {
+    FtpServer server;
+    server.makeFolder("cam");
+    target(server, "cam");
+    const QByteArray bytes = randomBytes(12'345);
+    writeFile(local.file("shot0001.jpg"), bytes);
+
+    uploadThroughWindow(local.file("shot0001.jpg"));
+
+    EXPECT_EQ(readFile(server.file("cam/shot0001.jpg")), bytes);
+    EXPECT_FALSE(QFile::exists(server.file("cam/fallback.jpg")));
+    EXPECT_EQ(mainStatus(), "");
+    EXPECT_EQ(studio::Internet::UploadPercent, 100);
+}
+
+TEST_F(FTPImageWindow, FailedUploadsSaySoAndPutNothingElsewhere) {
+    FtpServer server;
+    writeFile(local.file("shot.jpg"), randomBytes(500));
+    struct Row {
+        const char *scenario;
+        QString directory;
+        QString password;
+        QString localFile;
+        QString status;
+    };
+    const Row rows[] = {
+        {"missing folder", "missing", server.password(), local.file("shot.jpg"),
+         "Upload failed: Can't change directory."},
+        {"wrong password", "", "wrong", local.file("shot.jpg"),
+         "Upload failed: Error:The login request was denied"},
+        {"unreadable still", "", server.password(), local.file("gone.jpg"),
+         "Upload failed: Error:Cannot open the local file " + local.file("gone.jpg")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.scenario);
+        target(server, row.directory);
+        Globals.FtpTarget.Password = row.password;
+        uploadThroughWindow(row.localFile);
+        EXPECT_TRUE(mainStatus().startsWith(row.status)) << mainStatus().toStdString();
+        EXPECT_FALSE(mainStatus().contains(server.password()));
+        EXPECT_FALSE(QFile::exists(server.file("shot.jpg")));
+        EXPECT_FALSE(QFile::exists(server.file("gone.jpg")));
+    }
+}
+
+TEST_F(FTPImageWindow, CancelStopsTheUploadWithoutPullingTheWindowFromUnderIt) {
+    FtpServer server;
+    target(server, "");
+    writeFile(local.file("big.jpg"), randomBytes(40'000'000));
+    FTPImage &window = FTPImage::instance();
+    QPointer<FTPImage> guard(&window);
+    bool aliveAfterCancel = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (!guard || !guard->uploadRunning() || !studio::Internet::FtpRemoteFile) return;
+        cancel.stop();
+        guard->Command1->click();
+        aliveAfterCancel = guard && guard->isVisible();
+    });
+    cancel.start(0);
+    uploadThroughWindow(local.file("big.jpg"));
+
+    EXPECT_TRUE(aliveAfterCancel);
+    EXPECT_TRUE(mainStatus().startsWith("Upload failed: Error:The operation was cancelled"))
+        << mainStatus().toStdString();
+    EXPECT_FALSE(FTPImage::loaded());
+}
+
+TEST_F(FTPImageWindow, PlaysTheUploadAnimationWhenItShips) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=5",
+                            "-t", "1", "-c:v", "mjpeg", "-f", "avi", appFolder.file("qn2kua.iva")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    FTPImage &withClip = FTPImage::instance();
+    EXPECT_FALSE(withClip.Animation1->isHidden());
+    EXPECT_TRUE(withClip.Animation1->isPlaying());
+    EXPECT_EQ(withClip.ProgressBar->minimum(), 1);
+    EXPECT_EQ(withClip.ProgressBar->value(), 1);
+    EXPECT_EQ(withClip.ProgressBar->maximum(), 100);
+    EXPECT_EQ(withClip.Status->Caption(), "Connecting...");
+    withClip.Command1_Click();
+    EXPECT_FALSE(FTPImage::loaded());
+
+    QFile::remove(appFolder.file("qn2kua.iva"));
+    FTPImage &without = FTPImage::instance();
+    EXPECT_TRUE(without.Animation1->isHidden());
+    without.Command1_Click();
+}
