@@ -185,7 +185,8 @@ QString ResponseBuilder::contentTypeOf(const QString &page) {
 }
 
 QByteArray ResponseBuilder::LoadFile(const QString &page, const QString &remoteIp) const {
-    if (holdsParentSegment(page) || page.contains(QLatin1Char(':')))
+    // A NUL would end the name early in the system's calls: such a name names no file.
+    if (holdsParentSegment(page) || page.contains(QLatin1Char(':')) || page.contains(QChar(0)))
         return missingFileResponse(page);
     return fileResponse(page, remoteIp);
 }

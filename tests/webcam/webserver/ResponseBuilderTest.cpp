@@ -149,9 +149,16 @@ TEST(LoadFile, MissingAndRefusedPagesGetThe404PageOrTheRedirect) {
     Builder builder;
     builder.responses.setRootFolder(root.www());
 
-    const QString refused[] = {"missing.htm",        "../secret.txt", "sub/../../secret.txt",
-                               "sub\\..\\plain.txt", "c:plain.txt",   "escape.txt",
-                               "parent/secret.txt",  "sub",           ""};
+    const QString refused[] = {"missing.htm",
+                               "../secret.txt",
+                               "sub/../../secret.txt",
+                               "sub\\..\\plain.txt",
+                               "c:plain.txt",
+                               "escape.txt",
+                               "parent/secret.txt",
+                               "sub",
+                               "",
+                               QString("plain.txt") + QChar(0) + "x"};
     for (const auto &page : refused) {
         SCOPED_TRACE(page.toStdString());
         const QByteArray response = builder.responses.LoadFile(page);
