@@ -161,7 +161,10 @@ bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
     encoder_ = avcodec_alloc_context3(codec);
     encoder_->width = width;
     encoder_->height = height;
-    encoder_->time_base = stream_->time_base;
+    // Many encoders count time in units of at most 65535ths of a second.
+    av_reduce(&encoder_->time_base.num, &encoder_->time_base.den, stream_->time_base.num,
+              stream_->time_base.den, 65535);
+    stream_->time_base = encoder_->time_base;
     encoder_->framerate = stream_->avg_frame_rate;
     encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     encoder_->gop_size = 12;
@@ -233,7 +236,7 @@ bool AviWriter::writeEncoded(const Frame &frame, std::int64_t slot) {
                                    nullptr, nullptr};
     const int strides[4] = {-frame.stride(), 0, 0, 0};
     sws_scale(scaler_, rows, strides, 0, frame.height, picture_->data, picture_->linesize);
-    picture_->pts = slot;
+    picture_->pts = av_rescale_q(slot, {frameTimeNum_, frameTimeDen_}, encoder_->time_base);
     if (avcodec_send_frame(encoder_, picture_) < 0)
         return fail(QStringLiteral("The compressor refused a frame"));
     return drainEncoder();

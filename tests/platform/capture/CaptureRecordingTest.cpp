@@ -250,3 +250,27 @@ TEST(StreamingCapture, WithoutASoundSourceRecordsFramesOnly) {
     expectMovie(movie, 10);
     EXPECT_TRUE(media_probe::audioStream(movie).isEmpty());
 }
+
+TEST(StreamingCapture, RecordsThroughTheChosenCompressor) {
+    struct Row {
+        const char *encoder;
+        const char *codec;
+        double framesPerSecond;
+    };
+    const Row rows[] = {{"mjpeg", "mjpeg", 10}, {"ffv1", "ffv1", 10}, {"mpeg4", "mpeg4", 29.97}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.encoder);
+        ConnectedWindow window;
+        window.widget()->setCompressor(row.encoder);
+        testing_support::TempFolder folder;
+        const QString movie = folder.file("compressed.avi");
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        window.setUp(row.framesPerSecond, 1, false);
+        ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1) << capLastError(window.handle()).toStdString();
+        const QJsonObject stream = media_probe::videoStream(movie);
+        EXPECT_EQ(stream["codec_name"].toString(), row.codec);
+        EXPECT_EQ(stream["width"].toInt(), 320);
+        EXPECT_NEAR(stream["nb_frames"].toString().toInt(), row.framesPerSecond, 1);
+        EXPECT_EQ(media_probe::decodedRgb(movie, 320, 240).size(), 320 * 240 * 3);
+    }
+}

@@ -202,3 +202,37 @@ TEST(CaptureWindow, MouseReachesTheProcedureAsSetCursorWithTheHitTestAnswer) {
         EXPECT_EQ(sawButtonMessage, !row.hooked); // hit-test 0 is outside the client area
     }
 }
+
+TEST(CaptureWindow, PreviewPaintsTheLivePictureAtItsSizeOrScaled) {
+    ConnectedWindow window;
+    CaptureWindow *widget = window.widget();
+    VideoFormat bars = widget->videoFormat();
+    bars.pattern = "smptebars";
+    ASSERT_TRUE(widget->changeVideoFormat(bars));
+    widget->resize(640, 480);
+    const QByteArray referenceBytes = media_probe::referencePattern("smptebars", 320, 240);
+    ASSERT_EQ(referenceBytes.size(), 320 * 240 * 3);
+    const QImage reference(reinterpret_cast<const uchar *>(referenceBytes.constData()), 320, 240,
+                           320 * 3, QImage::Format_RGB888);
+    struct Row {
+        bool scaled;
+        QPoint shown;     // a point of the window
+        QPoint inPicture; // the point of the picture it should show
+    };
+    const Row rows[] = {{false, {10, 10}, {10, 10}},
+                        {false, {20, 230}, {20, 230}},
+                        {true, {20, 460}, {10, 230}},
+                        {true, {630, 10}, {315, 5}}};
+    EXPECT_EQ(window.send(WM_CAP_SET_PREVIEW, 1), 1);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.shown.y());
+        window.send(WM_CAP_SET_SCALE, row.scaled ? 1 : 0);
+        const QRgb expected = reference.pixel(row.inPicture);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return widget->grab().toImage().pixel(row.shown) == expected; }, 5000))
+            << std::hex << widget->grab().toImage().pixel(row.shown) << " " << expected;
+    }
+    EXPECT_EQ(window.send(WM_CAP_SET_PREVIEW, 0), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return widget->grab().toImage().pixel(10, 10) == qRgb(0, 0, 0); }, 5000));
+}
