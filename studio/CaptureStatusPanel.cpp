@@ -27,10 +27,9 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     , DroppedString(statusLabel(QStringLiteral("-"), White, this))
     , StatusCaption(statusLabel(QStringLiteral("Driver Status:"), Silver, this))
     , StatusString(statusLabel(QString(), White, this)) {
-    setAutoFillBackground(true);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
+    setObjectName(QStringLiteral("StatusPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#StatusPanel { background-color: black; }"));
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(0);

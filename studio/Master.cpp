@@ -383,15 +383,19 @@ void Master::paintSwatches() {
 }
 
 // The cool bar stays hidden while the window loads and shows once it is on screen. A
-// desktop that never activates the window (no window manager) shows it all the same.
+// desktop that never activates the window (no window manager) shows it all the same once
+// the window has been shown.
 void Master::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         letPendingEventsRun();
         MasterBar->show();
     }
-    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
-        QTimer::singleShot(0, this, [this] { MasterBar->show(); });
     QMainWindow::changeEvent(event);
+}
+
+void Master::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, [this] { MasterBar->show(); });
 }
 
 void Master::AllControls(bool enabled) {

@@ -9,6 +9,8 @@ void Label::setForeColor(std::uint32_t color) {
     QPalette shown = palette();
     shown.setColor(QPalette::WindowText, toQColor(color));
     setPalette(shown);
+    // A style sheet of a surrounding toolbar or panel would otherwise paint its own colour.
+    setStyleSheet(QStringLiteral("color: %1;").arg(toQColor(color).name()));
 }
 
 } // namespace ui
