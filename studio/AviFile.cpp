@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -44,13 +45,33 @@ QByteArray subChunk(const char *id, const QByteArray &text) {
     return chunk;
 }
 
-// Whether the file is one RIFF "AVI " chunk covering the whole file, and its RIFF size.
-bool readRiffSize(QFile &file, std::uint32_t &riffSize) {
-    const QByteArray header = file.read(RiffHeaderSize);
-    if (header.size() != RiffHeaderSize || !header.startsWith("RIFF") || header.mid(8, 4) != "AVI ")
-        return false;
-    riffSize = windowsapi::BytesToDword(header.mid(4, 4));
-    return qint64{riffSize} + 8 == file.size();
+// The RIFF chunk the list goes into: the last of the RIFF chunks that make up the whole file.
+// An ordinary movie is one "AVI " chunk; a movie past 1 GiB goes on in "AVIX" chunks, and a
+// list added to the first of those would cut the movie off behind it. Nothing when the file
+// is not such a chain.
+struct RiffChunk {
+    qint64 offset = 0;
+    std::uint32_t size = 0;
+};
+std::optional<RiffChunk> lastRiffChunk(QFile &file) {
+    const qint64 length = file.size();
+    std::optional<RiffChunk> last;
+    qint64 offset = 0;
+    while (offset < length) {
+        if (!file.seek(offset)) return std::nullopt;
+        const QByteArray header = file.read(RiffHeaderSize);
+        const QByteArray form = offset == 0 ? "AVI " : "AVIX";
+        if (header.size() != RiffHeaderSize || !header.startsWith("RIFF") ||
+            header.mid(8, 4) != form)
+            return std::nullopt;
+        const std::uint32_t size = windowsapi::BytesToDword(header.mid(4, 4));
+        const qint64 end = offset + 8 + size;
+        const qint64 next = end + (size % 2); // chunks start on even offsets
+        if (end > length) return std::nullopt;
+        last = RiffChunk{offset, size};
+        offset = next > length ? end : next;
+    }
+    return last;
 }
 
 } // namespace
@@ -78,19 +99,21 @@ bool WriteAviInfo(const QString &fileName, const QString &copyright, const QStri
     // Opening for reading and writing never creates the file, unlike opening to append.
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadWrite)) return false;
-    std::uint32_t riffSize = 0;
-    if (!readRiffSize(file, riffSize)) return false;
-    const qint64 grownSize = qint64{riffSize} + list.size();
+    const std::optional<RiffChunk> riff = lastRiffChunk(file);
+    if (!riff || riff->offset + 8 + riff->size != file.size()) return false;
+    const qint64 grownSize = qint64{riff->size} + list.size();
     if (grownSize > qint64{UINT32_MAX}) return false;
     const qint64 oldLength = file.size();
+    const qint64 sizeField = riff->offset + 4;
     const bool appended =
-        file.seek(oldLength) && file.write(list) == list.size() && file.seek(4) &&
+        file.seek(oldLength) && file.write(list) == list.size() && file.seek(sizeField) &&
         file.write(windowsapi::DwordToBytes(static_cast<std::uint32_t>(grownSize))) == 4 &&
         file.flush();
     if (!appended) {
+        // Undo a half-done write: the movie stays as it was.
         file.resize(oldLength);
-        file.seek(4);
-        file.write(windowsapi::DwordToBytes(riffSize));
+        file.seek(sizeField);
+        file.write(windowsapi::DwordToBytes(riff->size));
     }
     return appended;
 }

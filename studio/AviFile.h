@@ -1,6 +1,7 @@
 // The information list the studio appends to a finished movie: a RIFF "LIST" chunk of form
 // "INFO" with the user's six texts and the fixed name entry, added at the end of the AVI file
-// with the file's RIFF size enlarged to match.
+// with the RIFF size enlarged to match: the one at offset 4 for an ordinary movie, that of the
+// last "AVIX" chunk for a movie that grew past 1 GiB and goes on in such chunks.
 #pragma once
 
 #include <QByteArray>
@@ -19,9 +20,10 @@ struct AviInfoTexts {
 // The bytes of the list exactly as they are appended.
 QByteArray AviInfoList(const AviInfoTexts &texts);
 
-// Appends the list to the movie. Refuses, changing nothing, a file that is missing, is not a
-// single-RIFF AVI file (so the list would not be part of the movie) or would pass the 4 GiB
-// a RIFF size can count; false then. A write that fails halfway is undone.
+// Appends the list to the movie. Refuses, changing nothing, a file that is missing, is not an
+// AVI file whose RIFF chunks make up the whole file (the list would not be part of the movie)
+// or whose RIFF size would pass the 4 GiB it can count; false then. A write that fails halfway
+// is undone.
 bool WriteAviInfo(const QString &fileName, const QString &copyright, const QString &artist,
                   const QString &subject, const QString &product, const QString &source,
                   const QString &comments);

@@ -127,6 +127,22 @@ TEST(AviInfo, SizesStayExactForLargeFilesAndRepeatedLists) {
     EXPECT_EQ(QFile(path).size(), 123456789 + 8 + 192);
 }
 
+TEST(AviInfo, AMovieContinuedInAvixChunksGetsTheListInItsLastChunk) {
+    TempFolder folder;
+    const QString path = folder.file("long.avi");
+    const QByteArray first = "RIFF" + le32(12) + "AVI " + "LIST" + le32(0);
+    const QByteArray second = "RIFF" + le32(7) + "AVIX" + QByteArray("abc") + '\0'; // padded
+    const QByteArray third = "RIFF" + le32(8) + "AVIX" + QByteArray("defg");
+    writeFile(path, first + second + third);
+    ASSERT_TRUE(WriteAviInfo(path, {}, {}, {}, {}, {}, {}));
+    const QByteArray after = readFile(path);
+    EXPECT_EQ(after.left(first.size() + second.size()), first + second);
+    const qint64 thirdAt = first.size() + second.size();
+    EXPECT_EQ(after.mid(thirdAt + 4, 4), le32(8 + 96));
+    EXPECT_EQ(after.mid(thirdAt + 8, 8), "AVIXdefg");
+    EXPECT_EQ(after.mid(thirdAt + 16), AviInfoList({}));
+}
+
 TEST(AviInfo, RefusesFilesItWouldDamage) {
     TempFolder folder;
     const QString missing = folder.file("missing.avi");
@@ -142,7 +158,9 @@ TEST(AviInfo, RefusesFilesItWouldDamage) {
         {"empty file", ""},
         {"wave file", "RIFF" + le32(4) + "WAVE"},
         {"cut short", "RIFF" + le32(5000) + "AVI " + QByteArray(100, 'x')},
-        {"second RIFF after the first", "RIFF" + le32(4) + "AVI " + "RIFF" + le32(4) + "AVIX"},
+        {"a RIFF of another kind after the movie",
+         "RIFF" + le32(4) + "AVI " + "RIFF" + le32(4) + "WAVE"},
+        {"bytes after the movie", "RIFF" + le32(4) + "AVI " + "junk"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
