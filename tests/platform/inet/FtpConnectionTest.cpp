@@ -164,3 +164,21 @@ TEST(FtpConnection, ClosingTheSessionStopsAnOpenFile) {
     EXPECT_FALSE(connection->openFileForWriting(QStringLiteral("after.bin")));
     EXPECT_EQ(lastError(), ErrInternetIncorrectHandleState);
 }
+
+TEST(FtpConnection, WorksOverIpv6Loopback) {
+    if (QTcpServer probe; !probe.listen(QHostAddress::LocalHostIPv6))
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    FtpServer::Options options;
+    options.host = "::1";
+    FtpServer server(options);
+    for (const FtpMode mode : {FtpMode::Active, FtpMode::Passive}) {
+        SCOPED_TRACE(int(mode));
+        auto connection = logIn(server, mode);
+        ASSERT_TRUE(connection) << errorDescription(lastError()).toStdString();
+        EXPECT_EQ(connection->localHost(), "::1");
+        auto file = connection->openFileForWriting(QStringLiteral("six.bin"));
+        ASSERT_TRUE(file) << errorDescription(lastError()).toStdString();
+        ASSERT_TRUE(uploadInBlocks(*file, "over IPv6"));
+        EXPECT_EQ(readFile(server.file(QStringLiteral("six.bin"))), "over IPv6");
+    }
+}
