@@ -19,6 +19,9 @@ void DialogSeam::clear() {
 
 std::optional<DialogAnswer> DialogSeam::ask(DialogKind kind, const QString &title,
                                             const QString &text) {
+    // Only the latest boxes are of interest; a long-running program must not keep them all.
+    constexpr size_t KeptBoxes = 100;
+    if (shownList().size() >= KeptBoxes) shownList().erase(shownList().begin());
     shownList().push_back({kind, title, text});
     if (queue().empty()) return std::nullopt;
     DialogAnswer answer = queue().front();

@@ -1,7 +1,8 @@
 // Where modal boxes meet their answers. Every message box, input box, file, folder and colour
 // dialog of the programs asks here first: a scripted answer waiting in the queue is taken in
 // place of showing the box, so tests answer dialogs without a real modal loop. Every box is
-// also noted (kind, title, text) so what the user was told can be read back.
+// also noted (kind, title, text; the latest hundred) so what the user was told can be read
+// back.
 #pragma once
 
 #include <QString>
