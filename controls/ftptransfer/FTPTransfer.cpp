@@ -110,19 +110,20 @@ void FTPTransfer::Connect() {
     const std::uint32_t connectError = inet::lastError();
     // A directory that cannot be entered ends the connection: the host would otherwise upload
     // into the login folder believing it is somewhere else.
-    const bool usable = connection_ && (directory_.isEmpty() || enterDirectory());
+    const bool connected = connection_ != nullptr;
+    const bool usable = connected && (directory_.isEmpty() || enterDirectory());
     if (!self) return;
     if (usable && connection_) {
         Q_EMIT Connected();
         if (self) letPendingEventsRun();
         return;
     }
-    const bool directoryFailed = connection_ != nullptr;
     connection_.reset();
     Q_EMIT ConnectionFailed();
     if (!self) return;
     letPendingEventsRun();
-    if (self && !directoryFailed) RaiseWininetError(connectError);
+    // A refused directory has had its own Error; a failed connection gets the platform's.
+    if (self && !connected) RaiseWininetError(connectError);
 }
 
 bool FTPTransfer::enterDirectory() {
