@@ -101,7 +101,10 @@ bool AudioSource::available() {
 void AudioSource::waitForSampleTime() {
     const auto due =
         start_ + std::chrono::microseconds(samplesDelivered_ * 1000000 / format_.nSamplesPerSec);
-    std::this_thread::sleep_until(due);
+    constexpr auto step = std::chrono::milliseconds(20);
+    while (!interrupted_ && std::chrono::steady_clock::now() + step < due)
+        std::this_thread::sleep_for(step);
+    if (!interrupted_) std::this_thread::sleep_until(due);
 }
 
 std::optional<QByteArray> AudioSource::next() {

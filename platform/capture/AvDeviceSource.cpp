@@ -146,11 +146,19 @@ void AvDeviceSource::waitForFrameTime() {
     const auto due = clockStart_ + duration_cast<steady_clock::duration>(period * paced_);
     const auto now = steady_clock::now();
     if (now < due) {
-        std::this_thread::sleep_until(due);
+        sleepUntil(due);
     } else if (now - due > period) {
         paced_ = static_cast<long long>(duration<double>(now - clockStart_) / period);
     }
     ++paced_;
+}
+
+void AvDeviceSource::sleepUntil(std::chrono::steady_clock::time_point due) const {
+    // In short steps, so an interrupt ends even a wait for a slow frame rate soon.
+    constexpr auto step = std::chrono::milliseconds(20);
+    while (!interrupted_ && std::chrono::steady_clock::now() + step < due)
+        std::this_thread::sleep_for(step);
+    if (!interrupted_) std::this_thread::sleep_until(due);
 }
 
 std::optional<Frame> AvDeviceSource::next() {

@@ -33,6 +33,7 @@ private:
     bool openDecoder();
     void close();
     void waitForFrameTime();
+    void sleepUntil(std::chrono::steady_clock::time_point due) const;
     std::optional<Frame> frameFromPacket(AVPacket *packet);
     std::optional<Frame> paddedCopy(const AVPacket *packet) const;
     std::optional<Frame> decodedFrame(AVPacket *packet);

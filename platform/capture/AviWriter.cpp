@@ -144,7 +144,7 @@ bool AviWriter::writeSound(const QByteArray &samples) {
     std::memcpy(packet->data, samples.constData(), static_cast<size_t>(samples.size()));
     packet->stream_index = soundStream_->index;
     packet->pts = packet->dts = av_rescale_q(
-        samplesWritten_, {1, soundStream_->codecpar->sample_rate}, soundStream_->time_base);
+        samplesWritten_.load(), {1, soundStream_->codecpar->sample_rate}, soundStream_->time_base);
     packet->flags |= AV_PKT_FLAG_KEY;
     samplesWritten_ += samples.size() / bytesPerSample_;
     const int result = writePacket(packet);

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -64,7 +65,7 @@ private:
     AVStream *stream_ = nullptr;
     AVStream *soundStream_ = nullptr;
     int bytesPerSample_ = 0;
-    std::int64_t samplesWritten_ = 0;
+    std::atomic<std::int64_t> samplesWritten_{0}; // read by the GUI thread while sound goes in
     std::recursive_mutex mutex_;
     AVCodecContext *encoder_ = nullptr;
     AVFrame *picture_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <cmath>
 #include <cstring>
 
@@ -430,11 +431,13 @@ bool CaptureWindow::startSequence() {
     sinceStatus_.start();
     qApp->installEventFilter(this);
     reportStatus(IDS_CAP_BEGIN, QStringLiteral("Capture Start"));
-    if (exclusive_) {
+    if (exclusive_ && streaming_) {
+        // The caller waits here until the capture ends; the window may go meanwhile.
+        const QPointer<CaptureWindow> self(this);
         QEventLoop loop;
         exclusiveLoop_ = &loop;
         loop.exec();
-        exclusiveLoop_ = nullptr;
+        if (self) exclusiveLoop_ = nullptr;
     }
     return true;
 }
