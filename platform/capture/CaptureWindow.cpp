@@ -405,7 +405,11 @@ bool CaptureWindow::startSequence() {
         // The test card makes its frames at the rate asked for, so none are dropped or doubled.
         VideoFormat atRate = format_;
         atRate.framesPerSecond = 1e6 / parms_.dwRequestMicroSecPerFrame;
-        grabber_->start(atRate);
+        if (!grabber_->start(atRate)) {
+            const QString why = grabber_->errorText();
+            grabber_->start(format_);
+            return refuseSequence(why);
+        }
     }
     std::unique_ptr<AudioSource> sound =
         parms_.fCaptureAudio && audioAvailable_ ? AudioSource::open(audioFormat_) : nullptr;
