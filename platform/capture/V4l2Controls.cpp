@@ -1,5 +1,6 @@
 #include "platform/capture/V4l2Controls.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -53,6 +54,26 @@ bool writeV4l2Control(const QString &devicePath, unsigned id, int value) {
     control.id = id;
     control.value = value;
     return device.fd() >= 0 && ::ioctl(device.fd(), VIDIOC_S_CTRL, &control) == 0;
+}
+
+std::vector<QSize> readV4l2FrameSizes(const QString &devicePath) {
+    std::vector<QSize> sizes;
+    Device device(devicePath);
+    v4l2_fmtdesc format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (device.fd() < 0 || ::ioctl(device.fd(), VIDIOC_ENUM_FMT, &format) != 0) return sizes;
+    v4l2_frmsizeenum size{};
+    size.pixel_format = format.pixelformat;
+    while (::ioctl(device.fd(), VIDIOC_ENUM_FRAMESIZES, &size) == 0 &&
+           size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+        sizes.emplace_back(static_cast<int>(size.discrete.width),
+                           static_cast<int>(size.discrete.height));
+        ++size.index;
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const QSize &a, const QSize &b) {
+        return a.width() * a.height() < b.width() * b.height();
+    });
+    return sizes;
 }
 
 } // namespace capture

@@ -1,6 +1,7 @@
 #include "platform/capture/VideoFormatDialog.h"
 
 #include "platform/capture/CaptureWindow.h"
+#include "platform/capture/V4l2Controls.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,6 +16,15 @@ namespace {
 const QSize CommonSizes[] = {{160, 120}, {176, 144}, {320, 240}, {352, 288}, {640, 480},
                              {720, 576}, {768, 576}, {800, 600}, {1280, 720}};
 
+std::vector<QSize> offeredSizes(const CaptureWindow &window) {
+    const CaptureDriver *driver = window.driver();
+    if (driver && driver->kind == CaptureDriver::Kind::Camera) {
+        std::vector<QSize> sizes = readV4l2FrameSizes(driver->devicePath);
+        if (!sizes.empty()) return sizes;
+    }
+    return {std::begin(CommonSizes), std::end(CommonSizes)};
+}
+
 } // namespace
 
 VideoFormatDialog::VideoFormatDialog(CaptureWindow &window)
@@ -24,7 +34,7 @@ VideoFormatDialog::VideoFormatDialog(CaptureWindow &window)
     , window_(window) {
     setWindowTitle(tr("Video Format"));
     const VideoFormat current = window.videoFormat();
-    for (const QSize &size : CommonSizes)
+    for (const QSize &size : offeredSizes(window))
         sizeList->addItem(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()), size);
     const int index = sizeList->findData(QSize(current.width, current.height));
     if (index < 0)
