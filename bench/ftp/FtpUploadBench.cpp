@@ -1,5 +1,5 @@
 // 50 MB through the FTP transfer control and through curl to the same loopback FTP server
-// (both in active mode), best of three runs each, and the ratio between them.
+// (both in active mode), best of five runs each, and the ratio between them.
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "tests/support/FtpServer.h"
 
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qint64 FileBytes = 50LL * 1024 * 1024;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 bool writeTestFile(const QString &path) {
     QFile file(path);
