@@ -115,12 +115,12 @@ void FrameGrabber::record(const Frame &frame, std::chrono::steady_clock::time_po
     // A frame belongs to the slot nearest its arrival; a slot already filled keeps its frame
     // and slots that no frame reached count as dropped.
     const double seconds = std::chrono::duration<double>(arrival - firstFrame_).count();
-    const auto slot = static_cast<std::int64_t>(std::llround(seconds / slotSeconds_));
+    auto slot = static_cast<std::int64_t>(std::llround(seconds / slotSeconds_));
+    // A frame late past the limit still fills the last slot, so a limited file is never short.
+    if (frameLimit_ > 0 && slot >= frameLimit_) slot = frameLimit_ - 1;
     const std::int64_t filled = progress_.frames;
     if (slot < filled) return;
-    if (frameLimit_ > 0 && slot >= frameLimit_) {
-        recordingDone_ = true;
-    } else if (!writer_->writeFrame(frame, slot)) {
+    if (!writer_->writeFrame(frame, slot)) {
         recordingDone_ = true;
     } else {
         progress_.dropped += static_cast<std::uint32_t>(slot - filled);

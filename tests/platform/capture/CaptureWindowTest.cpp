@@ -1,11 +1,15 @@
 #include "CaptureFixture.h"
 #include "MediaProbe.h"
+#include "platform/capture/VideoCompressionDialog.h"
+#include "platform/capture/VideoDisplayDialog.h"
 #include "platform/capture/VideoFormatDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -235,4 +239,27 @@ TEST(CaptureWindow, PreviewPaintsTheLivePictureAtItsSizeOrScaled) {
     EXPECT_EQ(window.send(WM_CAP_SET_PREVIEW, 0), 1);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return widget->grab().toImage().pixel(10, 10) == qRgb(0, 0, 0); }, 5000));
+}
+
+TEST(CaptureWindow, DisplayAndCompressionDialogsSetScaleAndCompressor) {
+    ConnectedWindow window;
+    answerNextDialog<VideoDisplayDialog>([](VideoDisplayDialog &dialog) {
+        dialog.scaleToWindow->setChecked(true);
+        Q_EMIT dialog.findChild<QDialogButtonBox *>()->accepted();
+    });
+    EXPECT_EQ(window.send(WM_CAP_DLG_VIDEODISPLAY), 1);
+    EXPECT_EQ(window.status().fScale, 1);
+
+    answerNextDialog<VideoCompressionDialog>([](VideoCompressionDialog &dialog) {
+        EXPECT_EQ(dialog.compressorList->item(0)->text(), "Full Frames (Uncompressed)");
+        const auto found = dialog.compressorList->findItems("Motion JPEG", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        dialog.compressorList->setCurrentItem(found.front());
+        Q_EMIT dialog.findChild<QDialogButtonBox *>()->accepted();
+    });
+    EXPECT_EQ(window.send(WM_CAP_DLG_VIDEOCOMPRESSION), 1);
+    EXPECT_EQ(window.widget()->compressor(), "mjpeg");
+
+    window.send(WM_CAP_DRIVER_DISCONNECT);
+    EXPECT_EQ(window.send(WM_CAP_DLG_VIDEOSOURCE), 0); // no driver, no dialog
 }
