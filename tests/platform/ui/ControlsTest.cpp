@@ -11,7 +11,9 @@
 #include "platform/ui/UpDown.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -150,17 +152,26 @@ TEST(Values, UpDownsAndCheckBoxesRunTheirHandlersWhenCodeChangesThem) {
     EXPECT_EQ(label.ForeColor(), 0xFAu);
 }
 
+// Lets a span of several intervals pass on the event loop, measured by a timer of Qt's own.
+static void letIntervalsPass(int spanMs) {
+    QTimer reference;
+    reference.setSingleShot(true);
+    QSignalSpy passed(&reference, &QTimer::timeout);
+    reference.start(spanMs);
+    ASSERT_TRUE(passed.wait(10000));
+}
+
 TEST(Timer, TicksOnlyWhileEnabledWithAnInterval) {
     Timer timer(nullptr, 10, false);
     int ticks = 0;
     timer.Tick = [&] { ++ticks; };
-    QTest::qWait(50);
+    letIntervalsPass(50);
     EXPECT_EQ(ticks, 0);
     timer.setEnabled(true);
     QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000);
     timer.setInterval(0);
     const int stopped = ticks;
-    QTest::qWait(50);
+    letIntervalsPass(50);
     EXPECT_EQ(ticks, stopped);
     EXPECT_TRUE(timer.Enabled());
 }
