@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -161,4 +164,40 @@ TEST_F(DialogsTest, TheLoadHandlerRunsOnceWithTheInstanceInPlace) {
     EXPECT_EQ(LoadingForm::loads, 1);
     EXPECT_TRUE(LoadingForm::sameInstance);
     LoadingForm::unload();
+}
+
+TEST_F(DialogsTest, AnUnscriptedFileDialogReallyShowsItsFiltersAndAnswers) {
+    QTemporaryDir folder;
+    const QString movie = folder.filePath("clip.avi");
+    QFile(movie).open(QIODevice::WriteOnly);
+    CommonDialog dialog;
+    dialog.DialogTitle = "Open AVI";
+    dialog.Filter = "Movie File (*.avi)|*.avi|Bitmap File|*.bmp;*.dib|";
+    dialog.FilterIndex = 2;
+    dialog.InitDir = folder.path();
+    dialog.CancelError = true;
+
+    QStringList filtersSeen;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *files = qobject_cast<QFileDialog *>(w); files && files->isVisible()) {
+                filtersSeen = files->nameFilters();
+                filtersSeen << files->selectedNameFilter();
+                files->selectFile(movie);
+                static_cast<QDialog *>(files)->accept();
+            }
+    });
+    dialog.ShowOpen();
+    EXPECT_EQ(filtersSeen, QStringList({"Movie File (*.avi)", "Bitmap File (*.bmp *.dib)",
+                                        "Bitmap File (*.bmp *.dib)"}));
+    EXPECT_EQ(dialog.FileName, movie);
+    EXPECT_EQ(dialog.FileTitle(), "clip.avi");
+
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *files = qobject_cast<QFileDialog *>(w); files && files->isVisible())
+                files->reject();
+    });
+    EXPECT_THROW(dialog.ShowSave(), basic::RuntimeError);
+    EXPECT_EQ(dialog.FileName, movie);
 }
