@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace studio;
@@ -222,4 +224,27 @@ TEST_F(MasterTest, TheMovieFrameRateShowsWithItsLeadingBlank) {
     m.MovieFrameRateControl->setValue(25);
     EXPECT_EQ(m.MovieFrameRateDisplay->Caption(), " 25 fps");
     EXPECT_EQ(Globals.MovieFrameRate, 25);
+}
+
+TEST_F(MasterTest, TheWebSitePanelAndTheMenusReachTheShell) {
+    const QString opened = folder.file("opened");
+    const QString opener = folder.file("opener");
+    testing_support::writeFile(opener,
+                               ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n").toUtf8());
+    QFile::setPermissions(opener, QFile::permissions(opener) | QFile::ExeOwner);
+    settings::saveSetting("MORVANEL", "Shell", "Opener", opener);
+    settings::saveSetting("MORVANEL", "SystemInformation", "Command", "");
+
+    Master &m = master();
+    m.MasterStatus->click(3);
+    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(opened),
+                              (Master::MakerWebSite + "\n").toUtf8(), 10000);
+    m.MasterStatus->click(1); // other panels do nothing
+    m.HelpMenu->click(0);     // the help file beside the program
+    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(opened),
+                              (Master::MakerWebSite + "\n" + HelpFile() + "\n").toUtf8(), 10000);
+
+    DialogSeam::push(ui::vbOK);
+    m.FileMenu->click(9);
+    EXPECT_EQ(DialogSeam::lastShown()->text, "System Information Is Unavailable At This Time");
 }
