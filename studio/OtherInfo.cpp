@@ -17,8 +17,6 @@ OtherInfo::OtherInfo()
     layout->addWidget(TextItems, 1, Qt::AlignTop);
     setTabOrder(TextItems, InfoItems);
     InfoItems->Click = [this] { InfoItems_Click(); };
-    // Keyboard moves change the selection too.
-    connect(InfoItems, &QListWidget::currentRowChanged, this, [this] { InfoItems_Click(); });
     connect(TextItems, &QLineEdit::textChanged, this, [this] { TextItems_Change(); });
 }
 

@@ -7,8 +7,9 @@ namespace ui {
 ListBox::ListBox(QWidget *parent)
     : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::itemClicked, this, [this] {
-        if (Click) Click();
+    // A selection moved by the mouse or the keyboard runs Click, as setting ListIndex does.
+    connect(this, &QListWidget::currentRowChanged, this, [this] {
+        if (!settingIndex_ && Click) Click();
     });
 }
 
@@ -28,8 +29,10 @@ void ListBox::setList(int index, const QString &text) {
 
 void ListBox::setListIndex(int index) {
     if (index < -1 || index >= count()) throw basic::RuntimeError(basic::ErrInvalidProcedureCall);
+    settingIndex_ = true;
     setCurrentRow(index);
     if (index == -1) clearSelection();
+    settingIndex_ = false;
     if (Click) Click();
 }
 

@@ -1,5 +1,5 @@
-// A list box. Setting ListIndex runs its Click handler at once, as a user's choice does;
-// -1 selects nothing.
+// A list box. Setting ListIndex runs its Click handler at once, as a user's choice of an
+// item (by mouse or keyboard) does; -1 selects nothing.
 #pragma once
 
 #include <QListWidget>
@@ -22,6 +22,9 @@ public:
     void setListIndex(int index);
 
     std::function<void()> Click;
+
+private:
+    bool settingIndex_ = false;
 };
 
 } // namespace ui

@@ -189,3 +189,18 @@ TEST(MenuArray, ItemsAndSeparatorsShareOneIndexAndOneHandler) {
     EXPECT_EQ(clicked, QList<int>({2}));
     EXPECT_TRUE(file.item(1)->isSeparator());
 }
+
+TEST(Lists, AUsersChoiceByKeyboardRunsClickOnce) {
+    ListBox list;
+    for (const char *text : {"Copyright", "Artist", "Subject"})
+        list.AddItem(text);
+    int clicks = 0;
+    list.Click = [&] { ++clicks; };
+    list.setListIndex(0);
+    EXPECT_EQ(clicks, 1);
+    list.show();
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.ListIndex(), 1);
+    EXPECT_EQ(clicks, 2);
+}
