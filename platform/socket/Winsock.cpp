@@ -2,11 +2,11 @@
 
 #include "platform/basic/RuntimeError.h"
 #include "platform/socket/DescriptorServer.h"
+#include "platform/socket/StreamSocket.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTcpSocket>
-#include <QTimer>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -34,7 +34,7 @@ int listenErrorNumber(QAbstractSocket::SocketError error) {
     }
 }
 
-int connectionErrorNumber(QAbstractSocket::SocketError error) {
+int connectErrorNumber(QAbstractSocket::SocketError error) {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
         return sckConnectionRefused;
@@ -51,12 +51,6 @@ int connectionErrorNumber(QAbstractSocket::SocketError error) {
     }
 }
 
-QString addressText(const QHostAddress &address) {
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
-}
-
 [[noreturn]] void throwBadState() {
     throw basic::RuntimeError(sckBadState,
                               QStringLiteral("Wrong protocol or connection state for the requested "
@@ -69,13 +63,13 @@ Winsock::Winsock(QObject *parent)
     : QObject(parent) {}
 
 Winsock::~Winsock() {
-    releaseSocket();
+    releaseConnection();
     releaseListener();
 }
 
 int Winsock::LocalPort() const {
     if (listener_ && listener_->isListening()) return listener_->serverPort();
-    if (socket_) return socket_->localPort();
+    if (stream_) return stream_->localPort();
     return localPort_;
 }
 
@@ -97,7 +91,7 @@ QString Winsock::LocalIP() const {
 }
 
 QString Winsock::RemoteHostIP() const {
-    return socket_ ? addressText(socket_->peerAddress()) : QString();
+    return stream_ ? stream_->peerAddress() : QString();
 }
 
 void Winsock::Listen() {
@@ -132,13 +126,7 @@ void Winsock::Accept(int requestId) {
     if (state_ != sckClosed) throwBadState();
     if (offeredConnections().erase(requestId) == 0)
         throw basic::RuntimeError(sckInvalidArg, QStringLiteral("Invalid request identifier"));
-    auto *socket = new QTcpSocket;
-    if (!socket->setSocketDescriptor(requestId)) {
-        delete socket;
-        ::close(requestId);
-        throw basic::RuntimeError(sckConnectionReset, QStringLiteral("Connection is reset"));
-    }
-    adoptSocket(socket);
+    adoptStream(new StreamSocket(requestId));
     state_ = sckConnected;
 }
 
@@ -146,86 +134,101 @@ void Winsock::Connect(const QString &remoteHost, int remotePort) {
     if (state_ != sckClosed) throwBadState();
     if (remotePort <= 0 || remotePort > 65535)
         throw basic::RuntimeError(sckInvalidArg, QStringLiteral("Invalid port number"));
-    auto *socket = new QTcpSocket;
-    adoptSocket(socket);
-    connect(socket, &QTcpSocket::connected, this, [this] {
+    // Qt resolves the name and connects; the open connection then runs on its own descriptor
+    // like an accepted one.
+    auto *connecting = new QTcpSocket;
+    connecting_ = connecting;
+    connect(connecting, &QTcpSocket::connected, this, [this] {
+        const int descriptor = ::dup(static_cast<int>(connecting_->socketDescriptor()));
+        releaseConnecting();
+        adoptStream(new StreamSocket(descriptor));
         state_ = sckConnected;
         Q_EMIT ConnectEvent();
     });
+    connect(connecting, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) {
+                const QString description = connecting_ ? connecting_->errorString() : QString();
+                releaseConnecting();
+                state_ = sckError;
+                Q_EMIT Error(connectErrorNumber(error), description);
+            });
     state_ = sckConnecting;
-    socket->connectToHost(remoteHost, static_cast<quint16>(remotePort));
+    connecting->connectToHost(remoteHost, static_cast<quint16>(remotePort));
 }
 
-void Winsock::adoptSocket(QTcpSocket *socket) {
-    socket_ = socket;
-    connect(socket, &QTcpSocket::readyRead, this, &Winsock::onReadyRead);
-    connect(socket, &QTcpSocket::bytesWritten, this, &Winsock::onBytesWritten);
-    connect(socket, &QTcpSocket::disconnected, this, &Winsock::onDisconnected);
-    connect(socket, &QTcpSocket::errorOccurred, this, &Winsock::onSocketError);
+void Winsock::adoptStream(StreamSocket *stream) {
+    stream_ = stream;
+    connect(stream, &StreamSocket::dataArrived, this,
+            [this](qint64 bytesTotal) { Q_EMIT DataArrival(static_cast<int>(bytesTotal)); });
+    connect(stream, &StreamSocket::allWritten, this, [this] {
+        if (!sending_) Q_EMIT SendComplete();
+    });
+    connect(stream, &StreamSocket::peerClosed, this, &Winsock::onPeerClosed);
+    connect(stream, &StreamSocket::failed, this, [this](int number, const QString &description) {
+        state_ = sckError;
+        Q_EMIT Error(number, description);
+    });
 }
 
 void Winsock::SendData(const QByteArray &data) {
-    if (!socket_ || state_ != sckConnected) throwBadState();
-    if (data.isEmpty()) {
-        // Nothing will be written, so no progress will announce the end: announce it now,
-        // after the caller has returned, as for any other send.
-        if (socket_->bytesToWrite() == 0)
-            QTimer::singleShot(0, this, [self = QPointer(this)] {
-                if (self && self->state_ == sckConnected) Q_EMIT self->SendComplete();
-            });
-        return;
-    }
-    socket_->write(data);
+    if (!stream_ || state_ != sckConnected) throwBadState();
+    // The bytes go to the system at once; the end of the send is announced only after the
+    // caller has returned, as the control's events always are.
+    sending_ = true;
+    const bool sent = stream_->write(data);
+    sending_ = false;
+    if (sent && stream_->bytesToWrite() == 0) announceSendComplete();
+}
+
+void Winsock::announceSendComplete() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (state_ == sckConnected && stream_ && stream_->bytesToWrite() == 0)
+                Q_EMIT SendComplete();
+        },
+        Qt::QueuedConnection);
 }
 
 void Winsock::GetData(QByteArray &data) {
-    data = socket_ ? socket_->readAll() : QByteArray();
+    data = stream_ ? stream_->takeReceived() : QByteArray();
 }
 
 qint64 Winsock::BytesToSend() const {
-    return socket_ ? socket_->bytesToWrite() : 0;
+    return stream_ ? stream_->bytesToWrite() : 0;
 }
 
 void Winsock::Close() {
-    releaseSocket();
+    releaseConnection();
     releaseListener();
     state_ = sckClosed;
 }
 
-void Winsock::onReadyRead() {
-    if (socket_) Q_EMIT DataArrival(static_cast<int>(socket_->bytesAvailable()));
-}
-
-void Winsock::onBytesWritten() {
-    if (socket_ && socket_->bytesToWrite() == 0) Q_EMIT SendComplete();
-}
-
-void Winsock::onDisconnected() {
+void Winsock::onPeerClosed() {
     if (state_ != sckConnected) return;
     state_ = sckClosing;
     Q_EMIT CloseEvent();
 }
 
-void Winsock::onSocketError() {
-    if (!socket_) return;
-    const auto error = socket_->error();
-    // A peer that goes away is a close, reported by onDisconnected.
-    if (error == QAbstractSocket::RemoteHostClosedError &&
-        (state_ == sckConnected || state_ == sckClosing))
-        return;
-    state_ = sckError;
-    Q_EMIT Error(connectionErrorNumber(error), socket_->errorString());
+void Winsock::releaseConnection() {
+    releaseConnecting();
+    StreamSocket *stream = stream_;
+    stream_ = nullptr;
+    if (!stream) return;
+    stream->disconnect(this);
+    // Close follows SendComplete wherever an answer matters, so whatever is still queued here
+    // is dropped, as closing a socket does.
+    stream->close();
+    stream->deleteLater();
 }
 
-void Winsock::releaseSocket() {
-    QTcpSocket *socket = socket_;
-    socket_ = nullptr;
-    if (!socket) return;
-    socket->disconnect(this);
-    // Close runs after SendComplete in every caller that cares, so whatever is still queued
-    // here is dropped, as closing a socket does.
-    socket->abort();
-    socket->deleteLater();
+void Winsock::releaseConnecting() {
+    QTcpSocket *connecting = connecting_;
+    connecting_ = nullptr;
+    if (!connecting) return;
+    connecting->disconnect(this);
+    connecting->abort();
+    connecting->deleteLater();
 }
 
 void Winsock::releaseListener() {

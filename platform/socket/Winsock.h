@@ -16,6 +16,7 @@ class QTcpSocket;
 namespace winsock {
 
 class DescriptorServer;
+class StreamSocket;
 
 enum StateCode : int {
     sckClosed = 0,
@@ -86,19 +87,20 @@ Q_SIGNALS:
 
 private:
     void offerConnection(qintptr descriptor);
-    void adoptSocket(QTcpSocket *socket);
-    void onReadyRead();
-    void onBytesWritten();
-    void onDisconnected();
-    void onSocketError();
-    void releaseSocket();
+    void adoptStream(StreamSocket *stream);
+    void announceSendComplete();
+    void onPeerClosed();
+    void releaseConnection();
+    void releaseConnecting();
     void releaseListener();
 
     int state_ = sckClosed;
     int localPort_ = 0;
+    bool sending_ = false; // inside SendData, where the end of the send is not yet announced
     QString tag_;
     QPointer<DescriptorServer> listener_;
-    QPointer<QTcpSocket> socket_;
+    QPointer<QTcpSocket> connecting_; // an outgoing connection until it is open
+    QPointer<StreamSocket> stream_;   // an open connection
 };
 
 } // namespace winsock

@@ -1,10 +1,16 @@
 #include "webcam/webserver/ResponseBuilder.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 #include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace webserver {
@@ -93,14 +99,43 @@ bool isTemplatePage(const QString &page) {
     return lower.endsWith(QStringLiteral("htm")) || lower.endsWith(QStringLiteral("html"));
 }
 
-// True when the file, with every symbolic link followed, still lies below the root.
-bool liesBelowRoot(const QFileInfo &file, const QString &rootFolder) {
-    const QString root =
-        QFileInfo(rootFolder.isEmpty() ? QStringLiteral(".") : rootFolder).canonicalFilePath();
-    if (root.isEmpty()) return false;
-    const QString target = file.canonicalFilePath();
-    if (root == QStringLiteral("/")) return !target.isEmpty();
-    return target.startsWith(root + QLatin1Char('/'));
+enum class FileRead { Read, Missing, Failed };
+
+// Reads a regular file whose real path, every symbolic link followed, lies below the real
+// root. A file that is missing, unreadable, not a regular file or outside the root is Missing.
+FileRead readFileBelowRoot(const QString &fileName, const QString &realRoot, QByteArray &bytes,
+                           QString &failure) {
+    char resolved[PATH_MAX];
+    if (realRoot.isEmpty() || !::realpath(QFile::encodeName(fileName).constData(), resolved))
+        return FileRead::Missing;
+    const QString realFile = QFile::decodeName(resolved);
+    const QString rootPrefix =
+        realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/');
+    if (!realFile.startsWith(rootPrefix)) return FileRead::Missing;
+    const int descriptor = ::open(resolved, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return FileRead::Missing;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return FileRead::Missing;
+    }
+    bytes.resize(static_cast<qsizetype>(status.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 4096); // the file grew meanwhile
+        const ssize_t count =
+            ::read(descriptor, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (count > 0) {
+            filled += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) failure = QString::fromLocal8Bit(std::strerror(errno));
+        break;
+    }
+    ::close(descriptor);
+    bytes.truncate(filled);
+    return failure.isEmpty() ? FileRead::Read : FileRead::Failed;
 }
 
 // The fifteen lines of the page frame; the message line and the credit line vary.
@@ -134,7 +169,7 @@ QString escapedHtml(const QString &text) {
 }
 
 ResponseBuilder::ResponseBuilder()
-    : now_([] { return QDateTime::currentDateTime(); }) {}
+    : now_([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 QByteArray ResponseBuilder::statusLine(int responseCode) const {
     return "HTTP/1.1 " + QByteArray::number(responseCode) + ' ' +
@@ -143,9 +178,15 @@ QByteArray ResponseBuilder::statusLine(int responseCode) const {
 
 QByteArray ResponseBuilder::commonLines() const {
     const QDateTime utc = now_().toUTC();
-    const QString date = QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
-    return "Date: " + date.toLatin1() + " GMT" + CrLf + "Server: Morvanel Webserver G2 /" +
-           versionText().toLatin1() + CrLf;
+    // Every answer of one second carries the same Date line: it is formatted once.
+    if (utc.toSecsSinceEpoch() != dateLineSecond_) {
+        dateLineSecond_ = utc.toSecsSinceEpoch();
+        dateLine_ =
+            "Date: " +
+            QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +
+            " GMT" + CrLf;
+    }
+    return dateLine_ + "Server: Morvanel Webserver G2 /" + versionText().toLatin1() + CrLf;
 }
 
 QByteArray ResponseBuilder::challengeLine() const {
@@ -194,21 +235,34 @@ QByteArray ResponseBuilder::LoadFile(const QString &page, const QString &remoteI
 QByteArray ResponseBuilder::fileResponse(const QString &page, const QString &remoteIp) const {
     QString relative = fileNameOf(page);
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString fileName = rootFolder_ + relative;
-    const QFileInfo info(fileName);
-    if (!info.isFile() || !liesBelowRoot(info, rootFolder_)) return missingFileResponse(page);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return missingFileResponse(page);
-    const QByteArray body = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray body;
+    QString failure;
+    switch (readFileBelowRoot(rootFolder_ + relative, realRootFolder(), body, failure)) {
+    case FileRead::Missing:
+        return missingFileResponse(page);
+    case FileRead::Failed:
         return errorPage(500, QStringLiteral("Internal Error"),
-                         QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(file.errorString()));
+                         QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(failure));
+    case FileRead::Read:
+        break;
+    }
     const QString contentType = contentTypeOf(page);
     QByteArray response =
         contentType.isEmpty() ? BuildHeader(200) : BuildHeaderContentType(200, contentType);
     response += CrLf;
     response += body;
     return isTemplatePage(page) ? expandTemplateTags(std::move(response), remoteIp) : response;
+}
+
+QString ResponseBuilder::realRootFolder() const {
+    // Looked up once per root: a root that does not exist yet is looked up again next time.
+    if (realRoot_.isEmpty()) {
+        char resolved[PATH_MAX];
+        const QString root = rootFolder_.isEmpty() ? QStringLiteral(".") : rootFolder_;
+        if (::realpath(QFile::encodeName(root).constData(), resolved))
+            realRoot_ = QFile::decodeName(resolved);
+    }
+    return realRoot_;
 }
 
 QByteArray ResponseBuilder::missingFileResponse(const QString &page) const {
@@ -262,11 +316,11 @@ QByteArray ResponseBuilder::SendWML(const QString &content, const QString &title
 }
 
 QString ResponseBuilder::timeText() const {
-    return now_().toString(QStringLiteral("HH:mm:ss"));
+    return now_().toLocalTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString ResponseBuilder::dateText() const {
-    return now_().toString(QStringLiteral("MM-dd-yyyy"));
+    return now_().toLocalTime().toString(QStringLiteral("MM-dd-yyyy"));
 }
 
 QByteArray ResponseBuilder::expandTemplateTags(QByteArray response, const QString &remoteIp) const {

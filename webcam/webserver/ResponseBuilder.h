@@ -22,7 +22,10 @@ public:
     ResponseBuilder();
 
     // The web root, ending in "/" once set; "" serves from the current folder.
-    void setRootFolder(const QString &folder) { rootFolder_ = folder; }
+    void setRootFolder(const QString &folder) {
+        rootFolder_ = folder;
+        realRoot_.clear();
+    }
     const QString &rootFolder() const { return rootFolder_; }
     void setSecureTitle(const QString &realm) { secureTitle_ = realm; }
     const QString &secureTitle() const { return secureTitle_; }
@@ -31,7 +34,7 @@ public:
     void setListenerAddress(std::function<ListenerAddress()> address) {
         listenerAddress_ = std::move(address);
     }
-    // The clock that dates headers and fills the time and date tags (local time).
+    // The clock that dates headers (in GMT) and fills the time and date tags (in local time).
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     QByteArray BuildHeader(int responseCode) const;
@@ -55,6 +58,7 @@ private:
     QByteArray commonLines() const;
     QByteArray challengeLine() const;
     QByteArray fileResponse(const QString &page, const QString &remoteIp) const;
+    QString realRootFolder() const;
     QByteArray missingFileResponse(const QString &page) const;
     QByteArray errorPage(int responseCode, const QString &title, const QString &message) const;
     QByteArray expandTemplateTags(QByteArray response, const QString &remoteIp) const;
@@ -64,6 +68,9 @@ private:
     QString error404Url_;
     std::function<ListenerAddress()> listenerAddress_;
     std::function<QDateTime()> now_;
+    mutable QString realRoot_;
+    mutable qint64 dateLineSecond_ = -1;
+    mutable QByteArray dateLine_;
 };
 
 // Text made safe to stand in HTML or WML: & < > " and ' as entities.

@@ -5,7 +5,9 @@
 #include "webcam/webserver/HttpRequest.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace webserver {
 
@@ -34,7 +36,8 @@ WebServer::WebServer(QObject *parent)
     , ConnAcceptor(new Winsock(this))
     , Socket(new winsock::WinsockArray(this))
     , router_(routeSettings_, responses_,
-              [](const QString &text) { return EncodeString(EncodeModeScramble, text); }) {
+              [](const QString &text) { return EncodeString(EncodeModeScramble, text); })
+    , sweepTimer_(new QTimer(this)) {
     responses_.setListenerAddress([this] { return ListenerAddress{LocalIp(), Port()}; });
     connect(ConnAcceptor, &Winsock::ConnectionRequest, this,
             &WebServer::ConnAcceptor_ConnectionRequest);
@@ -42,6 +45,8 @@ WebServer::WebServer(QObject *parent)
     connect(Socket, &winsock::WinsockArray::SendComplete, this, &WebServer::Socket_SendComplete);
     connect(Socket, &winsock::WinsockArray::CloseEvent, this, &WebServer::Socket_Close);
     connect(Socket, &winsock::WinsockArray::Error, this, &WebServer::Socket_Error);
+    connect(sweepTimer_, &QTimer::timeout, this, &WebServer::closeExpiredConnections);
+    clock_.start();
 }
 
 WebServer::~WebServer() {
@@ -152,10 +157,8 @@ void WebServer::ConnAcceptor_ConnectionRequest(int requestId) {
 }
 
 int WebServer::chooseFreeIndex() {
-    for (int i = 1; i <= connectionCount_; ++i)
-        yieldToPendingEvents();
-    // Connections may have come and gone during the yields: the choice rests on what holds now,
-    // the highest free index up to the count, else the first free one above it.
+    // The highest free index up to the count, else the first free one above it (the count can
+    // run ahead of the loaded elements when a late answer unloaded one).
     for (int i = connectionCount_; i >= 1; --i)
         if (isFreeIndex(i)) return i;
     int index = connectionCount_ + 1;
@@ -182,13 +185,9 @@ void WebServer::acceptOn(int index, int requestId) {
     Connection &connection = connections_[index];
     connection = Connection{};
     connection.element = &element;
-    connection.deadline = std::make_unique<QTimer>();
-    connection.deadline->setSingleShot(true);
-    connect(connection.deadline.get(), &QTimer::timeout, this,
-            [this, index, elementAddress = &element] { connectionExpired(index, elementAddress); });
-    connection.deadline->start(connectionTimeoutMs_);
+    connection.deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
+    if (!sweepTimer_->isActive()) sweepTimer_->start(sweepIntervalMs());
     Q_EMIT ConnectionChange(connectionCount_);
-    yieldToPendingEvents();
 }
 
 void WebServer::Socket_DataArrival(int index, int /*bytesTotal*/) {
@@ -247,8 +246,10 @@ void WebServer::sendOn(int index, const QByteArray &data) {
     Winsock &element = *connection->element;
     basic::resumeNext([&] { element.SendData(data); });
     connection->answering = true;
+    connection = connectionAt(index); // a failing send may have ended it
+    if (!connection) return;
     connection->unsentBytes = element.BytesToSend();
-    connection->deadline->start(connectionTimeoutMs_);
+    connection->deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
 }
 
 void WebServer::Socket_SendComplete(int index) {
@@ -264,7 +265,6 @@ void WebServer::Socket_Close(int index) {
     if (!connection) return;
     const Winsock *element = connection->element;
     releaseFromCount(index);
-    yieldToPendingEvents();
     unloadElement(index, element);
 }
 
@@ -276,6 +276,22 @@ void WebServer::Socket_Error(int index, int /*number*/, const QString & /*descri
     unloadElement(index, element);
 }
 
+void WebServer::closeExpiredConnections() {
+    const qint64 nowMs = clock_.elapsed();
+    std::vector<std::pair<int, const Winsock *>> expired;
+    for (const auto &[index, connection] : connections_)
+        if (connection.element && connection.deadlineMs <= nowMs)
+            expired.emplace_back(index, connection.element);
+    // Closing raises ConnectionChange, and the host may open or end connections in its handler.
+    for (const auto &[index, element] : expired)
+        connectionExpired(index, element);
+    if (connections_.empty()) sweepTimer_->stop();
+}
+
+int WebServer::sweepIntervalMs() const {
+    return std::clamp(connectionTimeoutMs_ / 4, 10, 1000);
+}
+
 void WebServer::connectionExpired(int index, const Winsock *element) {
     Connection *connection = connectionAt(index);
     if (!connection || connection->element != element) return;
@@ -284,7 +300,7 @@ void WebServer::connectionExpired(int index, const Winsock *element) {
         const qint64 unsent = connection->element->BytesToSend();
         if (unsent > 0 && unsent < connection->unsentBytes) {
             connection->unsentBytes = unsent;
-            connection->deadline->start(connectionTimeoutMs_);
+            connection->deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
             return;
         }
     }
@@ -329,7 +345,12 @@ const WebServer::Connection *WebServer::connectionAt(int index) const {
 }
 
 void WebServer::yieldToPendingEvents() {
+    // Other events run inside the yield, and those may want to yield in turn: nesting without
+    // end would overflow the stack. One level is enough to keep everything else moving.
+    if (yielding_) return;
+    yielding_ = true;
     QCoreApplication::processEvents();
+    yielding_ = false;
 }
 
 } // namespace webserver

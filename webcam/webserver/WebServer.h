@@ -2,7 +2,11 @@
 // requests over the socket control. It serves files below its root, answers its built-in
 // pages, guards one path prefix with Basic authentication (and per-user rights files for the
 // video-spy paths) and hands command paths to its host as events, which the host answers with
-// ExternalSend. Every response ends its connection.
+// ExternalSend. Every response ends its connection, and a connection that brings no whole
+// request, gets no answer or stops taking its answer is closed after ConnectionTimeoutMs.
+// The control lets pending events run where its host switches it (Online, Port); inside its
+// own socket events it finishes each step first, so a burst of connections neither nests
+// handlers inside each other nor pays for a turn of the event loop per connection.
 // Talks to platform/socket (a listener and an array of connection sockets); the decisions and
 // texts come from RequestRouter and ResponseBuilder, which need no socket.
 #pragma once
@@ -12,6 +16,7 @@
 #include "webcam/webserver/RequestRouter.h"
 #include "webcam/webserver/ResponseBuilder.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -100,7 +105,7 @@ private:
         bool counted = true;    // still in the connection count
         bool answering = false; // an answer is being sent
         qint64 unsentBytes = 0; // at the last look of the timer
-        std::unique_ptr<QTimer> deadline;
+        qint64 deadlineMs = 0;  // on clock_: closed when reached without progress
     };
 
     void ConnAcceptor_ConnectionRequest(int requestId);
@@ -115,13 +120,15 @@ private:
     void handleRequest(int index, const QByteArray &raw);
     void actOn(int index, const RouteDecision &decision);
     void sendOn(int index, const QByteArray &data);
+    void closeExpiredConnections();
+    int sweepIntervalMs() const;
     void connectionExpired(int index, const winsock::Winsock *element);
     void releaseFromCount(int index);
     void unloadElement(int index, const winsock::Winsock *element);
     void relisten();
     Connection *connectionAt(int index);
     const Connection *connectionAt(int index) const;
-    static void yieldToPendingEvents();
+    void yieldToPendingEvents();
 
     winsock::Winsock *ConnAcceptor;
     winsock::WinsockArray *Socket;
@@ -131,7 +138,10 @@ private:
     int32_t connectionCount_ = 0;
     int32_t maxConnections_ = 0;
     int connectionTimeoutMs_ = 30000;
+    bool yielding_ = false;
     std::map<int, Connection> connections_;
+    QTimer *sweepTimer_; // closes connections past their deadline
+    QElapsedTimer clock_;
 };
 
 } // namespace webserver

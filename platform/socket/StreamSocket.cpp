@@ -1,0 +1,167 @@
+#include "platform/socket/StreamSocket.h"
+
+#include "platform/socket/Winsock.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace winsock {
+
+namespace {
+
+constexpr size_t ReadChunkBytes = 16 * 1024;
+
+int socketErrorNumber(int systemError) {
+    switch (systemError) {
+    case ECONNREFUSED:
+        return sckConnectionRefused;
+    case ETIMEDOUT:
+        return sckTimedout;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        return sckNetworkUnreachable;
+    case ECONNABORTED:
+        return sckConnectAborted;
+    default:
+        return sckConnectionReset;
+    }
+}
+
+} // namespace
+
+StreamSocket::StreamSocket(int descriptor, QObject *parent)
+    : QObject(parent)
+    , descriptor_(descriptor) {
+    ::fcntl(descriptor_, F_SETFL, O_NONBLOCK);
+    readNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &StreamSocket::readAvailable);
+}
+
+StreamSocket::~StreamSocket() {
+    close();
+}
+
+void StreamSocket::close() {
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    unsent_.clear();
+}
+
+bool StreamSocket::write(const QByteArray &data) {
+    if (descriptor_ < 0) return false;
+    unsent_ += data;
+    writeUnsent();
+    return descriptor_ >= 0;
+}
+
+QByteArray StreamSocket::takeReceived() {
+    return std::exchange(received_, {});
+}
+
+void StreamSocket::writeUnsent() {
+    qsizetype sent = 0;
+    while (sent < unsent_.size()) {
+        // No SIGPIPE when the peer has gone: that is reported like any other failure.
+        const ssize_t written = ::send(descriptor_, unsent_.constData() + sent,
+                                       static_cast<size_t>(unsent_.size() - sent), MSG_NOSIGNAL);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            unsent_.clear();
+            fail(errno);
+            return;
+        }
+        sent += written;
+    }
+    unsent_.remove(0, sent);
+    if (unsent_.isEmpty()) {
+        writeNotifier_.reset();
+        return;
+    }
+    if (!writeNotifier_) {
+        writeNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Write);
+        connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+            const QPointer<StreamSocket> self(this);
+            writeUnsent();
+            if (self && descriptor_ >= 0 && unsent_.isEmpty()) Q_EMIT allWritten();
+        });
+    }
+}
+
+void StreamSocket::readAvailable() {
+    bool peerHasClosed = false;
+    int readError = 0;
+    const qsizetype before = received_.size();
+    char chunk[ReadChunkBytes];
+    for (;;) {
+        const ssize_t count = ::recv(descriptor_, chunk, sizeof(chunk), 0);
+        if (count > 0) {
+            received_.append(chunk, count);
+            continue;
+        }
+        if (count == 0)
+            peerHasClosed = true;
+        else if (errno == EINTR)
+            continue;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            readError = errno;
+        break;
+    }
+    const QPointer<StreamSocket> self(this);
+    if (received_.size() > before) Q_EMIT dataArrived(received_.size());
+    if (!self || descriptor_ < 0) return;
+    if (peerHasClosed || readError == ECONNRESET) {
+        readNotifier_.reset();
+        Q_EMIT peerClosed();
+    } else if (readError != 0) {
+        fail(readError);
+    }
+}
+
+void StreamSocket::fail(int systemError) {
+    readNotifier_.reset();
+    writeNotifier_.reset();
+    // Reported on the next turn of the event loop, never from inside the caller's write.
+    const int number = socketErrorNumber(systemError);
+    const QString description = QString::fromLocal8Bit(std::strerror(systemError));
+    QMetaObject::invokeMethod(
+        this, [this, number, description] { Q_EMIT failed(number, description); },
+        Qt::QueuedConnection);
+}
+
+QString StreamSocket::peerAddress() const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (descriptor_ < 0 ||
+        ::getpeername(descriptor_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return QString();
+    QHostAddress host(reinterpret_cast<const sockaddr *>(&address));
+    bool isIpv4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : host.toString();
+}
+
+int StreamSocket::localPort() const {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (descriptor_ < 0 ||
+        ::getsockname(descriptor_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&address)).isNull()
+               ? 0
+               : ntohs(address.ss_family == AF_INET6
+                           ? reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port
+                           : reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+}
+
+} // namespace winsock
