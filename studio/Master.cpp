@@ -7,6 +7,8 @@
 #include "platform/shell/Folders.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
+#include "studio/CallBacks.h"
+#include "studio/DeviceMenu.h"
 #include "studio/Main.h"
 #include "studio/OtherInfo.h"
 #include "studio/Preferences.h"
@@ -14,6 +16,8 @@
 #include "studio/StampControls.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/VideoInfo.h"
+#include "studio/VideoScreen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -265,6 +269,10 @@ void Master::wireHandlers() {
     DeviceToolbar->ButtonClick = [this](ui::ToolbarButton &b) { DeviceToolbar_ButtonClick(b); };
     DeviceToolbar->ButtonMenuClick = [this](ui::ButtonMenu &m) {
         DeviceToolbar_ButtonMenuClick(m);
+    };
+    // The device menu is listed afresh as it opens, so a camera plugged in meanwhile shows.
+    DeviceToolbar->ButtonDropDown = [this](ui::ToolbarButton &b) {
+        if (b.Key() == QLatin1String("device")) BuildDeviceMenu();
     };
     OperationBar->ButtonClick = [this](ui::ToolbarButton &b) { OperationBar_ButtonClick(b); };
     MovieToolbar->ButtonClick = [this](ui::ToolbarButton &b) { MovieToolbar_ButtonClick(b); };
@@ -886,9 +894,13 @@ void Master::SelectAviBuilderMode() {}
 // AVI builder: ClearAVIBuilder empties the bitmap list and resets its tools.
 void Master::ClearAVIBuilder() {}
 // Device menu: BuildDeviceMenu fills the "device" button's drop-down with the drivers.
-void Master::BuildDeviceMenu() {}
+void Master::BuildDeviceMenu() {
+    studio::BuildDeviceMenu();
+}
 // Device menu: DeviceMenuCommand connects a driver, shows device information or unplugs.
-void Master::DeviceMenuCommand(int, const QString &) {}
+void Master::DeviceMenuCommand(int driverIndex, const QString &tag) {
+    studio::DeviceMenuCommand(driverIndex, tag);
+}
 // Capture modes: InitCaptureFilename derives the capture file name from the mode.
 void Master::InitCaptureFilename() {}
 // Loading capture parameters: LoadCaptureParameters applies a parameter file to the window.
@@ -900,20 +912,38 @@ void Master::RunOperation(bool) {}
 // Multiple-image shot: ShootMultipleImage takes one shot of the running series.
 void Master::ShootMultipleImage() {}
 // Capture status: UpdateCaptureStatus shows the capture window's last status.
-void Master::UpdateCaptureStatus(std::int16_t) {}
+void Master::UpdateCaptureStatus(std::int16_t statusId) {
+    studio::UpdateCaptureStatus(statusId);
+}
 // Capture window: the capturing-now flag of the last capture status.
 bool Master::captureRunning() const {
-    return false;
+    return Globals.CaptureStatus.fCapturingNow == 1;
 }
 // Capture window: the device family of VideoScreen is "vfw".
 bool Master::videoScreenIsVfw() const {
-    return false;
+    return VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == QLatin1String("vfw");
 }
 // Capture window: unloading VideoScreen saves its state and disconnects the driver.
-void Master::UnloadVideoScreen() {}
-// Capture window: VideoScreen's Overlay, Preview, VideoSource, VideoFormat, VideoDisplay,
-// VideoCompressionDialog and the full-screen hand-over.
-void Master::VideoScreenCommand(const QString &) {}
+void Master::UnloadVideoScreen() {
+    VideoScreen::unload();
+}
+// Capture window: VideoScreen's Overlay, Preview, VideoSource, VideoFormat, VideoDisplay and
+// VideoCompressionDialog. The full-screen hand-over waits for the full-screen view.
+void Master::VideoScreenCommand(const QString &command) {
+    VideoScreen &screen = VideoScreen::instance();
+    if (command == QLatin1String("Overlay"))
+        screen.Overlay();
+    else if (command == QLatin1String("Preview"))
+        screen.Preview(Globals.PreviewFrameRate);
+    else if (command == QLatin1String("VideoSource"))
+        screen.VideoSource();
+    else if (command == QLatin1String("VideoFormat"))
+        screen.VideoFormat();
+    else if (command == QLatin1String("VideoDisplay"))
+        screen.VideoDisplay();
+    else if (command == QLatin1String("VideoCompressionDialog"))
+        screen.VideoCompressionDialog();
+}
 // Snapshots: SnapshotToImageWindow.
 void Master::SnapshotToImageWindow() {}
 // Snapshots: SnapshotToClipboard.
@@ -943,7 +973,9 @@ void Master::ShowNetConfig() {}
 // Video settings dialog VideoSettings, modal.
 void Master::ShowVideoSettings() {}
 // Device information window VideoInfo, not modal.
-void Master::ShowVideoInfo() {}
+void Master::ShowVideoInfo() {
+    VideoInfo::instance().show();
+}
 // Motion detector: compares the current frame with the previous one through VideoScreen.
 void Master::MotionTimer_Timer() {}
 

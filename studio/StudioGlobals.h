@@ -4,6 +4,8 @@
 // side and the main window read and write its fields directly.
 #pragma once
 
+#include "platform/capture/CaptureRecords.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -32,12 +34,15 @@ struct StudioGlobals {
     std::int16_t AutostartMinutes = 0;
     std::int16_t AutostartSeconds = 0;
 
-    // Capture device and capture window. The capture records (CaptureStatus, DriverCaps,
-    // CaptureParms, AudioFormat) join this block with the capture window's module.
+    // Capture device and capture window, with the studio's copies of the capture records.
     std::int32_t DeviceIndex = 0;
     std::int32_t LastDeviceIndex = 0;
     QString LastDeviceTag;
     std::int32_t CaptureWindowHandle = 0;
+    capture::CAPSTATUS CaptureStatus;
+    capture::CAPDRIVERCAPS DriverCaps;
+    capture::CAPTUREPARMS CaptureParms;
+    capture::WAVEFORMATEX AudioFormat;
     // The kept window procedure lives beside the hook helpers (windowsapi::KeptWindowProc):
     // one slot per program, shared with them.
 

@@ -95,6 +95,9 @@ ButtonMenu &ToolbarButton::addMenu(const QString &text, const QString &key, cons
     if (!menu_) {
         menu_ = new QMenu(&owner_);
         action_->setMenu(menu_);
+        QObject::connect(menu_, &QMenu::aboutToShow, &owner_, [this] {
+            if (owner_.ButtonDropDown) owner_.ButtonDropDown(*this);
+        });
         if (auto *shown = qobject_cast<QToolButton *>(widget()))
             shown->setPopupMode(QToolButton::MenuButtonPopup);
     }
@@ -104,6 +107,7 @@ ButtonMenu &ToolbarButton::addMenu(const QString &text, const QString &key, cons
     entry->Index = static_cast<int>(menus_.size()) + 1;
     entry->Parent = this;
     entry->action_ = menu_->addAction(text);
+    entry->action_->setSeparator(text == QLatin1String("-"));
     ButtonMenu *raw = entry.get();
     QObject::connect(entry->action_, &QAction::triggered, &owner_, [this, raw] {
         if (owner_.ButtonMenuClick) owner_.ButtonMenuClick(*raw);

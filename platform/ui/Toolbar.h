@@ -118,6 +118,8 @@ public:
     // What the user's click runs; tests and menu commands call click() for the same effect.
     std::function<void(ToolbarButton &)> ButtonClick;
     std::function<void(ButtonMenu &)> ButtonMenuClick;
+    // A button's drop-down menu is about to open (the menu may still be filled here).
+    std::function<void(ToolbarButton &)> ButtonDropDown;
     void click(const QString &key);
     void clickMenu(const QString &buttonKey, int menuIndex);
 

@@ -21,6 +21,7 @@ class MasterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
+        qputenv("MORVANEL_CAPTURE_DRIVERS", "none"); // the window alone, no driver connected
         DialogSeam::clear();
         ui::setApplicationTitle("Video Morvanel 2003");
         Globals = StudioGlobals{};

@@ -1,0 +1,171 @@
+#include "studio/CallBacks.h"
+
+#include "common/msvideo/MSVIDEO.h"
+#include "common/windowsapi/WinApi32.h"
+#include "common/windowsapi/WindowsAPI.h"
+#include "platform/basic/RuntimeError.h"
+#include "platform/capture/CaptureApi.h"
+#include "platform/ui/Colors.h"
+#include "studio/AviFile.h"
+#include "studio/Master.h"
+#include "studio/StudioGlobals.h"
+#include "studio/VideoScreen.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <cmath>
+
+namespace studio {
+namespace {
+
+constexpr int ErrDivisionByZero = 11;
+constexpr std::uint32_t DropsWithinLimit = ui::rgb(0, 250, 0);
+constexpr std::uint32_t DropsOverLimit = ui::rgb(250, 0, 0);
+constexpr int VideoSettingsMenu = 3;
+
+bool bandVisible(const char *key) {
+    return Master::instance().MasterBar->band(QString::fromLatin1(key)).Visible();
+}
+
+ui::ToolbarButton &recordButton() {
+    return Master::instance().OperationBar->button(QStringLiteral("record"));
+}
+
+// "#00": at least two digits.
+QString twoDigits(double value) {
+    return QStringLiteral("%1").arg(static_cast<qint64>(value), 2, 10, QLatin1Char('0'));
+}
+
+// "#": no digits at all for 0.
+QString digitsOrNothing(qint64 value) {
+    return value == 0 ? QString() : QString::number(value);
+}
+
+void showDroppedFrames(Master &master) {
+    const capture::CAPSTATUS &status = Globals.CaptureStatus;
+    const auto limit = Globals.CaptureParms.wPercentDropForError;
+    if (!bandVisible("movie") || limit == 0) {
+        master.DroppedString->setCaption(QString());
+        return;
+    }
+    const DroppedFramesText shown =
+        DroppedFramesOf(status.dwCurrentVideoFrame, status.dwCurrentVideoFramesDropped, limit);
+    master.DroppedString->setCaption(shown.text);
+    master.DroppedString->setForeColor(shown.color);
+}
+
+void showRunningCapture(Master &master) {
+    if (recordButton().Image() != QLatin1String("stop")) {
+        recordButton().setImage(QStringLiteral("stop"));
+        QCoreApplication::processEvents();
+    }
+    const std::uint32_t frames = Globals.CaptureStatus.dwCurrentVideoFrame;
+    if (static_cast<std::int32_t>(frames) <= 0) {
+        master.StatusTime->setCaption(QStringLiteral("00:00:00:00"));
+        return;
+    }
+    if (bandVisible("multiple")) {
+        // The frame count only for the manual trigger; the interval trigger keeps its own text.
+        if (master.Shooter->isVisibleTo(master.Shooter->parentWidget()))
+            master.StatusString->setCaption(QString::number(frames) +
+                                            QStringLiteral(" frames captured"));
+    } else {
+        master.StatusString->setCaption(QStringLiteral("Recording"));
+    }
+    master.StatusTime->setCaption(CaptureTimeText(frames, Globals.RecordingFrameRate));
+    showDroppedFrames(master);
+}
+
+// The movie viewer window fills this: it opens the finished movie unless it is open already.
+void popUpMovieViewer(const QString &) {}
+
+void finishCapture(Master &master) {
+    Globals.CaptureEnded = false;
+    if (master.MovieToolbar->button(QStringLiteral("writeinfo")).down() ||
+        master.MultipleImageToolbar->button(QStringLiteral("writeinfo")).down()) {
+        master.StatusString->setCaption(QStringLiteral("Writing Info"));
+        const auto &info = Globals.AviOtherInfo;
+        WriteAviInfo(Globals.CaptureFileName, info[0], info[1], info[2], info[3], info[4], info[5]);
+    }
+    master.StatusString->setCaption(QStringLiteral("Stopped"));
+    recordButton().setImage(QStringLiteral("record"));
+    master.OperationBar->button(QStringLiteral("autostart")).setEnabled(true);
+    master.MasterTimer2->setEnabled(true);
+    if (Globals.PopUpViewer == QLatin1String("1") && !Globals.ViewerOpen) {
+        Globals.ViewerOpen = true;
+        popUpMovieViewer(Globals.CaptureFileName);
+    }
+}
+
+void showStoppedCapture(Master &master) {
+    if (bandVisible("movie") && recordButton().Image() != QLatin1String("record"))
+        recordButton().setImage(QStringLiteral("record"));
+    if ((bandVisible("movie") || bandVisible("multiple")) && Globals.CaptureEnded)
+        finishCapture(master);
+}
+
+} // namespace
+
+QString CaptureTimeText(std::uint32_t frames, std::int32_t framesPerSecond) {
+    if (framesPerSecond == 0)
+        throw basic::RuntimeError(ErrDivisionByZero, QStringLiteral("Division by zero"));
+    const double seconds = static_cast<double>(frames) / framesPerSecond;
+    double hours = seconds / 3600;
+    double minutes = (hours - std::trunc(hours)) * 60;
+    const double wholeSeconds = std::floor((minutes - std::trunc(minutes)) * 60);
+    hours = std::floor(hours);
+    minutes = std::floor(minutes);
+    const double frame = std::trunc((seconds - std::trunc(seconds)) * framesPerSecond);
+    return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') +
+           twoDigits(wholeSeconds) + QLatin1Char('.') + twoDigits(frame);
+}
+
+DroppedFramesText DroppedFramesOf(std::uint32_t frames, std::uint32_t dropped,
+                                  std::uint32_t percentDropForError) {
+    DroppedFramesText shown;
+    if (frames > 0 && dropped > 0) {
+        const auto percent = static_cast<qint64>(std::trunc(dropped * 100.0 / frames));
+        shown.text = digitsOrNothing(dropped) + QStringLiteral(" = ") + digitsOrNothing(percent) +
+                     QLatin1Char('%');
+    } else {
+        shown.text = QStringLiteral("none");
+    }
+    shown.color = dropped > frames * static_cast<double>(percentDropForError) / 100
+                      ? DropsOverLimit
+                      : DropsWithinLimit;
+    return shown;
+}
+
+win::LRESULT CaptureStatusCallback(win::HWND, int statusId, const char *) {
+    Globals.LastStatusId = static_cast<std::int16_t>(statusId);
+    if (statusId == capture::IDS_CAP_END) Globals.CaptureEnded = true;
+    return -1;
+}
+
+win::LRESULT CaptureWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
+                               win::LPARAM lParam) {
+    win::CallWindowProcA(windowsapi::KeptWindowProc, window, message, wParam, lParam);
+    if (message == win::WM_SETCURSOR && lParam == win::makeLParam(0, win::WM_RBUTTONUP)) {
+        if (QMenu *menu = Master::instance().Menus->MainMenu.value(VideoSettingsMenu))
+            menu->popup(QCursor::pos());
+    } else if (message == win::WM_SETCURSOR && lParam == win::makeLParam(0, win::WM_LBUTTONDOWN)) {
+        windowsapi::DragForm(&VideoScreen::instance());
+    }
+    return 0;
+}
+
+void UpdateCaptureStatus(std::int16_t statusId) {
+    // The end of a capture stays noted in the capture window until asked for, so a status
+    // cleared (id 0) after the end cannot hide it from this pump.
+    if (capture::capCaptureEnded(Globals.CaptureWindowHandle)) Globals.CaptureEnded = true;
+    if (statusId == 0 && !Globals.CaptureEnded) return;
+    Master &master = Master::instance();
+    msvideo::CapGetStatus(Globals.CaptureWindowHandle, Globals.CaptureStatus);
+    if (Globals.CaptureStatus.fCapturingNow == 1)
+        showRunningCapture(master);
+    else
+        showStoppedCapture(master);
+}
+
+} // namespace studio

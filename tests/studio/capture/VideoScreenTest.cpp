@@ -1,0 +1,264 @@
+#include "studio/VideoScreen.h"
+#include "common/msvideo/MSVIDEO.h"
+#include "platform/capture/CaptureRecords.h"
+#include "platform/settings/SettingsStore.h"
+#include "studio/CallBacks.h"
+#include "studio/Master.h"
+#include "studio/StudioGlobals.h"
+#include "studio/StudioSettings.h"
+#include "tests/studio/capture/StudioFixture.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+
+using namespace studio;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+// Lets the program run until the condition holds or the deadline passes.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+capture::CAPSTATUS captureStatus() {
+    capture::CAPSTATUS status;
+    msvideo::CapGetStatus(Globals.CaptureWindowHandle, status); // answers 0 under the hook
+    return status;
+}
+
+bool capturing() {
+    return captureStatus().fCapturingNow == 1;
+}
+
+QString driverName(int index) {
+    const QString name = msvideo::CapGetDriverName(index);
+    return name.left(name.indexOf(QChar(0)));
+}
+
+// A movie of the given length at 10 frames per second into the file, no sound.
+void setUpMovie(Master &m, const QString &file, int seconds) {
+    Globals.CaptureFileName = file;
+    m.MovieFrameRateControl->setValue(10);
+    Globals.RecordingFrameRate = 10; // what starting the operation sets
+    m.MovieDisableLimit->setValue(0);
+    m.MovieHoursControl->setValue(0);
+    m.MovieMinutesControl->setValue(0);
+    m.MovieSecondsControl->setValue(seconds);
+}
+
+} // namespace
+
+class VideoScreenTest : public StudioFixture {};
+
+TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
+    Master &m = loadStudio("testcard");
+    VideoScreen &screen = VideoScreen::instance();
+    EXPECT_EQ(screen.DeviceFamily, "vfw");
+    EXPECT_EQ(m.StatusString->Caption(), "Connected");
+    EXPECT_EQ(m.StatusTime->Caption(), "00:00:00.00");
+    EXPECT_EQ(screen.windowTitle(), driverName(0));
+    EXPECT_EQ(m.MasterStatus->panel("resolution").Text(), " Resolution:320x240 ");
+    EXPECT_EQ(win::widgetOf(Globals.CaptureWindowHandle)->size(), QSize(320, 240));
+    EXPECT_EQ(screen.size(), QSize(320, 240));
+
+    // The test card has every dialog but no overlay.
+    EXPECT_TRUE(m.DeviceToolbar->button("fullscreen").Enabled());
+    EXPECT_FALSE(m.DeviceToolbar->button("overlay").Enabled());
+    EXPECT_FALSE(m.ViewMenu->item(0)->isEnabled());
+    for (const char *key : {"source", "display", "format"})
+        EXPECT_TRUE(m.DeviceToolbar->button(key).Enabled()) << key;
+    EXPECT_EQ(m.DeviceToolbar->button("preview").Value(), 1);
+    EXPECT_EQ(m.DeviceToolbar->button("overlay").Value(), 0);
+
+    // The driver's set-up in the movie panel: 66667 us per frame, no limit, a limit of 0 s
+    // raised to 1 s; mono 8-bit 11025 Hz sound.
+    EXPECT_EQ(m.MovieFrameRateControl->Value(), 15);
+    EXPECT_EQ(m.MovieDisableLimit->Value(), 1);
+    EXPECT_EQ(Globals.CaptureParms.wTimeLimit, 1u);
+    EXPECT_EQ(m.MovieHoursControl->Value(), 0);
+    EXPECT_EQ(m.MovieMinutesControl->Value(), 0);
+    EXPECT_EQ(m.MovieSecondsControl->Value(), 1);
+    EXPECT_EQ(m.AudioChannels->Text(), "Mono");
+    EXPECT_EQ(m.AudioBits->Text(), "8 bit");
+    EXPECT_EQ(m.AudioRate->Text(), "11025 Hz");
+    EXPECT_EQ(Globals.CaptureParms.dwIndexSize, 324000u);
+    EXPECT_EQ(Globals.CaptureParms.fYield, 1);
+}
+
+TEST_F(VideoScreenTest, TheHookAnswersZeroWhileTheMessagesStillWork) {
+    loadStudio();
+    capture::CAPSTATUS status{};
+    EXPECT_EQ(win::SendMessage(Globals.CaptureWindowHandle, capture::WM_CAP_GET_STATUS,
+                               sizeof status, reinterpret_cast<win::LPARAM>(&status)),
+              0);
+    EXPECT_EQ(status.uiImageWidth, 320u);
+    EXPECT_EQ(status.fLiveWindow, 1);
+    EXPECT_EQ(VideoScreen::instance().GetFilename(), ""); // the answer is 0, so no name
+}
+
+TEST_F(VideoScreenTest, DisconnectLetsTheDriverGoAndKeepsTheYieldFlag) {
+    loadStudio();
+    VideoScreen &screen = VideoScreen::instance();
+    const win::HWND window = Globals.CaptureWindowHandle;
+    Globals.CaptureParms.fYield = 0;
+    screen.Disconnect();
+    EXPECT_EQ(screen.DeviceFamily, "");
+    EXPECT_FALSE(win::IsWindow(window));
+    EXPECT_EQ(screen.GetFilename(), "Error");
+    EXPECT_EQ(readSetting(StudioSettings::CaptureYield), "0");
+    screen.Preview(10); // does nothing without a driver
+    EXPECT_FALSE(win::IsWindow(Globals.CaptureWindowHandle));
+}
+
+TEST_F(VideoScreenTest, ADriverThatDoesNotConnectIsReported) {
+    Master &m = loadStudio("testcard");
+    const win::HWND before = Globals.CaptureWindowHandle;
+    Globals.DeviceIndex = 0;
+    VideoScreen &screen = VideoScreen::instance();
+    screen.Disconnect();
+    screen.DeviceFamily = "vfw";
+    Globals.DeviceIndex = 4; // no such driver
+    screen.Initialize();
+    EXPECT_EQ(screen.DeviceFamily, "0");
+    EXPECT_EQ(m.StatusString->Caption(), "Not Connected");
+    EXPECT_EQ(screen.windowTitle(), "No Signal");
+    EXPECT_EQ(m.MasterStatus->panel("resolution").Text(), "N/A");
+    EXPECT_FALSE(m.DeviceToolbar->button("fullscreen").Enabled());
+    EXPECT_FALSE(win::IsWindow(before));
+    EXPECT_FALSE(win::IsWindow(Globals.CaptureWindowHandle));
+}
+
+TEST_F(VideoScreenTest, RecordsAMovieWithThePanelsSettingsAndReportsItsProgress) {
+    Master &m = loadStudio();
+    const QString movie = folder.file("movie.avi");
+    const QString other = folder.file("keep.avi");
+    writeFile(movie, "an older recording");
+    writeFile(other, "the user's own");
+    setUpMovie(m, movie, 2);
+    m.AudioChannels->setListIndex(1);
+    m.AudioBits->setListIndex(1);
+    m.AudioRate->setListIndex(3);
+
+    VideoScreen::instance().Record();
+    EXPECT_EQ(m.OperationBar->button("record").Image(), "stop");
+    EXPECT_EQ(m.StatusString->Caption(), "Recording");
+
+    // The sound format went to the capture window although the size query reads 0 under the
+    // window hook.
+    capture::WAVEFORMATEX format;
+    msvideo::CapGetAudioFormat(Globals.CaptureWindowHandle, format, sizeof format);
+    EXPECT_EQ(format.nChannels, 2);
+    EXPECT_EQ(format.wBitsPerSample, 16);
+    EXPECT_EQ(format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(format.nAvgBytesPerSec, 4u * 44100u);
+    EXPECT_EQ(format.nBlockAlign, 4);
+
+    // The status pump shows the running time and the dropped frames while frames come in.
+    const QRegularExpression running("^00:00:0[0-2]\\.\\d\\d$");
+    EXPECT_TRUE(waitUntil([&] {
+        return running.match(m.StatusTime->Caption()).hasMatch() &&
+               !m.DroppedString->Caption().isEmpty();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return m.StatusString->Caption() == "Stopped"; }));
+    EXPECT_EQ(m.OperationBar->button("record").Image(), "record");
+    EXPECT_TRUE(m.OperationBar->button("autostart").Enabled());
+    EXPECT_TRUE(m.MasterTimer2->Enabled());
+
+    const ProbedMovie probed = probeMovie(movie);
+    EXPECT_EQ(probed.frames, 20);
+    EXPECT_EQ(probed.width, 320);
+    EXPECT_EQ(probed.height, 240);
+    EXPECT_EQ(readFile(other), "the user's own");
+}
+
+TEST_F(VideoScreenTest, TheEndOfARecordingIsNotLostToAStatusClearedAfterIt) {
+    Master &m = loadStudio();
+    m.MasterTimer->setEnabled(false); // the pump runs by hand here
+    setUpMovie(m, folder.file("short.avi"), 1);
+    VideoScreen::instance().Record();
+    ASSERT_TRUE(waitUntil([] { return !capturing(); }));
+
+    Globals.LastStatusId = 0; // the capture window cleared its status after the end
+    UpdateCaptureStatus(Globals.LastStatusId);
+    EXPECT_EQ(m.StatusString->Caption(), "Stopped");
+    EXPECT_FALSE(Globals.CaptureEnded);
+    EXPECT_EQ(probeMovie(folder.file("short.avi")).frames, 10);
+
+    // With no end pending, status 0 changes nothing, not even the status record.
+    Globals.CaptureStatus = {};
+    m.StatusString->setCaption("unchanged");
+    UpdateCaptureStatus(0);
+    EXPECT_EQ(Globals.CaptureStatus.uiImageWidth, 0u);
+    EXPECT_EQ(m.StatusString->Caption(), "unchanged");
+}
+
+TEST_F(VideoScreenTest, ARecordingThatCannotStartSaysSoAndSparesOtherFiles) {
+    Master &m = loadStudio();
+    QDir(folder.path()).mkdir("folder.avi");
+    struct Row {
+        const char *what;
+        QString file;
+        double framesPerSecond;
+        QString statusStart;
+    };
+    const Row rows[] = {
+        {"a missing folder", folder.file("missing/new.avi"), 10, "Cannot write "},
+        {"a folder by that name", folder.file("folder.avi"), 10, "Cannot write "},
+        {"a frame rate of 0", folder.file("new.avi"), 0, "Not recording: The frame rate is 0"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString previous = folder.file("previous.avi");
+        writeFile(previous, "a movie the user keeps");
+        VideoScreen::instance().SetFilename(previous); // the capture window's last file
+        setUpMovie(m, row.file, 1);
+        Globals.MovieFrameRate = row.framesPerSecond;
+        VideoScreen::instance().Record();
+        EXPECT_TRUE(m.StatusString->Caption().startsWith(row.statusStart))
+            << m.StatusString->Caption().toStdString();
+        EXPECT_FALSE(capturing());
+        EXPECT_EQ(m.OperationBar->button("record").Image(), "record");
+        EXPECT_EQ(readFile(previous), "a movie the user keeps");
+        EXPECT_TRUE(QFileInfo(folder.file("folder.avi")).isDir());
+    }
+}
+
+TEST_F(VideoScreenTest, ARightButtonReleaseOverTheVideoPopsUpTheVideoSettingsMenu) {
+    Master &m = loadStudio();
+    m.show();
+    QWidget *video = win::widgetOf(Globals.CaptureWindowHandle);
+    const QPointF inside(10, 10);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, video->mapToGlobal(inside),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(video, &release);
+    QMenu *menu = m.Menus->MainMenu.value(3);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Video &Settings");
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+}
+
+TEST_F(VideoScreenTest, StillsComeFromTheDriverOrElseFromTheBuiltInPicture) {
+    loadStudio();
+    VideoScreen &screen = VideoScreen::instance();
+    const QString live = folder.file("live.bmp");
+    screen.ImageOnFile(live);
+    EXPECT_EQ(QImage(live).size(), QSize(320, 240));
+    screen.Disconnect();
+    const QString still = folder.file("still.bmp");
+    screen.ImageOnFile(still);
+    EXPECT_EQ(QImage(still).size(), QSize(320, 200));
+}
