@@ -86,7 +86,8 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     // The driver's set-up in the movie panel: 66667 us per frame, no limit, a limit of 0 s
     // raised to 1 s; mono 8-bit 11025 Hz sound.
     EXPECT_EQ(m.MovieFrameRateControl->Value(), 15);
-    EXPECT_EQ(m.MovieDisableLimit->Value(), 1);
+    // The movie mode the load selects afterwards takes the tick off again.
+    EXPECT_EQ(m.MovieDisableLimit->Value(), 0);
     EXPECT_EQ(Globals.CaptureParms.wTimeLimit, 1u);
     EXPECT_EQ(m.MovieHoursControl->Value(), 0);
     EXPECT_EQ(m.MovieMinutesControl->Value(), 0);
@@ -182,6 +183,27 @@ TEST_F(VideoScreenTest, RecordsAMovieWithThePanelsSettingsAndReportsItsProgress)
     EXPECT_EQ(probed.width, 320);
     EXPECT_EQ(probed.height, 240);
     EXPECT_EQ(readFile(other), "the user's own");
+}
+
+// Without yield the recording runs inside Record and holds the program until it ends; the
+// next pump tick finishes it, here with the information list the movie panel asks for.
+TEST_F(VideoScreenTest, RecordsWithoutYieldInsideTheCallAndAppendsTheInformationList) {
+    Master &m = loadStudio();
+    const QString movie = folder.file("exclusive.avi");
+    setUpMovie(m, movie, 1);
+    Globals.CaptureParms.fYield = 0;
+    Globals.AviOtherInfo[0] = "(c) Morvanel test";
+    m.MovieToolbar->button("writeinfo").setValue(1);
+
+    VideoScreen::instance().Record();
+    EXPECT_FALSE(capturing()); // over when the call returns
+    EXPECT_EQ(m.DroppedString->Caption(), "Exclusive Task");
+    EXPECT_EQ(m.StatusTime->Caption(), "");
+    EXPECT_TRUE(Globals.CaptureEnded);
+
+    EXPECT_TRUE(waitUntil([&] { return m.StatusString->Caption() == "Stopped"; }));
+    EXPECT_EQ(probeMovie(movie).frames, 10);
+    EXPECT_TRUE(readFile(movie).contains("(c) Morvanel test"));
 }
 
 TEST_F(VideoScreenTest, TheEndOfARecordingIsNotLostToAStatusClearedAfterIt) {
