@@ -111,7 +111,9 @@ void FTPTransfer::Connect() {
     // A directory that cannot be entered ends the connection: the host would otherwise upload
     // into the login folder believing it is somewhere else.
     const bool connected = connection_ != nullptr;
-    const bool usable = connected && (directory_.isEmpty() || enterDirectory());
+    // The directory steps run and report also after a failed connection, as hosts know them.
+    const bool directoryEntered = directory_.isEmpty() || enterDirectory();
+    const bool usable = connected && directoryEntered;
     if (!self) return;
     if (usable && connection_) {
         Q_EMIT Connected();
@@ -126,16 +128,21 @@ void FTPTransfer::Connect() {
     if (self && !connected) RaiseWininetError(connectError);
 }
 
+// Without a connection every step fails: the directory reads as "" and the check reports 903.
 bool FTPTransfer::enterDirectory() {
     QPointer<FTPTransfer> self(this);
-    const QString current = connection_->currentDirectory().value_or(QString());
+    const bool connected = connection_ != nullptr;
+    // A host that disconnects from a Status handler ends the steps without a stray error.
+    const auto dropped = [&] { return !self || (connected && !connection_); };
+    const QString current =
+        connected ? connection_->currentDirectory().value_or(QString()) : QString();
     Q_EMIT Status(QStringLiteral("Getting FTP Directory..."));
-    if (!self || !connection_) return false;
+    if (dropped()) return false;
     const QString target = directoryTarget(current, directory_);
-    const bool changed = connection_->setCurrentDirectory(target);
+    const bool changed = connected && connection_->setCurrentDirectory(target);
     Q_EMIT Status(QStringLiteral("Set FTP Directory ") + target + QStringLiteral(" ..."));
-    if (!self || !connection_) return false;
-    const auto now = connection_->currentDirectory();
+    if (dropped()) return false;
+    const auto now = connected ? connection_->currentDirectory() : std::nullopt;
     if (!changed || !now || comparablePath(*now) != comparablePath(target)) {
         Q_EMIT Error(QStringLiteral("903: Error changing directory."));
         return false;

@@ -168,6 +168,13 @@ TEST(FTPTransfer, FailuresEndWithTheRightEventsAndLeaveNoStrayFiles) {
          "",
          local.file("a.jpg"),
          {"Connecting", "ConnectionFailed", "Error", "Error"}},
+        // The directory steps still run, and fail, before the failed connection is told.
+        {"wrong password, with a folder",
+         "wrong",
+         "up",
+         local.file("a.jpg"),
+         {"Connecting", "Status Getting FTP Directory...", "Status Set FTP Directory /up ...",
+          "Error 903: Error changing directory.", "ConnectionFailed", "Error", "Error"}},
         // A folder that cannot be entered is a failed connection: nothing may land in the
         // login folder instead.
         {"missing folder",
