@@ -206,6 +206,37 @@ TEST_F(VideoScreenTest, RecordsWithoutYieldInsideTheCallAndAppendsTheInformation
     EXPECT_TRUE(readFile(movie).contains("(c) Morvanel test"));
 }
 
+// An image series into a movie counts its frames through the same status; with the manual
+// trigger the count shows, and closing the series finishes it like a recording.
+TEST_F(VideoScreenTest, AnImageSeriesShowsItsFrameCountAndEndsLikeARecording) {
+    Master &m = loadStudio();
+    m.MasterTimer->setEnabled(false);
+    m.MasterBar->band("movie").setVisible(false);
+    m.MasterBar->band("multiple").setVisible(true);
+    m.Shooter->setVisible(true);
+    m.DroppedString->setCaption("left over");
+    const QString movie = folder.file("series.avi");
+    Globals.CaptureFileName = movie;
+    Globals.RecordingFrameRate = 10;
+    Globals.CaptureParms.dwRequestMicroSecPerFrame = 100000;
+    VideoScreen &screen = VideoScreen::instance();
+    screen.SetCaptureParameters();
+    screen.OpenMultipleImage();
+    for (int shot = 0; shot < 3; ++shot)
+        screen.CaptureSingle();
+    EXPECT_EQ(m.StatusString->Caption(), "Capturing Frame");
+
+    UpdateCaptureStatus(Globals.LastStatusId);
+    EXPECT_EQ(m.StatusString->Caption(), "3 frames captured");
+    EXPECT_EQ(m.StatusTime->Caption(), "00:00:00.03");
+    EXPECT_EQ(m.DroppedString->Caption(), ""); // no dropped frames outside the movie band
+
+    msvideo::CapCaptureSingleFrameClose(Globals.CaptureWindowHandle);
+    UpdateCaptureStatus(Globals.LastStatusId);
+    EXPECT_EQ(m.StatusString->Caption(), "Stopped");
+    EXPECT_EQ(probeMovie(movie).frames, 3);
+}
+
 TEST_F(VideoScreenTest, TheEndOfARecordingIsNotLostToAStatusClearedAfterIt) {
     Master &m = loadStudio();
     m.MasterTimer->setEnabled(false); // the pump runs by hand here
