@@ -86,8 +86,6 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     // The driver's set-up in the movie panel: 66667 us per frame, no limit, a limit of 0 s
     // raised to 1 s; mono 8-bit 11025 Hz sound.
     EXPECT_EQ(m.MovieFrameRateControl->Value(), 15);
-    // The movie mode the load selects afterwards takes the tick off again.
-    EXPECT_EQ(m.MovieDisableLimit->Value(), 0);
     EXPECT_EQ(Globals.CaptureParms.wTimeLimit, 1u);
     EXPECT_EQ(m.MovieHoursControl->Value(), 0);
     EXPECT_EQ(m.MovieMinutesControl->Value(), 0);
@@ -97,6 +95,11 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     EXPECT_EQ(m.AudioRate->Text(), "11025 Hz");
     EXPECT_EQ(Globals.CaptureParms.dwIndexSize, 324000u);
     EXPECT_EQ(Globals.CaptureParms.fYield, 1);
+
+    // The driver's set-up has no time limit: "No Limit" is ticked. (The load's movie mode,
+    // which comes after the connection, clears the tick; a new connection sets it again.)
+    m.DeviceToolbar->clickMenu("device", 1);
+    EXPECT_EQ(m.MovieDisableLimit->Value(), 1);
 }
 
 TEST_F(VideoScreenTest, TheHookAnswersZeroWhileTheMessagesStillWork) {
