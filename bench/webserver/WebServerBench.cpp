@@ -1,8 +1,11 @@
 // Measures the web server control with wrk beside one nginx worker serving the same files
-// from the same folder: 1 KB and 100 KB files at 1, 50 and 200 connections, a few seconds a
+// from the same folder: a 1 KB and a 100 KB file at 1, 50 and 200 connections, a few seconds a
 // point. Every request asks for "Connection: close", since the control ends each connection
-// after its answer; nginx is measured the same way. Prints requests per second, p99 latency,
-// errors and the ratio of the two servers.
+// after its answer; nginx is measured the same way. The control runs in a small host twice,
+// once on GLib's event loop (Qt's default) and once on Qt's own. When the machine has the
+// cores, each server runs pinned to one core and wrk to four others, so the figures compare
+// like with like on a busy machine. Prints requests per second, p99 latency, errors and the
+// ratio to nginx.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,15 +18,19 @@
 #include <QThread>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
 constexpr int SecondsPerPoint = 3;
+constexpr int ServerCore = 1;
+const QString ClientCores = QStringLiteral("2-5");
 
 struct WrkFigures {
     double requestsPerSecond = 0;
-    QString p99;
-    qint64 errors = 0;
+    QString p99 = QStringLiteral("-");
+    qint64 errors = 0;   // connect, write and timeout errors and answers other than 2xx/3xx
+    qint64 readEnds = 0; // what wrk counts as read errors: answers ended by the server's close
 };
 
 struct Server {
@@ -31,8 +38,19 @@ struct Server {
     int port = 0;
 };
 
-QString hostProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_webserver_host");
+bool canPin() {
+    return QThread::idealThreadCount() >= 6 &&
+           !QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty();
+}
+
+// The program and arguments, run under taskset on the given cores when the machine allows.
+void startPinned(QProcess &process, const QString &cores, const QString &program,
+                 const QStringList &arguments) {
+    if (canPin())
+        process.start(QStringLiteral("taskset"),
+                      QStringList{QStringLiteral("-c"), cores, program} + arguments);
+    else
+        process.start(program, arguments);
 }
 
 int freePort() {
@@ -54,8 +72,20 @@ QByteArray filler(qsizetype size) {
     return bytes;
 }
 
-std::optional<int> startHost(QProcess &host, const QString &root) {
-    host.start(hostProgram(), {root});
+bool answers(int port) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        if (probe.waitForConnected(100)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+std::optional<int> startHost(QProcess &host, const QString &root, const QStringList &options) {
+    startPinned(host, QString::number(ServerCore),
+                QCoreApplication::applicationDirPath() + "/bench_webserver_host",
+                QStringList{root} + options);
     if (!host.waitForReadyRead(10000)) return std::nullopt;
     const QByteArray line = host.readLine().trimmed();
     if (!line.startsWith("PORT ")) return std::nullopt;
@@ -87,50 +117,53 @@ http {
                                .arg(port)
                                .arg(root);
     writeFile(prefix + QStringLiteral("/nginx.conf"), config.toUtf8());
-    nginx.start(QStringLiteral("nginx"), {QStringLiteral("-p"), prefix, QStringLiteral("-c"),
-                                          prefix + QStringLiteral("/nginx.conf"),
-                                          QStringLiteral("-g"), QStringLiteral("daemon off;")});
-    if (!nginx.waitForStarted(10000)) return std::nullopt;
-    // Ready once it answers.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(100)) return port;
-        QThread::msleep(50);
-    }
-    return std::nullopt;
+    startPinned(nginx, QString::number(ServerCore), QStringLiteral("nginx"),
+                {QStringLiteral("-p"), prefix, QStringLiteral("-c"),
+                 prefix + QStringLiteral("/nginx.conf"), QStringLiteral("-g"),
+                 QStringLiteral("daemon off;")});
+    if (!nginx.waitForStarted(10000) || !answers(port)) return std::nullopt;
+    return port;
+}
+
+qint64 capturedSum(const QRegularExpressionMatch &match, std::initializer_list<int> groups) {
+    qint64 sum = 0;
+    if (match.hasMatch())
+        for (int group : groups)
+            sum += match.captured(group).toLongLong();
+    return sum;
 }
 
 WrkFigures runWrk(int port, const QString &file, int connections) {
     QProcess wrk;
-    const int threads = std::min(connections, 4);
-    wrk.start(QStringLiteral("wrk"),
-              {QStringLiteral("-t%1").arg(threads), QStringLiteral("-c%1").arg(connections),
-               QStringLiteral("-d%1s").arg(SecondsPerPoint), QStringLiteral("--latency"),
-               QStringLiteral("-H"), QStringLiteral("Connection: close"),
-               QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(file)});
+    startPinned(wrk, ClientCores, QStringLiteral("wrk"),
+                {QStringLiteral("-t%1").arg(std::min(connections, 4)),
+                 QStringLiteral("-c%1").arg(connections),
+                 QStringLiteral("-d%1s").arg(SecondsPerPoint), QStringLiteral("--latency"),
+                 QStringLiteral("-H"), QStringLiteral("Connection: close"),
+                 QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(file)});
     wrk.waitForFinished((SecondsPerPoint + 30) * 1000);
     const QString output = QString::fromLocal8Bit(wrk.readAllStandardOutput());
     WrkFigures figures;
     const auto rate =
         QRegularExpression(QStringLiteral(R"(Requests/sec:\s+([\d.]+))")).match(output);
-    figures.requestsPerSecond = rate.hasMatch() ? rate.captured(1).toDouble() : 0;
+    if (!rate.hasMatch()) {
+        std::fprintf(stderr, "wrk printed nothing usable:\n%s%s\n", qPrintable(output),
+                     wrk.readAllStandardError().constData());
+        return figures;
+    }
+    figures.requestsPerSecond = rate.captured(1).toDouble();
     const auto p99 = QRegularExpression(QStringLiteral(R"(\n\s+99%\s+(\S+))")).match(output);
-    figures.p99 = p99.hasMatch() ? p99.captured(1) : QStringLiteral("-");
+    if (p99.hasMatch()) figures.p99 = p99.captured(1);
     const auto socketErrors =
         QRegularExpression(
             QStringLiteral(
                 R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))"))
             .match(output);
-    if (socketErrors.hasMatch())
-        for (int i = 1; i <= 4; ++i)
-            figures.errors += socketErrors.captured(i).toLongLong();
-    const auto non2xx =
-        QRegularExpression(QStringLiteral(R"(Non-2xx or 3xx responses: (\d+))")).match(output);
-    if (non2xx.hasMatch()) figures.errors += non2xx.captured(1).toLongLong();
-    if (!rate.hasMatch())
-        std::fprintf(stderr, "wrk printed nothing usable:\n%s%s\n", qPrintable(output),
-                     wrk.readAllStandardError().constData());
+    figures.errors = capturedSum(socketErrors, {1, 3, 4});
+    figures.readEnds = capturedSum(socketErrors, {2});
+    figures.errors += capturedSum(
+        QRegularExpression(QStringLiteral(R"(Non-2xx or 3xx responses: (\d+))")).match(output),
+        {1});
     return figures;
 }
 
@@ -138,6 +171,18 @@ void stop(QProcess &process) {
     process.terminate();
     if (!process.waitForFinished(5000)) process.kill();
     process.waitForFinished(5000);
+}
+
+void printRow(const QString &file, int connections, const QString &server,
+              const WrkFigures &figures, double nginxRate) {
+    const QString ratio = nginxRate > 0
+                              ? QString::number(figures.requestsPerSecond / nginxRate, 'f', 2)
+                              : QStringLiteral("-");
+    std::printf("%-10s %5d  %-16s %10.0f %9s %7lld %9lld  %5s\n", qPrintable(file), connections,
+                qPrintable(server), figures.requestsPerSecond, qPrintable(figures.p99),
+                static_cast<long long>(figures.errors), static_cast<long long>(figures.readEnds),
+                qPrintable(ratio));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -153,6 +198,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     QTemporaryDir work;
+    // nginx's worker may run as another user: it must be able to read the files.
+    QFile::setPermissions(work.path(), QFile::permissions(work.path()) | QFileDevice::ReadOther |
+                                           QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup);
     const QString root = work.filePath(QStringLiteral("www"));
     QDir().mkpath(root);
     const std::pair<QString, qsizetype> files[] = {{QStringLiteral("small.txt"), 1024},
@@ -160,36 +209,43 @@ int main(int argc, char **argv) {
     for (const auto &[name, size] : files)
         writeFile(root + QLatin1Char('/') + name, filler(size));
 
-    QProcess host;
+    QProcess glibHost;
+    QProcess unixHost;
     QProcess nginx;
-    const auto hostPort = startHost(host, root);
+    const auto glibPort = startHost(glibHost, root, {});
+    const auto unixPort = startHost(unixHost, root, {QStringLiteral("--unix-event-loop")});
     const auto nginxPort = startNginx(nginx, work, root);
-    if (!hostPort || !nginxPort) {
-        std::fprintf(stderr, "could not start %s\n", hostPort ? "nginx" : "the web server host");
-        stop(host);
+    if (!glibPort || !unixPort || !nginxPort) {
+        std::fprintf(stderr, "could not start %s\n", nginxPort ? "the web server host" : "nginx");
+        stop(glibHost);
+        stop(unixHost);
         stop(nginx);
         return 1;
     }
+    const std::vector<Server> ours = {{QStringLiteral("ours, GLib loop"), *glibPort},
+                                      {QStringLiteral("ours, Qt loop"), *unixPort}};
 
-    std::printf("wrk, %d s per point, \"Connection: close\"; nginx with one worker\n",
-                SecondsPerPoint);
-    std::printf("%-10s %5s  %12s %9s %7s  %12s %9s %7s  %7s\n", "file", "conns", "ours req/s",
-                "p99", "errors", "nginx req/s", "p99", "errors", "ratio");
+    std::printf("wrk, %d s a point, \"Connection: close\"; nginx with one worker%s\n",
+                SecondsPerPoint, canPin() ? "; servers pinned to one core, wrk to four" : "");
+    std::printf("errors: connect, write and timeout errors and non-2xx/3xx answers. read*: what "
+                "wrk counts as\n"
+                "read errors, one per answer that the server ends by closing the connection, as "
+                "both do.\n\n");
+    std::printf("%-10s %5s  %-16s %10s %9s %7s %9s  %5s\n", "file", "conns", "server", "req/s",
+                "p99", "errors", "read*", "ratio");
     for (const auto &[name, size] : files) {
         for (int connections : {1, 50, 200}) {
-            const WrkFigures ours = runWrk(*hostPort, name, connections);
-            const WrkFigures theirs = runWrk(*nginxPort, name, connections);
-            const double ratio = theirs.requestsPerSecond > 0
-                                     ? ours.requestsPerSecond / theirs.requestsPerSecond
-                                     : 0;
-            std::printf("%-10s %5d  %12.0f %9s %7lld  %12.0f %9s %7lld  %7.2f\n", qPrintable(name),
-                        connections, ours.requestsPerSecond, qPrintable(ours.p99),
-                        static_cast<long long>(ours.errors), theirs.requestsPerSecond,
-                        qPrintable(theirs.p99), static_cast<long long>(theirs.errors), ratio);
-            std::fflush(stdout);
+            const WrkFigures reference = runWrk(*nginxPort, name, connections);
+            if (reference.errors > 0)
+                std::fprintf(stderr, "nginx answered with errors: its figures do not count\n");
+            for (const Server &server : ours)
+                printRow(name, connections, server.name, runWrk(server.port, name, connections),
+                         reference.requestsPerSecond);
+            printRow(name, connections, QStringLiteral("nginx"), reference, 0);
         }
     }
-    stop(host);
+    stop(glibHost);
+    stop(unixHost);
     stop(nginx);
     return 0;
 }

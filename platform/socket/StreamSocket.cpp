@@ -55,11 +55,17 @@ void StreamSocket::close() {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     unsent_.clear();
+    sentOfUnsent_ = 0;
 }
 
 bool StreamSocket::write(const QByteArray &data) {
     if (descriptor_ < 0) return false;
-    unsent_ += data;
+    if (bytesToWrite() > 0) {
+        unsent_ += data; // behind what is still waiting
+        return true;
+    }
+    unsent_ = data; // shared, not copied
+    sentOfUnsent_ = 0;
     writeUnsent();
     return descriptor_ >= 0;
 }
@@ -69,22 +75,24 @@ QByteArray StreamSocket::takeReceived() {
 }
 
 void StreamSocket::writeUnsent() {
-    qsizetype sent = 0;
-    while (sent < unsent_.size()) {
+    while (sentOfUnsent_ < unsent_.size()) {
         // No SIGPIPE when the peer has gone: that is reported like any other failure.
-        const ssize_t written = ::send(descriptor_, unsent_.constData() + sent,
-                                       static_cast<size_t>(unsent_.size() - sent), MSG_NOSIGNAL);
+        const ssize_t written =
+            ::send(descriptor_, unsent_.constData() + sentOfUnsent_,
+                   static_cast<size_t>(unsent_.size() - sentOfUnsent_), MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
             unsent_.clear();
+            sentOfUnsent_ = 0;
             fail(errno);
             return;
         }
-        sent += written;
+        sentOfUnsent_ += written;
     }
-    unsent_.remove(0, sent);
-    if (unsent_.isEmpty()) {
+    if (bytesToWrite() == 0) {
+        unsent_.clear();
+        sentOfUnsent_ = 0;
         writeNotifier_.reset();
         return;
     }
@@ -93,7 +101,7 @@ void StreamSocket::writeUnsent() {
         connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
             const QPointer<StreamSocket> self(this);
             writeUnsent();
-            if (self && descriptor_ >= 0 && unsent_.isEmpty()) Q_EMIT allWritten();
+            if (self && descriptor_ >= 0 && bytesToWrite() == 0) Q_EMIT allWritten();
         });
     }
 }

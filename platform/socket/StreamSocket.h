@@ -24,7 +24,7 @@ public:
     bool write(const QByteArray &data);
     QByteArray takeReceived();
     qint64 bytesReceived() const { return received_.size(); }
-    qint64 bytesToWrite() const { return unsent_.size(); }
+    qint64 bytesToWrite() const { return unsent_.size() - sentOfUnsent_; }
     void close();
 
     QString peerAddress() const;
@@ -44,6 +44,7 @@ private:
     int descriptor_ = -1;
     QByteArray received_;
     QByteArray unsent_;
+    qsizetype sentOfUnsent_ = 0; // the front of unsent_ that has gone already
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
 };

@@ -157,10 +157,13 @@ void WebServer::ConnAcceptor_ConnectionRequest(int requestId) {
 }
 
 int WebServer::chooseFreeIndex() {
-    // The highest free index up to the count, else the first free one above it (the count can
-    // run ahead of the loaded elements when a late answer unloaded one).
-    for (int i = connectionCount_; i >= 1; --i)
-        if (isFreeIndex(i)) return i;
+    // The highest free index up to the count, else the first free one above it. Indices above
+    // the highest loaded element are all free and the others are kept in a set, so the choice
+    // costs the same at 2 connections as at 2000. (An element is loaded and closed only for
+    // the moment between its load and its accept, so loaded elements count as in use.)
+    if (connectionCount_ > 0 && connectionCount_ > highestLoaded_) return connectionCount_;
+    const auto above = unloadedIndices_.upper_bound(connectionCount_);
+    if (above != unloadedIndices_.begin()) return *std::prev(above);
     int index = connectionCount_ + 1;
     while (!isFreeIndex(index))
         ++index;
@@ -173,13 +176,12 @@ bool WebServer::isFreeIndex(int index) const {
 
 void WebServer::acceptOn(int index, int requestId) {
     ++connectionCount_;
-    if (!Socket->isLoaded(index)) Socket->Load(index);
+    if (!Socket->isLoaded(index)) loadElement(index);
     Winsock &element = (*Socket)[index];
     if (basic::resumeNext([&] { element.Accept(requestId); }) != 0) {
         // The peer was gone before it could be taken: nothing to count.
         --connectionCount_;
-        Socket->Unload(index);
-        connections_.erase(index);
+        unloadElementAt(index);
         return;
     }
     Connection &connection = connections_[index];
@@ -320,8 +322,21 @@ void WebServer::unloadElement(int index, const Winsock *element) {
     // Another connection may have taken the index while events ran.
     const Connection *connection = connectionAt(index);
     if (!connection || connection->element != element) return;
+    unloadElementAt(index);
+}
+
+void WebServer::loadElement(int index) {
+    Socket->Load(index);
+    unloadedIndices_.erase(index);
+    for (int skipped = highestLoaded_ + 1; skipped < index; ++skipped)
+        unloadedIndices_.insert(skipped);
+    highestLoaded_ = std::max(highestLoaded_, index);
+}
+
+void WebServer::unloadElementAt(int index) {
     connections_.erase(index);
     Socket->Unload(index);
+    if (index > 0) unloadedIndices_.insert(index);
 }
 
 void WebServer::relisten() {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace webserver {
 
@@ -125,6 +126,8 @@ private:
     void connectionExpired(int index, const winsock::Winsock *element);
     void releaseFromCount(int index);
     void unloadElement(int index, const winsock::Winsock *element);
+    void loadElement(int index);
+    void unloadElementAt(int index);
     void relisten();
     Connection *connectionAt(int index);
     const Connection *connectionAt(int index) const;
@@ -140,6 +143,8 @@ private:
     int connectionTimeoutMs_ = 30000;
     bool yielding_ = false;
     std::map<int, Connection> connections_;
+    std::set<int> unloadedIndices_; // free indices below the highest loaded element
+    int highestLoaded_ = 0;
     QTimer *sweepTimer_; // closes connections past their deadline
     QElapsedTimer clock_;
 };
