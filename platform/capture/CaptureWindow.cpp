@@ -237,11 +237,13 @@ RecordingProgress CaptureWindow::currentProgress() const {
 
 bool CaptureWindow::setCaptureFile(const char *name) {
     const QString path = ansiText(name);
+    // A refused name still replaces the old one: a program that goes on to capture without
+    // looking at the answer must not record over the previous movie.
+    captureFile_ = path;
     if (path.isEmpty() || !folderIsWritable(path)) {
         lastError_ = QStringLiteral("Cannot write a capture file %1").arg(path);
         return false;
     }
-    captureFile_ = path;
     return true;
 }
 

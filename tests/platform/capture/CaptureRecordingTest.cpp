@@ -134,6 +134,20 @@ TEST(StreamingCapture, RefusesBadRequestsAndLeavesNoFile) {
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 
+    // A refused name leaves no way back to the previous file: capturing on regardless must
+    // not record over the movie that is already there.
+    testing_support::writeFile(movie, "earlier movie");
+    for (const QString &refused : {folder.file("missing/y.avi"), QString()}) {
+        SCOPED_TRACE(refused.toStdString());
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        EXPECT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, refused), 0);
+        window.setUp(10, 1, false);
+        EXPECT_EQ(window.send(WM_CAP_SEQUENCE), 0);
+        EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 0);
+        EXPECT_EQ(testing_support::readFile(movie), "earlier movie");
+    }
+    QFile::remove(movie);
+
     // A folder that vanishes or turns read-only after the file was set.
     QDir(folder.path()).mkdir("gone");
     ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, folder.file("gone/x.avi")), 1);
