@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -125,6 +127,21 @@ TEST_F(VideoScreenTest, DisconnectLetsTheDriverGoAndKeepsTheYieldFlag) {
     EXPECT_EQ(readSetting(StudioSettings::CaptureYield), "0");
     screen.Preview(10); // does nothing without a driver
     EXPECT_FALSE(win::IsWindow(Globals.CaptureWindowHandle));
+}
+
+TEST_F(VideoScreenTest, ClosingTheFormLetsTheDriverGoAndTheNextChoiceBringsItBack) {
+    Master &m = loadStudio();
+    const win::HWND window = Globals.CaptureWindowHandle;
+    ASSERT_EQ(m.ClientArea->subWindowList().size(), 1);
+    m.ClientArea->subWindowList().first()->close(); // the child window's close box
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(VideoScreen::loaded());
+    EXPECT_FALSE(win::IsWindow(window));
+    EXPECT_TRUE(m.ClientArea->subWindowList().isEmpty());
+
+    m.DeviceToolbar->clickMenu("device", 1);
+    EXPECT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
+    EXPECT_EQ(m.ClientArea->subWindowList().size(), 1);
 }
 
 TEST_F(VideoScreenTest, ADriverThatDoesNotConnectIsReported) {
