@@ -8,8 +8,13 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/CallBacks.h"
+#include "studio/CaptureModes.h"
 #include "studio/DeviceMenu.h"
 #include "studio/Main.h"
+#include "studio/MainModule.h"
+#include "studio/MotionDetector.h"
+#include "studio/MultipleImageShot.h"
+#include "studio/Operations.h"
 #include "studio/OtherInfo.h"
 #include "studio/Preferences.h"
 #include "studio/Splash.h"
@@ -884,13 +889,21 @@ void Master::PickStampColor(const QString &buttonKey) {
 
 // Capture modes: SelectMovieMode shows the band "movie", hides the other capture bands and
 // presses the matching main-toolbar button.
-void Master::SelectMovieMode() {}
+void Master::SelectMovieMode() {
+    studio::SelectMovieMode();
+}
 // Capture modes: SelectImageMode.
-void Master::SelectImageMode() {}
+void Master::SelectImageMode() {
+    studio::SelectImageMode();
+}
 // Capture modes: SelectMultipleImageMode.
-void Master::SelectMultipleImageMode() {}
+void Master::SelectMultipleImageMode() {
+    studio::SelectMultipleImageMode();
+}
 // Capture modes: SelectAviBuilderMode.
-void Master::SelectAviBuilderMode() {}
+void Master::SelectAviBuilderMode() {
+    studio::SelectAviBuilderMode();
+}
 // AVI builder: ClearAVIBuilder empties the bitmap list and resets its tools.
 void Master::ClearAVIBuilder() {}
 // Device menu: BuildDeviceMenu fills the "device" button's drop-down with the drivers.
@@ -902,15 +915,21 @@ void Master::DeviceMenuCommand(int driverIndex, const QString &tag) {
     studio::DeviceMenuCommand(driverIndex, tag);
 }
 // Capture modes: InitCaptureFilename derives the capture file name from the mode.
-void Master::InitCaptureFilename() {}
+void Master::InitCaptureFilename() {
+    studio::InitCaptureFilename();
+}
 // Loading capture parameters: LoadCaptureParameters applies a parameter file to the window.
 void Master::LoadCaptureParameters(const QString &) {}
 // Capture parameter file: SaveCaptureParameters writes the window's set-up to a file.
 void Master::SaveCaptureParameters(const QString &) {}
 // Running an operation: RunOperation starts or stops a recording or series.
-void Master::RunOperation(bool) {}
+void Master::RunOperation(bool start) {
+    studio::RunOperation(start);
+}
 // Multiple-image shot: ShootMultipleImage takes one shot of the running series.
-void Master::ShootMultipleImage() {}
+void Master::ShootMultipleImage() {
+    studio::ShootMultipleImage();
+}
 // Capture status: UpdateCaptureStatus shows the capture window's last status.
 void Master::UpdateCaptureStatus(std::int16_t statusId) {
     studio::UpdateCaptureStatus(statusId);
@@ -945,13 +964,21 @@ void Master::VideoScreenCommand(const QString &command) {
         screen.VideoCompressionDialog();
 }
 // Snapshots: SnapshotToImageWindow.
-void Master::SnapshotToImageWindow() {}
+void Master::SnapshotToImageWindow() {
+    studio::SnapshotToImageWindow();
+}
 // Snapshots: SnapshotToClipboard.
-void Master::SnapshotToClipboard() {}
+void Master::SnapshotToClipboard() {
+    studio::SnapshotToClipboard();
+}
 // Capture modes: ChooseMovieFilename.
-void Master::ChooseMovieFilename() {}
+void Master::ChooseMovieFilename() {
+    studio::ChooseMovieFilename();
+}
 // Capture modes: SetAudioEnabled.
-void Master::SetAudioEnabled(bool) {}
+void Master::SetAudioEnabled(bool enabled) {
+    studio::SetAudioEnabled(enabled);
+}
 // Movie viewer: a new MovieViewer playing the file, captioned with its title.
 void Master::OpenMovieViewer(const QString &, const QString &) {}
 // Main window menus: open a parameter file or a movie by its extension.
@@ -977,6 +1004,8 @@ void Master::ShowVideoInfo() {
     VideoInfo::instance().show();
 }
 // Motion detector: compares the current frame with the previous one through VideoScreen.
-void Master::MotionTimer_Timer() {}
+void Master::MotionTimer_Timer() {
+    MotionDetectorTick();
+}
 
 } // namespace studio

@@ -123,8 +123,9 @@ TEST_F(MasterTest, TheIntervalTriggerCountsDownThenShoots) {
     Master &m = master();
     Globals.ShotInterval = 3;
     Globals.ShotElapsed = 0;
+    // A tick that shoots says "Capturing"; the shot then numbers its image.
     const QString expected[] = {" 2 seconds to capture another frame",
-                                " 1 seconds to capture another frame", "Capturing",
+                                " 1 seconds to capture another frame", "Image no. 1",
                                 " 2 seconds to capture another frame"};
     for (const QString &status : expected) {
         m.MultipleImageTimer_Timer();
@@ -132,7 +133,7 @@ TEST_F(MasterTest, TheIntervalTriggerCountsDownThenShoots) {
     }
     Globals.ShotInterval = 0; // no interval: every tick shoots
     m.MultipleImageTimer_Timer();
-    EXPECT_EQ(m.StatusString->Caption(), "Capturing");
+    EXPECT_EQ(m.StatusString->Caption(), "Image no. 2");
     EXPECT_EQ(Globals.ShotElapsed, 0);
 }
 

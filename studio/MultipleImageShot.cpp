@@ -1,0 +1,158 @@
+#include "studio/MultipleImageShot.h"
+
+#include "platform/basic/Numeric.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/picturebox/PictureBox.h"
+#include "studio/FTPImage.h"
+#include "studio/JpegOutput.h"
+#include "studio/Master.h"
+#include "studio/MultiImage.h"
+#include "studio/StudioGlobals.h"
+#include "studio/TextStamp.h"
+#include "studio/VideoScreen.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace studio {
+namespace {
+
+enum Output : int {
+    MovieFile = 0,
+    NumberedBmp = 1,
+    NumberedJpeg = 2,
+    SameBmp = 3,
+    SameJpeg = 4,
+    Clipboard = 5,
+};
+
+bool running = false;
+
+Master &master() {
+    return Master::instance();
+}
+
+std::int16_t stampFlag(const char *key) {
+    return master().MultipleImageToolbar2->button(QString::fromLatin1(key)).down() ? StampOn
+                                                                                   : StampOff;
+}
+
+QString stemOf(const QString &fileName) {
+    const qsizetype fileStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < fileStart ? fileName : fileName.left(dot);
+}
+
+// A numbered file of an earlier series is never overwritten: the series goes on from the
+// next number that has no file.
+QString nextFreeNumberedFile(int output) {
+    QString name = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
+    while (QFileInfo::exists(name))
+        name = ShotFileName(Globals.CaptureFileName, output, ++Globals.ImageCounter);
+    return name;
+}
+
+void stampPreview(PictureBox &picture) {
+    Master &m = master();
+    InsertTextOnImage(picture, stampFlag("time"), Globals.StampTimeColor,
+                      static_cast<StampPosition>(m.MultipleImageTimePosition->ListIndex()),
+                      stampFlag("date"), Globals.StampDateColor,
+                      static_cast<StampPosition>(m.MultipleImageDatePosition->ListIndex()),
+                      stampFlag("text"), Globals.StampTextColor,
+                      static_cast<StampPosition>(m.MultipleImageTextPosition->ListIndex()),
+                      m.MultipleImageText->text());
+}
+
+// A file that cannot be written is told on the status line, like a failed JPEG, so a
+// running series goes on with its next shot.
+void writeBmp(PictureBox &picture, const QString &fileName) {
+    if (!picture.Image().save(fileName, "BMP"))
+        master().StatusString->setCaption(QStringLiteral("Error writing ") + fileName);
+}
+
+void takeShot() {
+    Master &m = master();
+    Globals.ImageCounter += 1;
+    m.StatusString->setCaption(QStringLiteral("Image no.") +
+                               basic::numberText(Globals.ImageCounter, basic::SignSpace::With));
+    if (m.MultipleImageMode->ListIndex() == MovieFile) {
+        VideoScreen::instance().CaptureSingle();
+        return;
+    }
+    VideoScreen::instance().ImageOnClipboard();
+    MultiImage &preview = MultiImage::instance();
+    PictureBox &picture = *preview.MasterImage;
+    picture.setPicture(clipboard::frame(clipboard::Target::FrameSlot));
+    clipboard::clear(clipboard::Target::FrameSlot);
+    picture.setAutoRedraw(true);
+    QCoreApplication::processEvents();
+    preview.setWindowTitle(QStringLiteral("Untitled "));
+    preview.Show();
+    stampPreview(picture);
+
+    const int output = m.MultipleImageMode->ListIndex();
+    QString fileName;
+    switch (output) {
+    case NumberedBmp:
+        fileName = nextFreeNumberedFile(output);
+        m.StatusString->setCaption(QStringLiteral("Writing... ") + fileName);
+        writeBmp(picture, fileName);
+        break;
+    case NumberedJpeg:
+        fileName = nextFreeNumberedFile(output);
+        SaveImageAsJpeg(picture, fileName);
+        break;
+    case SameBmp:
+        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
+        m.StatusString->setCaption(QStringLiteral("Refresh... ") + fileName);
+        writeBmp(picture, fileName);
+        break;
+    case SameJpeg:
+        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
+        SaveImageAsJpeg(picture, fileName);
+        break;
+    case Clipboard:
+        clipboard::clear(clipboard::Target::Desktop);
+        clipboard::setFrame(picture.Image(), clipboard::Target::Desktop);
+        preview.setWindowTitle(QStringLiteral("Clipboard"));
+        return;
+    default:
+        return;
+    }
+    preview.setWindowTitle(fileName);
+    if (m.MultipleImageToolbar->button(QStringLiteral("ftp")).down())
+        UploadImageByFtp(fileName, fileName);
+}
+
+} // namespace
+
+QString ShotFileName(const QString &captureFileName, int output, int imageNumber) {
+    const QString stem = stemOf(captureFileName);
+    const QString extension = output == NumberedBmp || output == SameBmp ? QStringLiteral(".bmp")
+                                                                         : QStringLiteral(".jpg");
+    if (output == NumberedBmp || output == NumberedJpeg)
+        return stem + QStringLiteral("%1").arg(imageNumber, 5, 10, QLatin1Char('0')) + extension;
+    return stem + extension;
+}
+
+bool shotRunning() {
+    return running;
+}
+
+void ShootMultipleImage() {
+    if (running) return;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+    takeShot();
+}
+
+void UploadImageByFtp(const QString &localPath, const QString &remoteName) {
+    FTPImage &upload = FTPImage::instance();
+    upload.UploadFilePath = localPath;
+    upload.UploadRemoteName = remoteName;
+    upload.exec();
+}
+
+} // namespace studio
