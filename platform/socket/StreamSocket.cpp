@@ -4,7 +4,6 @@
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -41,17 +40,39 @@ StreamSocket::StreamSocket(int descriptor, QObject *parent)
     : QObject(parent)
     , descriptor_(descriptor) {
     ::fcntl(descriptor_, F_SETFL, O_NONBLOCK);
-    readNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
-    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &StreamSocket::readAvailable);
+    DescriptorWatcher::instance().watch(descriptor_, this, false);
+    watched_ = true;
 }
 
 StreamSocket::~StreamSocket() {
     close();
 }
 
+void StreamSocket::stopWatching() {
+    if (watched_) DescriptorWatcher::instance().unwatch(descriptor_);
+    watched_ = false;
+    watchingWrites_ = false;
+}
+
+void StreamSocket::watchWrites(bool wanted) {
+    if (!watched_ || watchingWrites_ == wanted) return;
+    DescriptorWatcher::instance().watch(descriptor_, this, wanted);
+    watchingWrites_ = wanted;
+}
+
+void StreamSocket::descriptorReadable() {
+    readAvailable();
+}
+
+void StreamSocket::descriptorWritable() {
+    if (!watchingWrites_) return;
+    const QPointer<StreamSocket> self(this);
+    writeUnsent();
+    if (self && descriptor_ >= 0 && bytesToWrite() == 0) Q_EMIT allWritten();
+}
+
 void StreamSocket::close() {
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    stopWatching();
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     unsent_.clear();
@@ -93,17 +114,8 @@ void StreamSocket::writeUnsent() {
     if (bytesToWrite() == 0) {
         unsent_.clear();
         sentOfUnsent_ = 0;
-        writeNotifier_.reset();
-        return;
     }
-    if (!writeNotifier_) {
-        writeNotifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Write);
-        connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-            const QPointer<StreamSocket> self(this);
-            writeUnsent();
-            if (self && descriptor_ >= 0 && bytesToWrite() == 0) Q_EMIT allWritten();
-        });
-    }
+    watchWrites(bytesToWrite() > 0);
 }
 
 void StreamSocket::readAvailable() {
@@ -129,7 +141,7 @@ void StreamSocket::readAvailable() {
     if (received_.size() > before) Q_EMIT dataArrived(received_.size());
     if (!self || descriptor_ < 0) return;
     if (peerHasClosed || readError == ECONNRESET) {
-        readNotifier_.reset();
+        stopWatching();
         Q_EMIT peerClosed();
     } else if (readError != 0) {
         fail(readError);
@@ -137,8 +149,7 @@ void StreamSocket::readAvailable() {
 }
 
 void StreamSocket::fail(int systemError) {
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    stopWatching();
     // Reported on the next turn of the event loop, never from inside the caller's write.
     const int number = socketErrorNumber(systemError);
     const QString description = QString::fromLocal8Bit(std::strerror(systemError));

@@ -4,16 +4,15 @@
 // the web server opens and closes thousands of these a second.
 #pragma once
 
+#include "platform/socket/DescriptorWatcher.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <memory>
-
-class QSocketNotifier;
 
 namespace winsock {
 
-class StreamSocket : public QObject {
+class StreamSocket : public QObject, private DescriptorWatcher::Client {
     Q_OBJECT
 public:
     // Takes the connected descriptor over; it is closed with the object.
@@ -37,7 +36,11 @@ Q_SIGNALS:
     void failed(int number, const QString &description);
 
 private:
+    void descriptorReadable() override;
+    void descriptorWritable() override;
     void readAvailable();
+    void stopWatching();
+    void watchWrites(bool wanted);
     void writeUnsent();
     void fail(int systemError);
 
@@ -45,8 +48,8 @@ private:
     QByteArray received_;
     QByteArray unsent_;
     qsizetype sentOfUnsent_ = 0; // the front of unsent_ that has gone already
-    std::unique_ptr<QSocketNotifier> readNotifier_;
-    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    bool watched_ = false;
+    bool watchingWrites_ = false;
 };
 
 } // namespace winsock

@@ -307,3 +307,18 @@ TEST(WebServer, SecuredPrefixOverTheWire) {
     EXPECT_EQ(spies.first().at(6).toString(), "alice");
     EXPECT_EQ(spies.first().at(7).toString(), "face");
 }
+
+TEST(WebServer, LargeFilesArriveWhole) {
+    WebRootCopy root;
+    QByteArray large(6 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 7919) % 251);
+    testing_support::writeFile(root.www() + "large.jpg", large);
+    WebServer server;
+    server.setPath(root.www());
+    server.setPort(0);
+    const QByteArray response = fetch(server.Port(), get("/large.jpg"));
+    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(bodyOf(response), large);
+    ASSERT_TRUE(waitUntil([&] { return server.CurrentConnections() == 0; }));
+}

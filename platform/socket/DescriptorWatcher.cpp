@@ -1,0 +1,69 @@
+#include "platform/socket/DescriptorWatcher.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+namespace winsock {
+
+namespace {
+
+constexpr int ReadyPerTurn = 256;
+
+} // namespace
+
+DescriptorWatcher &DescriptorWatcher::instance() {
+    static QPointer<DescriptorWatcher> watcher;
+    if (!watcher) watcher = new DescriptorWatcher(QCoreApplication::instance());
+    return *watcher;
+}
+
+DescriptorWatcher::DescriptorWatcher(QObject *parent)
+    : QObject(parent)
+    , epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    notifier_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &DescriptorWatcher::dispatchReady);
+}
+
+DescriptorWatcher::~DescriptorWatcher() {
+    notifier_.reset();
+    if (epoll_ >= 0) ::close(epoll_);
+}
+
+void DescriptorWatcher::watch(int descriptor, Client *client, bool forWriting) {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | (forWriting ? EPOLLOUT : 0u);
+    event.data.fd = descriptor;
+    const bool known = clients_.count(descriptor) != 0;
+    clients_[descriptor] = client;
+    ::epoll_ctl(epoll_, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, descriptor, &event);
+}
+
+void DescriptorWatcher::unwatch(int descriptor) {
+    if (clients_.erase(descriptor) == 0) return;
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, descriptor, nullptr);
+}
+
+void DescriptorWatcher::dispatchReady() {
+    epoll_event ready[ReadyPerTurn];
+    const int count = ::epoll_wait(epoll_, ready, ReadyPerTurn, 0);
+    for (int i = 0; i < count; ++i) {
+        const int descriptor = ready[i].data.fd;
+        // A handler earlier in this turn may have closed the descriptor, or even had it reused:
+        // a client only ever hears of readiness while it is registered, and a stale report
+        // finds nothing to read or write.
+        auto found = clients_.find(descriptor);
+        if (found == clients_.end()) continue;
+        if (ready[i].events & (EPOLLOUT | EPOLLERR)) {
+            found->second->descriptorWritable();
+            found = clients_.find(descriptor);
+            if (found == clients_.end()) continue;
+        }
+        if (ready[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+            found->second->descriptorReadable();
+    }
+}
+
+} // namespace winsock
