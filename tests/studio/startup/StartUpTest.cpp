@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -124,23 +125,35 @@ protected:
     QString installed(const char *key) {
         return settings::getSetting("MORVANEL", "Video Morvanel", key, QString());
     }
+    void start(QProcess &studio) {
+        const QString config = folder.file("config");
+        qputenv("MORVANEL_CONFIG_HOME", config.toUtf8());
+        QDir().mkpath(folder.file("work"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MORVANEL_CONFIG_HOME", config);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_DATA_HOME", folder.file("data"));
+        studio.setProcessEnvironment(environment);
+        studio.setWorkingDirectory(folder.file("work"));
+        studio.start(testing_support::programPath("rivo2"), {});
+    }
+    // The program has its own handler for a polite end (bit 15 of its caught-signal mask).
+    static bool catchesTerminate(const QProcess &studio) {
+        const QByteArray status =
+            testing_support::readFile(QStringLiteral("/proc/%1/status").arg(studio.processId()));
+        for (const QByteArray &line : status.split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return false;
+    }
     testing_support::TempFolder folder;
 };
 
 TEST_F(StartUpProgram, WritesTheInstallRecordAndKeepsTheSettingsItRead) {
-    const QString config = folder.file("config");
-    qputenv("MORVANEL_CONFIG_HOME", config.toUtf8());
+    qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
     settings::saveSetting("QN", "QN", "PUMV", "1");
-    QDir().mkpath(folder.file("work"));
-
     QProcess studio;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("MORVANEL_CONFIG_HOME", config);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_DATA_HOME", folder.file("data"));
-    studio.setProcessEnvironment(environment);
-    studio.setWorkingDirectory(folder.file("work"));
-    studio.start(testing_support::programPath("rivo2"), {});
+    start(studio);
     ASSERT_TRUE(studio.waitForStarted(10000));
 
     // The record is written once the splash has closed itself.
@@ -159,5 +172,22 @@ TEST_F(StartUpProgram, WritesTheInstallRecordAndKeepsTheSettingsItRead) {
     EXPECT_EQ(studio.exitCode(), 0);
     EXPECT_EQ(settings::getSetting("QN", "QN", "PUMV", "<absent>"), "1");
     EXPECT_EQ(settings::getSetting("QN", "QN", "AP", "<absent>"), "");
+    EXPECT_EQ(settings::getSetting("QN", "QN", "ES", "<absent>"), "1");
+}
+
+// An end asked for while the splash shows (or the main window loads) waits for the start to
+// finish, then closes the studio as a session end does; it neither crashes nor is lost.
+TEST_F(StartUpProgram, AnEndAskedForDuringTheStartClosesOnceTheStartIsDone) {
+    QProcess studio;
+    start(studio);
+    ASSERT_TRUE(studio.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(catchesTerminate(studio), 20000);
+    ASSERT_TRUE(installed("Time").isEmpty()); // still inside the splash
+    studio.terminate();
+
+    ASSERT_TRUE(studio.waitForFinished(30000)) << studio.readAllStandardError().toStdString();
+    EXPECT_EQ(studio.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(studio.exitCode(), 0);
+    EXPECT_FALSE(installed("Time").isEmpty());
     EXPECT_EQ(settings::getSetting("QN", "QN", "ES", "<absent>"), "1");
 }
