@@ -41,12 +41,11 @@ void detect() {
     Globals.MotionLastAverage = average;
     if (Globals.MotionReference == 0) Globals.MotionReference = average;
     if (average == 0) return;
-    const std::int16_t percent =
-        basic::toInt16(std::floor(average * 100 / Globals.MotionReference));
+    const std::int16_t percent = MotionPercent(average, Globals.MotionReference);
     Globals.MotionReference = average;
     m.StatusString->setCaption(basic::numberText(std::abs(100 - percent), basic::SignSpace::With) +
                                QStringLiteral("% Image changed"));
-    if (percent < 100 - Globals.MotionSensitivity || percent > 100 + Globals.MotionSensitivity) {
+    if (MotionFires(percent, Globals.MotionSensitivity)) {
         if (Globals.MotionTriggersShot)
             ShootMultipleImage();
         else
@@ -74,6 +73,14 @@ double MotionFigure(const QImage &frame, double dotsPerInch) {
             count += 1;
         }
     return count > 0 ? sum / count : sum;
+}
+
+std::int16_t MotionPercent(double average, double reference) {
+    return basic::toInt16(std::floor(average * 100 / reference));
+}
+
+bool MotionFires(std::int16_t percent, std::int16_t sensitivity) {
+    return percent < 100 - sensitivity || percent > 100 + sensitivity;
 }
 
 // A failing tick stops the detector and says so; the operation is stopped as a click on the

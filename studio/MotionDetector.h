@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 
 namespace studio {
 
@@ -16,5 +17,10 @@ void MotionDetectorTick();
 // HIMETRIC-over-twips measure of the screen, so it reaches past the frame, where points
 // count -1. 0 for an empty frame.
 double MotionFigure(const QImage &frame, double dotsPerInch);
+
+// The figure as a whole per cent of the reference, rounded down; a change of exactly the
+// sensitivity does not fire.
+std::int16_t MotionPercent(double average, double reference);
+bool MotionFires(std::int16_t percent, std::int16_t sensitivity);
 
 } // namespace studio

@@ -1,4 +1,5 @@
 #include "studio/Operations.h"
+#include "platform/basic/RuntimeError.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/settings/SettingsStore.h"
@@ -434,4 +435,69 @@ TEST_F(OperationsTest, SeriesShotsAreUploadedWhenAsked) {
     stopSeries();
     EXPECT_EQ(testing_support::readFile(server.file("cam/up00001.jpg")),
               testing_support::readFile(folder.file("up00001.jpg")));
+}
+
+TEST(MotionFigure, FiresOnlyBeyondTheSensitivity) {
+    EXPECT_EQ(MotionPercent(1000, 1000), 100);
+    EXPECT_EQ(MotionPercent(949.99, 1000), 94);
+    EXPECT_EQ(MotionPercent(1060, 1000), 106);
+    EXPECT_THROW(MotionPercent(1e9, 1), basic::RuntimeError); // beyond 16 bits
+    const std::pair<int, bool> rows[] = {
+        {94, true}, {95, false}, {100, false}, {105, false}, {106, true}};
+    for (const auto &[percent, fires] : rows)
+        EXPECT_EQ(MotionFires(std::int16_t(percent), 5), fires) << percent;
+    EXPECT_TRUE(MotionFires(99, 0));
+    EXPECT_FALSE(MotionFires(100, 0));
+}
+
+// One shot per press of a joystick button, through the Shoot button.
+TEST_F(OperationsTest, JoystickTriggerShootsOncePerPress) {
+    master().TriggerType->click("joystick");
+    startSeries(1, "joy.bmp");
+    Master &m = master();
+    m.Joystick1_Refresh(1, 0, 0, 0);
+    m.Joystick1_Refresh(1, 0, 0, 1);
+    m.Joystick1_Refresh(1, 0, 0, 1); // held: no second shot
+    m.Joystick1_Refresh(1, 0, 0, 0);
+    m.Joystick1_Refresh(1, 0, 0, 2);
+    stopSeries();
+    EXPECT_EQ(QDir(folder.path()).entryList({"joy*"}, QDir::Files),
+              (QStringList{"joy00001.bmp", "joy00002.bmp"}));
+    // With the series stopped the Shoot button is off, so a press takes nothing.
+    m.Joystick1_Refresh(1, 0, 0, 0);
+    m.Joystick1_Refresh(1, 0, 0, 1);
+    EXPECT_EQ(QDir(folder.path()).entryList({"joy*"}, QDir::Files).size(), 2);
+}
+
+// Stopping with False in image mode still takes a still; with the AVI builder showing,
+// a call only disarms the detector.
+TEST_F(OperationsTest, ImageModeTakesAStillWhateverTheArgument) {
+    master().MainToolbar->click("image");
+    RunOperation(false);
+    EXPECT_EQ(Image::instance().windowTitle(), "Untitled ");
+    EXPECT_EQ(Image::instance().MasterImage->size(), QSize(320, 240));
+    // The user closes the window; the next still opens a fresh one.
+    Image::instance().subWindow()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Image::loaded());
+    RunOperation(true);
+    EXPECT_TRUE(Image::instance().subWindow()->isVisible());
+
+    master().MainToolbar->click("avibuilder");
+    master().MotionTimer->setEnabled(true);
+    Globals.ImageCounter = 7;
+    RunOperation(true);
+    EXPECT_FALSE(master().MotionTimer->Enabled());
+    EXPECT_EQ(Globals.ImageCounter, 7);
+}
+
+// The shutter sound plays beside the window; without "camera.wav" the desktop beeps.
+TEST_F(OperationsTest, SnapshotWithEventSoundsOpensItsWindowAtOnce) {
+    Globals.EventSounds = "1";
+    SnapshotToImageWindow();
+    int windows = 0;
+    for (QMdiSubWindow *child : master().ClientArea->subWindowList())
+        if (qobject_cast<Image *>(child->widget()) && child->isVisible()) ++windows;
+    EXPECT_EQ(windows, 1);
+    EXPECT_FALSE(QFileInfo::exists(SnapshotTempFile()));
 }
