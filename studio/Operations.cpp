@@ -59,6 +59,7 @@ void runMovie(bool start, bool motionWasArmed) {
     if (asksBeforeReplacing() && !motionWasArmed && QFileInfo(Globals.CaptureFileName).isFile() &&
         !userAllowsReplacing(ui::vbExclamation))
         return;
+    // With PopUpViewer "1" the movie viewer closes here once the studio has one.
     basic::resumeNext([] { Globals.EstimatedFileSizeMb = 0; });
     basic::resumeNext([] {
         Globals.CaptureDiskFreeAtStart = windowsapi::GetDiskFreeBytes(Globals.CaptureFileName);
