@@ -104,13 +104,15 @@ bool FTPImage::upload() {
     Remotefile->setCaption(QStringLiteral("Uploading ") + UploadRemoteName);
     showMainStatus(QStringLiteral("Uploading Image..."));
     QCoreApplication::processEvents();
+    // A Cancel before the transfer has a connection to close: it must still stop the upload.
+    if (cancelled_) return false;
 
     const FtpTargetSettings &target = Globals.FtpTarget;
     Internet::FtpConnectMode = inet::FtpMode::Active;
     Internet::FtpConnect(target.URL, target.Port, target.Username, target.Password);
     // Without a connection the directory change and the upload could only fail, and their
     // texts would hide the reason the connection failed.
-    if (!Internet::FtpConnection) return false;
+    if (cancelled_ || !Internet::FtpConnection) return false;
 
     if (!target.Directory.isEmpty()) {
         if (!Internet::FtpConnection->setCurrentDirectory(target.Directory)) {
@@ -145,6 +147,7 @@ void FTPImage::StatusTimer_Timer() {
 }
 
 void FTPImage::Command1_Click() {
+    cancelled_ = true;
     Internet::FtpDisconnect();
     // While the upload runs, it notices the closed connection at its next block and closes
     // the window itself; closing it here would pull the window from under that handler.

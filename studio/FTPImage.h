@@ -54,6 +54,7 @@ private:
 
     bool uploadStarted_ = false;
     bool uploadRunning_ = false;
+    bool cancelled_ = false;
 };
 
 } // namespace studio

@@ -129,6 +129,27 @@ TEST_F(FTPImageWindow, CancelStopsTheUploadWithoutPullingTheWindowFromUnderIt) {
     EXPECT_FALSE(FTPImage::loaded());
 }
 
+// Cancel pressed while the window still connects: nothing is uploaded, and the window says so.
+TEST_F(FTPImageWindow, CancelBeforeTheTransferStartsUploadsNothing) {
+    FtpServer server;
+    target(server, "");
+    writeFile(local.file("early.jpg"), randomBytes(500));
+    FTPImage &window = FTPImage::instance();
+    QPointer<FTPImage> guard(&window);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (!guard || !guard->uploadRunning()) return;
+        cancel.stop();
+        guard->Command1->click();
+    });
+    cancel.start(0);
+    uploadThroughWindow(local.file("early.jpg"));
+
+    EXPECT_FALSE(QFile::exists(server.file("early.jpg")));
+    EXPECT_TRUE(mainStatus().startsWith("Upload failed: ")) << mainStatus().toStdString();
+    EXPECT_FALSE(FTPImage::loaded());
+}
+
 TEST_F(FTPImageWindow, PlaysTheUploadAnimationWhenItShips) {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=5",
