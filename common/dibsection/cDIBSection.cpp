@@ -73,6 +73,9 @@ bool cDIBSection::CopyToClipboard(ClipboardFormat format) {
 }
 
 bool cDIBSection::CreateDIB(int32_t width, int32_t height) {
+    // The pixels of a section already held go with it: the picture and painter over them
+    // must go first, or they would keep drawing into freed memory.
+    ClearUp();
     info_ = BITMAPINFOHEADER{};
     info_.biSize = BITMAPINFOHEADER::StoredSize;
     info_.biWidth = width;

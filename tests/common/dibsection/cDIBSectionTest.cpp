@@ -77,6 +77,31 @@ TEST(cDIBSection, RefusedSizesAndOverflow) {
     EXPECT_EQ(section.hDib(), nullptr);
 }
 
+TEST(cDIBSection, CreateDIBOnAHeldSectionLeavesNothingOverItsOldPixels) {
+    struct Row {
+        int32_t width, height;
+        bool made;
+    };
+    for (const Row &row : {Row{8, 2, true}, Row{0, 3, false}, Row{6, -2, false}}) {
+        SCOPED_TRACE(row.width * 100 + row.height);
+        cDIBSection section;
+        ASSERT_TRUE(section.Create(4, 4));
+        EXPECT_EQ(section.CreateDIB(row.width, row.height), row.made);
+        EXPECT_EQ(section.Width(), row.width);
+        EXPECT_EQ(section.Height(), row.height);
+        EXPECT_EQ(section.hdc(), nullptr);
+        EXPECT_EQ(section.hDib(), nullptr);
+        EXPECT_TRUE(section.toImage().isNull());
+        EXPECT_EQ(section.DIBSectionBitsPtr() != nullptr, row.made);
+        section.RandomiseBits(RandomColours::Gray);
+        QImage target(10, 10, QImage::Format_RGB32);
+        target.fill(Qt::white);
+        section.PaintPicture(target, 0, 0);
+        EXPECT_EQ(target.pixel(0, 0), qRgb(255, 255, 255));
+        if (row.made) std::memset(section.DIBSectionBitsPtr(), 0x5A, 48); // 24-byte rows, 2 of them
+    }
+}
+
 TEST(cDIBSection, RowsAreBottomUpBgrAndPaddedForEveryWidth) {
     testing_support::TempFolder folder;
     for (int width : {1, 2, 3, 4, 5, 641}) {
