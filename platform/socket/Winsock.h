@@ -1,9 +1,11 @@
 // The socket control: one TCP socket that listens, accepts connections offered by a listener,
 // connects to a server, sends and receives, with the state codes and events the web server
-// and the HTTP downloader expect. Built on Qt Network; every call and event runs on the GUI
-// thread. A listener offers each incoming connection through ConnectionRequest with a request
-// identifier; an element that calls Accept with it takes the connection over, and a request
-// that no element accepts is closed once the event has returned.
+// and the HTTP downloader expect. Qt Network listens and resolves names; open connections run
+// on their own descriptors (StreamSocket). Every call and event runs on the GUI thread, and
+// events come from the event loop, never from inside the call that caused them. A listener
+// offers each incoming connection through ConnectionRequest with a request identifier; an
+// element that calls Accept with it takes the connection over, and a request that no element
+// accepts is closed once the event has returned.
 #pragma once
 
 #include <QByteArray>
