@@ -10,6 +10,7 @@
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MousePointer.h"
 #include "studio/CallBacks.h"
+#include "studio/CaptureModes.h"
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
@@ -62,9 +63,6 @@ QString upToFirstNul(const QString &text) {
 // is written when a driver is let go and applied when one has connected.
 void SaveCaptureParameters(const QString &) {}
 void LoadCaptureParameters(const QString &) {}
-// Seam for the capture modes, which fill it: ticks the audio menu entry and the "audio" button
-// and enables the audio format lists.
-void SetAudioEnabled(bool) {}
 
 } // namespace
 

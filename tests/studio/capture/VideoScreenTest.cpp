@@ -95,6 +95,10 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     EXPECT_EQ(m.AudioChannels->Text(), "Mono");
     EXPECT_EQ(m.AudioBits->Text(), "8 bit");
     EXPECT_EQ(m.AudioRate->Text(), "11025 Hz");
+    // The driver captures no sound: the audio switch is off and the format lists rest.
+    EXPECT_EQ(m.MovieToolbar->button("audio").Value(), 0);
+    EXPECT_TRUE(m.AudioMenu->item(0)->isChecked());
+    EXPECT_FALSE(m.AudioRate->isEnabled());
     EXPECT_EQ(Globals.CaptureParms.dwIndexSize, 324000u);
     EXPECT_EQ(Globals.CaptureParms.fYield, 1);
 
