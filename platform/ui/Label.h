@@ -10,8 +10,11 @@ namespace ui {
 class Label : public QLabel {
     Q_OBJECT
 public:
+    // Captions show as they stand: a file name or a server's reply holding "<" is no markup.
     explicit Label(const QString &caption = QString(), QWidget *parent = nullptr)
-        : QLabel(caption, parent) {}
+        : QLabel(caption, parent) {
+        setTextFormat(Qt::PlainText);
+    }
 
     QString Caption() const { return text(); }
     void setCaption(const QString &caption) { setText(caption); }

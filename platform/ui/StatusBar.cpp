@@ -27,6 +27,8 @@ StatusBar::~StatusBar() = default;
 
 StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidthPx) {
     auto *label = new QLabel(this);
+    // Panels show file names and sizes as they stand, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->setMinimumWidth(minWidthPx);

@@ -152,6 +152,28 @@ TEST(Values, UpDownsAndCheckBoxesRunTheirHandlersWhenCodeChangesThem) {
     EXPECT_EQ(label.ForeColor(), 0xFAu);
 }
 
+// Status texts carry file names and servers' replies: "<" or "&lt;" in them is no markup.
+TEST(Values, LabelsAndStatusPanelsShowTheirTextsAsTheyStand) {
+    const QString text = "Uploading <b>shot</b> &lt;1&gt;.jpg";
+    // The same text, framed the same way, laid out as plain text.
+    const auto showsLiterally = [&](const QLabel &shown) {
+        QLabel literal;
+        literal.setFrameStyle(shown.frameStyle());
+        literal.setTextFormat(Qt::PlainText);
+        literal.setText(text);
+        return shown.sizeHint() == literal.sizeHint();
+    };
+    Label label(text);
+    EXPECT_TRUE(showsLiterally(label));
+    label.setCaption(text);
+    EXPECT_TRUE(showsLiterally(label));
+
+    StatusBar bar;
+    StatusPanel &panel = bar.addPanel("filename");
+    panel.setText(text);
+    EXPECT_TRUE(showsLiterally(*panel.label()));
+}
+
 // Lets a span of several intervals pass on the event loop, measured by a timer of Qt's own.
 static void letIntervalsPass(int spanMs) {
     QTimer reference;
