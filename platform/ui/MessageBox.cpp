@@ -87,6 +87,8 @@ int MsgBox(const QString &prompt, int style, const QString &title) {
     if (auto answer = DialogSeam::ask(DialogKind::MessageBox, caption, prompt))
         return answer->cancelled ? vbCancel : answer->value.toInt();
     QMessageBox box(iconOf(style), caption, prompt, buttonsOf(style), QApplication::activeWindow());
+    // Prompts carry paths and servers' replies; "<" in them is no markup.
+    box.setTextFormat(Qt::PlainText);
     return resultOf(box.exec());
 }
 

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -116,6 +118,30 @@ TEST_F(DialogsTest, AnUnscriptedMessageBoxReallyShowsAndAnswers) {
     });
     EXPECT_EQ(MsgBox("Real", vbOKCancel), vbCancel);
     EXPECT_EQ(DialogSeam::lastShown()->text, "Real");
+}
+
+TEST_F(DialogsTest, AnUnscriptedMessageBoxShowsItsPromptAsItStands) {
+    const QString prompt = "Cannot open /tmp/<b>x</b>.qsp";
+    bool literal = false;
+    // Looks for the box from inside its own modal loop until it is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible()) continue;
+            const auto *shown = box->findChild<QLabel *>("qt_msgbox_label");
+            QLabel plain;
+            plain.setWordWrap(shown->wordWrap());
+            plain.setTextFormat(Qt::PlainText);
+            plain.setText(prompt);
+            literal = shown->text() == prompt && shown->sizeHint() == plain.sizeHint();
+            poll.stop();
+            box->reject();
+        }
+    });
+    poll.start(10);
+    MsgBox(prompt);
+    EXPECT_TRUE(literal);
 }
 
 namespace {
