@@ -328,6 +328,28 @@ TEST_F(VideoScreenTest, ARightButtonReleaseOverTheVideoPopsUpTheVideoSettingsMen
     menu->hide();
 }
 
+TEST_F(VideoScreenTest, ALeftButtonPressOverTheVideoDragsTheForm) {
+    Master &m = loadStudio();
+    m.show();
+    QWidget *video = win::widgetOf(Globals.CaptureWindowHandle);
+    QWidget *form = m.ClientArea->subWindowList().first();
+    const QPoint formAt = form->pos();
+    const QPointF inside(10, 10);
+    const QPoint start = video->mapToGlobal(inside.toPoint());
+    QCursor::setPos(start);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, start, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(video, &press);
+
+    const QPoint end = start + QPoint(20, 30);
+    QMouseEvent move(QEvent::MouseMove, inside, end, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(video, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, end, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(video, &release);
+    EXPECT_EQ(form->pos(), formAt + QPoint(20, 30));
+}
+
 TEST_F(VideoScreenTest, StillsComeFromTheDriverOrElseFromTheBuiltInPicture) {
     loadStudio();
     VideoScreen &screen = VideoScreen::instance();
