@@ -13,9 +13,8 @@
 namespace webserver_tests {
 
 inline QString fixtureFolder(const QString &name) {
-    QString source = testing_support::sourceDir();
-    if (source.isEmpty()) source = QStringLiteral(MORVANEL_SOURCE_ROOT);
-    return source + QStringLiteral("/tests/fixtures/webserver/") + name + QLatin1Char('/');
+    return testing_support::sourceDir() + QStringLiteral("/tests/fixtures/webserver/") + name +
+           QLatin1Char('/');
 }
 
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
