@@ -160,6 +160,16 @@ QByteArray framedPage(const QString &title, const QString &messageLine, const QS
     return textBytes(lines.join(QStringLiteral("\r\n")));
 }
 
+// Every answer built whole says how long its body is, so that a client can tell a complete
+// answer from one cut short by a failing connection; the connection still ends after it.
+QByteArray withContentLength(QByteArray response) {
+    const qsizetype blankLineAt = response.indexOf("\r\n\r\n");
+    if (blankLineAt < 0) return response;
+    const qsizetype bodyBytes = response.size() - (blankLineAt + 4);
+    response.insert(blankLineAt + 2, "Content-Length: " + QByteArray::number(bodyBytes) + CrLf);
+    return response;
+}
+
 } // namespace
 
 QString escapedHtml(const QString &text) {
@@ -228,8 +238,8 @@ QString ResponseBuilder::contentTypeOf(const QString &page) {
 QByteArray ResponseBuilder::LoadFile(const QString &page, const QString &remoteIp) const {
     // A NUL would end the name early in the system's calls: such a name names no file.
     if (holdsParentSegment(page) || page.contains(QLatin1Char(':')) || page.contains(QChar(0)))
-        return missingFileResponse(page);
-    return fileResponse(page, remoteIp);
+        return withContentLength(missingFileResponse(page));
+    return withContentLength(fileResponse(page, remoteIp));
 }
 
 QByteArray ResponseBuilder::fileResponse(const QString &page, const QString &remoteIp) const {
@@ -281,8 +291,12 @@ QByteArray ResponseBuilder::errorPage(int responseCode, const QString &title,
 }
 
 QByteArray ResponseBuilder::SendHTML(const QString &content, const QString &title) const {
-    return BuildHeaderContentType(200, QStringLiteral("text/html")) + CrLf +
-           framedPage(title.isEmpty() ? DefaultTitle : title,
+    return withContentLength(BuildHeaderContentType(200, QStringLiteral("text/html")) + CrLf +
+                             htmlFrame(content, title));
+}
+
+QByteArray ResponseBuilder::htmlFrame(const QString &content, const QString &title) const {
+    return framedPage(title.isEmpty() ? DefaultTitle : title,
                       QStringLiteral("<p><b>%1</b></p>").arg(content),
                       SmallPrint.arg(QStringLiteral("Served by the Morvanel capture suite &ndash; "
                                                     "<a href=\"%1\">%1</a>")
@@ -290,12 +304,11 @@ QByteArray ResponseBuilder::SendHTML(const QString &content, const QString &titl
 }
 
 QByteArray ResponseBuilder::UnauthorizedReply() const {
-    const QByteArray page =
-        SendHTML(QStringLiteral("You do not have permission to view this directory or page "
-                                "using the credentials you supplied."),
-                 QStringLiteral("You are not authorized to view this page"));
-    const qsizetype bodyAt = page.indexOf("\r\n\r\n") + 4;
-    return BuildHeaderContentType(401, QStringLiteral("text/html")) + CrLf + page.mid(bodyAt);
+    return withContentLength(
+        BuildHeaderContentType(401, QStringLiteral("text/html")) + CrLf +
+        htmlFrame(QStringLiteral("You do not have permission to view this directory or page "
+                                 "using the credentials you supplied."),
+                  QStringLiteral("You are not authorized to view this page")));
 }
 
 QByteArray ResponseBuilder::SendWML(const QString &content, const QString &title) const {
@@ -311,8 +324,9 @@ QByteArray ResponseBuilder::SendWML(const QString &content, const QString &title
         QStringLiteral("</card>"),
         QStringLiteral("</wml>"),
     };
-    return BuildHeaderContentType(200, QStringLiteral("text/vnd.wap.wml")) + CrLf +
-           textBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    return withContentLength(
+        BuildHeaderContentType(200, QStringLiteral("text/vnd.wap.wml")) + CrLf +
+        textBytes(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 }
 
 QString ResponseBuilder::timeText() const {

@@ -1,7 +1,8 @@
 // Every response the web server builds, as bytes ready to send: header blocks, files below the
 // web root with their content types and page templates, the redirect and error pages for
-// files it cannot serve, and the HTML and WML page frames. Builds text only; reads files
-// below the root and touches no socket.
+// files it cannot serve, and the HTML and WML page frames. Whole answers carry the length of
+// their body; the header blocks a host builds its own answers from do not. Builds text only;
+// reads files below the root and touches no socket.
 #pragma once
 
 #include <QByteArray>
@@ -61,6 +62,7 @@ private:
     QString realRootFolder() const;
     QByteArray missingFileResponse(const QString &page) const;
     QByteArray errorPage(int responseCode, const QString &title, const QString &message) const;
+    QByteArray htmlFrame(const QString &content, const QString &title) const;
     QByteArray expandTemplateTags(QByteArray response, const QString &remoteIp) const;
 
     QString rootFolder_;

@@ -33,6 +33,12 @@ QByteArray bodyOf(const QByteArray &response) {
     return response.mid(response.indexOf("\r\n\r\n") + 4);
 }
 
+// Whole answers say how long their body is.
+bool lengthIsTold(const QByteArray &response) {
+    return headerOf(response).contains(
+        "\r\nContent-Length: " + QByteArray::number(bodyOf(response).size()) + "\r\n");
+}
+
 QByteArray statusLineOf(const QByteArray &response) {
     return response.left(response.indexOf("\r\n"));
 }
@@ -120,6 +126,7 @@ TEST(LoadFile, ServesFilesWithTheContentTypeOfTheirName) {
         fileName.replace('\\', '/');
         // The body follows the blank line directly, byte for byte.
         EXPECT_EQ(bodyOf(response), testing_support::readFile(fixtureFolder("www") + fileName));
+        EXPECT_TRUE(lengthIsTold(response));
     }
 }
 
@@ -136,6 +143,7 @@ TEST(LoadFile, FillsTemplateTagsOfHtmPages) {
     Builder builder;
     const QByteArray upper = builder.responses.LoadFile("UPPER.HTM", "198.51.100.9");
     EXPECT_TRUE(bodyOf(upper).contains("upper 198.51.100.9"));
+    EXPECT_TRUE(lengthIsTold(upper)); // counted after the tags were filled
     EXPECT_FALSE(headerOf(upper).contains("Content-Type"));
     EXPECT_TRUE(bodyOf(builder.responses.LoadFile("plain.txt")).startsWith("plain text file"));
 }
@@ -164,6 +172,7 @@ TEST(LoadFile, MissingAndRefusedPagesGetThe404PageOrTheRedirect) {
         const QByteArray response = builder.responses.LoadFile(page);
         EXPECT_EQ(statusLineOf(response), "HTTP/1.1 404 Not Found");
         EXPECT_TRUE(response.contains("Error 404 - File not found"));
+        EXPECT_TRUE(lengthIsTold(response));
         EXPECT_FALSE(response.contains("outside the root"));
     }
     EXPECT_EQ(statusLineOf(builder.responses.LoadFile("inside.txt")), "HTTP/1.1 200 OK");
@@ -171,8 +180,8 @@ TEST(LoadFile, MissingAndRefusedPagesGetThe404PageOrTheRedirect) {
     builder.responses.setError404Url("http://cam.example/sorry.htm");
     const QByteArray redirect = builder.responses.LoadFile("../secret.txt");
     EXPECT_EQ(statusLineOf(redirect), "HTTP/1.1 303 See Other");
-    EXPECT_TRUE(
-        redirect.endsWith("Location: http://cam.example/sorry.htm\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(redirect.endsWith("Location: http://cam.example/sorry.htm\r\nConnection: "
+                                  "close\r\nContent-Length: 0\r\n\r\n"));
 }
 
 TEST(LoadFile, The404PageEscapesThePageItNames) {
@@ -197,11 +206,13 @@ TEST(PageFrames, HtmlAndWmlFramesFollowTheHeaderDirectly) {
         html.contains("\r\n<p><b><font size=\"6\">Morvanel Web Server Engine</font></b></p>\r\n"));
     EXPECT_TRUE(html.contains("\r\n<p><b><i>hello</i></b></p>\r\n"));
     EXPECT_TRUE(html.endsWith("</html>"));
+    EXPECT_TRUE(lengthIsTold(html));
     EXPECT_TRUE(
         builder.responses.SendHTML("x", "My Title").contains("<font size=\"6\">My Title</font>"));
 
     const QByteArray wml = builder.responses.SendWML("Local", "");
     EXPECT_TRUE(headerOf(wml).contains("\r\nContent-Type: text/vnd.wap.wml\r\n"));
+    EXPECT_TRUE(lengthIsTold(wml));
     EXPECT_EQ(bodyOf(wml),
               "<?xml version=\"1.0\"?>\r\n"
               "<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
@@ -222,4 +233,5 @@ TEST(PageFrames, UnauthorizedReplyIsTheHtmlFrameWithTheChallenge) {
                                    "using the credentials you supplied.",
                                    "You are not authorized to view this page");
     EXPECT_EQ(bodyOf(reply), bodyOf(frame));
+    EXPECT_TRUE(lengthIsTold(reply));
 }
