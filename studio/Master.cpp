@@ -9,11 +9,13 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/CallBacks.h"
 #include "studio/CaptureModes.h"
+#include "studio/CaptureParameters.h"
 #include "studio/DeviceMenu.h"
 #include "studio/Main.h"
 #include "studio/MainModule.h"
 #include "studio/MotionDetector.h"
 #include "studio/MultipleImageShot.h"
+#include "studio/NetConfig.h"
 #include "studio/Operations.h"
 #include "studio/OtherInfo.h"
 #include "studio/Preferences.h"
@@ -76,6 +78,15 @@ QString twoDigitRate(int rate) {
 }
 QString blankRate(int rate) {
     return basic::numberText(rate, basic::SignSpace::With) + QStringLiteral(" FPS");
+}
+
+// A file the user chose that cannot be written or applied is told in the user's words.
+void reportFailure(const std::function<void()> &work) {
+    try {
+        work();
+    } catch (const basic::RuntimeError &error) {
+        ui::MsgBox(error.description(), ui::vbExclamation);
+    }
 }
 
 } // namespace
@@ -457,8 +468,10 @@ bool Master::QueryUnload(CloseMode mode) {
     basic::resumeNext([] { writeSetting(StudioSettings::PopUpViewer, Globals.PopUpViewer); });
     basic::resumeNext([] { writeSetting(StudioSettings::AutoPlay, Globals.AutoPlay); });
     basic::resumeNext([] { writeSetting(StudioSettings::EventSounds, Globals.EventSounds); });
-    basic::resumeNext(
-        [this] { SaveCaptureParameters(Globals.AppFolder + QStringLiteral("qnsr.qn2")); });
+    // A state file that cannot be written is told once and never keeps the studio open.
+    saveStateFile(Globals.AppFolder + QStringLiteral("qnsr.qn2"),
+                  mode == CloseMode::SessionEnd ? StateFileReport::LogOnly
+                                                : StateFileReport::MessageBox);
     if (mode == CloseMode::User) {
         const QString question =
             windowTitle() + QStringLiteral("\r\n\r\nAre you sure you want to quit ?");
@@ -919,9 +932,13 @@ void Master::InitCaptureFilename() {
     studio::InitCaptureFilename();
 }
 // Loading capture parameters: LoadCaptureParameters applies a parameter file to the window.
-void Master::LoadCaptureParameters(const QString &) {}
+void Master::LoadCaptureParameters(const QString &fileName) {
+    studio::LoadCaptureParameters(fileName);
+}
 // Capture parameter file: SaveCaptureParameters writes the window's set-up to a file.
-void Master::SaveCaptureParameters(const QString &) {}
+void Master::SaveCaptureParameters(const QString &fileName) {
+    studio::SaveCaptureParameters(fileName);
+}
 // Running an operation: RunOperation starts or stops a recording or series.
 void Master::RunOperation(bool start) {
     studio::RunOperation(start);
@@ -981,10 +998,33 @@ void Master::SetAudioEnabled(bool enabled) {
 }
 // Movie viewer: a new MovieViewer playing the file, captioned with its title.
 void Master::OpenMovieViewer(const QString &, const QString &) {}
-// Main window menus: open a parameter file or a movie by its extension.
-void Master::OpenCaptureFile() {}
-// Main window menus: save the capture parameters to a chosen file.
-void Master::SaveCaptureFile() {}
+// Main window menus: open a parameter file or a movie by its extension. Pictures wait for the
+// image window's file opening.
+void Master::OpenCaptureFile() {
+    MasterDialog.DialogTitle = QStringLiteral("Open Capture Parameters");
+    MasterDialog.Filter = QStringLiteral(
+        "All files |*.qsp;*.bmp;*.jpg;*.avi|Morvanel Parameters (*.qsp)|*.qsp|Movie File "
+        "(*.avi)|*.avi|Bitmap File (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|");
+    if (basic::resumeNext([this] { MasterDialog.ShowOpen(); }) != 0) return;
+    const QString fileName = MasterDialog.FileName;
+    const QString ending = fileName.right(3).toLower();
+    if (ending == QLatin1String("qsp"))
+        reportFailure([&] { LoadCaptureParameters(fileName); });
+    else if (ending == QLatin1String("avi"))
+        OpenMovieViewer(fileName, MasterDialog.FileTitle());
+}
+// Main window menus: save the capture parameters to a chosen file; the name proposed is the
+// capture file's with its last three characters replaced.
+void Master::SaveCaptureFile() {
+    MasterDialog.DialogTitle = QStringLiteral("Save Capture Parameters");
+    MasterDialog.FileName =
+        Globals.CaptureFileName.chopped(std::min<qsizetype>(3, Globals.CaptureFileName.size())) +
+        QStringLiteral("qsp");
+    MasterDialog.Filter = QStringLiteral("Morvanel Parameters (*.qsp)|*.qsp|");
+    if (basic::resumeNext([this] { MasterDialog.ShowSave(); }) != 0) return;
+    const QString fileName = MasterDialog.FileName;
+    reportFailure([&] { SaveCaptureParameters(fileName); });
+}
 // Codec list: the codecs window.
 void Master::ShowCodecList() {}
 // Codec list: GetCodecDescription of a chosen AVI file.
@@ -996,7 +1036,9 @@ void Master::ShowAboutWindow() {}
 // Automatic start window Autostart, not modal.
 void Master::ShowAutostart() {}
 // FTP settings dialog NetConfig, not modal.
-void Master::ShowNetConfig() {}
+void Master::ShowNetConfig() {
+    NetConfig::instance().show();
+}
 // Video settings dialog VideoSettings, modal.
 void Master::ShowVideoSettings() {}
 // Device information window VideoInfo, not modal.

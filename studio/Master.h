@@ -41,6 +41,8 @@ public:
     void Form_Load();
     void AllControls(bool enabled);
     void ClearAVIBuilder();
+    // The stamp-colour swatches of both image panels show the three stamp colours.
+    void paintSwatches();
     // Closes the window; only a close by the user asks first. False when the close was
     // refused.
     bool unloadBy(CloseMode mode);
@@ -133,7 +135,6 @@ private:
     void nameControls();
     void wireHandlers();
     void fillLists();
-    void paintSwatches();
     QString captureMode() const;
     void openMovieFile();
     void fullScreenCommand();

@@ -11,6 +11,7 @@
 #include "platform/ui/MousePointer.h"
 #include "studio/CallBacks.h"
 #include "studio/CaptureModes.h"
+#include "studio/CaptureParameters.h"
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
@@ -59,11 +60,6 @@ QString upToFirstNul(const QString &text) {
     return nul < 0 ? text : text.left(nul);
 }
 
-// Seams for the capture parameter file binding, which fills them: the state file "qnsr.qn3"
-// is written when a driver is let go and applied when one has connected.
-void SaveCaptureParameters(const QString &) {}
-void LoadCaptureParameters(const QString &) {}
-
 } // namespace
 
 VideoScreen::VideoScreen()
@@ -104,7 +100,9 @@ void VideoScreen::Disconnect() {
     basic::resumeNext([] { writeSetting(StudioSettings::PopUpViewer, Globals.PopUpViewer); });
     basic::resumeNext([] { writeSetting(StudioSettings::AutoPlay, Globals.AutoPlay); });
     basic::resumeNext([] { writeSetting(StudioSettings::EventSounds, Globals.EventSounds); });
-    basic::resumeNext([] { SaveCaptureParameters(Globals.AppFolder + StateFile); });
+    // The panels' set-up survives the change of driver through the state file; a window left
+    // behind by the main window has no set-up to keep.
+    if (Master::loaded()) saveStateFile(Globals.AppFolder + StateFile);
     if (connected()) {
         basic::resumeNext([] {
             writeSetting(StudioSettings::CaptureYield,

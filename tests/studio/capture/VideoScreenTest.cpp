@@ -86,15 +86,17 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     EXPECT_EQ(m.DeviceToolbar->button("overlay").Value(), 0);
 
     // The driver's set-up in the movie panel: 66667 us per frame, no limit, a limit of 0 s
-    // raised to 1 s; mono 8-bit 11025 Hz sound.
+    // raised to 1 s; mono 8-bit sound. The panel then takes back what the state file
+    // "qnsr.qn3" kept from before the connection: at the first one, the start-up panel (no
+    // time limit, 8000 Hz); the frame rate, still unset then, stays the driver's.
     EXPECT_EQ(m.MovieFrameRateControl->Value(), 15);
     EXPECT_EQ(Globals.CaptureParms.wTimeLimit, 1u);
     EXPECT_EQ(m.MovieHoursControl->Value(), 0);
     EXPECT_EQ(m.MovieMinutesControl->Value(), 0);
-    EXPECT_EQ(m.MovieSecondsControl->Value(), 1);
+    EXPECT_EQ(m.MovieSecondsControl->Value(), 0);
     EXPECT_EQ(m.AudioChannels->Text(), "Mono");
     EXPECT_EQ(m.AudioBits->Text(), "8 bit");
-    EXPECT_EQ(m.AudioRate->Text(), "11025 Hz");
+    EXPECT_EQ(m.AudioRate->Text(), " 8000 Hz");
     // The driver captures no sound: the audio switch is off and the format lists rest.
     EXPECT_EQ(m.MovieToolbar->button("audio").Value(), 0);
     EXPECT_TRUE(m.AudioMenu->item(0)->isChecked());
@@ -102,10 +104,14 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
     EXPECT_EQ(Globals.CaptureParms.dwIndexSize, 324000u);
     EXPECT_EQ(Globals.CaptureParms.fYield, 1);
 
-    // The driver's set-up has no time limit: "No Limit" is ticked. (The load's movie mode,
-    // which comes after the connection, clears the tick; a new connection sets it again.)
+    // The load's movie mode clears "No Limit"; a new connection keeps the panel as it was,
+    // through "qnsr.qn3", whatever the driver's own set-up says.
+    m.MovieDisableLimit->setValue(1);
     m.DeviceToolbar->clickMenu("device", 1);
     EXPECT_EQ(m.MovieDisableLimit->Value(), 1);
+    m.MovieDisableLimit->setValue(0);
+    m.DeviceToolbar->clickMenu("device", 1);
+    EXPECT_EQ(m.MovieDisableLimit->Value(), 0);
 }
 
 TEST_F(VideoScreenTest, TheHookAnswersZeroWhileTheMessagesStillWork) {
