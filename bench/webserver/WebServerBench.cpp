@@ -227,10 +227,9 @@ int main(int argc, char **argv) {
 
     std::printf("wrk, %d s a point, \"Connection: close\"; nginx with one worker%s\n",
                 SecondsPerPoint, canPin() ? "; servers pinned to one core, wrk to four" : "");
-    std::printf("errors: connect, write and timeout errors and non-2xx/3xx answers. read*: what "
-                "wrk counts as\n"
-                "read errors, one per answer that the server ends by closing the connection, as "
-                "both do.\n\n");
+    std::printf(
+        "errors: connect, write and timeout errors and non-2xx/3xx answers. read*: what wrk\n"
+        "counts as read errors, among them answers without a length that only the close ends.\n\n");
     std::printf("%-10s %5s  %-16s %10s %9s %7s %9s  %5s\n", "file", "conns", "server", "req/s",
                 "p99", "errors", "read*", "ratio");
     for (const auto &[name, size] : files) {
