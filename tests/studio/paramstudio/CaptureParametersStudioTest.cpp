@@ -9,6 +9,7 @@
 #include "studio/Main.h"
 #include "studio/Master.h"
 #include "studio/MultipleImageSettingsPanel.h"
+#include "studio/NetConfig.h"
 #include "studio/StudioGlobals.h"
 #include "studio/VideoScreen.h"
 #include "tests/support/TestSupport.h"
@@ -414,4 +415,17 @@ TEST_F(CaptureParametersStudio, APasswordThatCannotBeUnprotectedIsTold) {
     EXPECT_EQ(boxesSaying("FTP password"), 1);
     EXPECT_EQ(Globals.FtpTarget.Username, "cam");
     EXPECT_EQ(Globals.FtpTarget.Password, "");
+}
+
+// The FTP settings a multiple-image file carries are edited in their own dialog, not modal.
+TEST_F(CaptureParametersStudio, TheInternetSettingsButtonShowsTheFtpSettings) {
+    Master &m = startStudio();
+    m.FileMenu_Click(2);
+    Globals.FtpTarget = {"127.0.0.1", "cam", "", "/uploads", 2121};
+    m.MultipleImageToolbar_ButtonClick(m.MultipleImageToolbar->button("netset"));
+    ASSERT_TRUE(NetConfig::loaded());
+    EXPECT_TRUE(NetConfig::instance().isVisible());
+    EXPECT_FALSE(NetConfig::instance().isModal());
+    EXPECT_EQ(NetConfig::instance().frmFTP_Address->text(), "127.0.0.1");
+    NetConfig::unload();
 }
