@@ -961,6 +961,10 @@ bool Master::videoScreenIsVfw() const {
 }
 // Capture window: unloading VideoScreen saves its state and disconnects the driver.
 void Master::UnloadVideoScreen() {
+    if (!VideoScreen::loaded()) return;
+    VideoScreen::instance().stateFileReport = closeMode_ == CloseMode::SessionEnd
+                                                  ? StateFileReport::LogOnly
+                                                  : StateFileReport::MessageBox;
     VideoScreen::unload();
 }
 // Capture window: VideoScreen's Overlay, Preview, VideoSource, VideoFormat, VideoDisplay and

@@ -102,7 +102,7 @@ void VideoScreen::Disconnect() {
     basic::resumeNext([] { writeSetting(StudioSettings::EventSounds, Globals.EventSounds); });
     // The panels' set-up survives the change of driver through the state file; a window left
     // behind by the main window has no set-up to keep.
-    if (Master::loaded()) saveStateFile(Globals.AppFolder + StateFile);
+    if (Master::loaded()) saveStateFile(Globals.AppFolder + StateFile, stateFileReport);
     if (connected()) {
         basic::resumeNext([] {
             writeSetting(StudioSettings::CaptureYield,

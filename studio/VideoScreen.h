@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/ui/DefaultInstance.h"
+#include "studio/CaptureParameters.h"
 
 #include <QImage>
 #include <QString>
@@ -30,6 +31,10 @@ public:
     // What is connected: "vfw" (a capture driver chosen or connected), "0" (the last
     // connection failed) or "" (disconnected).
     QString DeviceFamily;
+
+    // How a state file that cannot be written is told when the driver is let go: the main
+    // window asks for the log alone while the desktop session ends.
+    StateFileReport stateFileReport = StateFileReport::MessageBox;
 
     QLabel *mira;                // the picture shown wherever the capture window draws nothing
     PictureBox *MotionPicture;   // the motion detector's scratch picture, never shown

@@ -2,7 +2,10 @@
 #include "common/msvideo/MSVIDEO.h"
 #include "platform/capture/CaptureRecords.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
 #include "studio/CallBacks.h"
+#include "studio/Main.h"
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
@@ -152,6 +155,27 @@ TEST_F(VideoScreenTest, ClosingTheFormLetsTheDriverGoAndTheNextChoiceBringsItBac
     m.DeviceToolbar->clickMenu("device", 1);
     EXPECT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
     EXPECT_EQ(m.ClientArea->subWindowList().size(), 1);
+}
+
+// Nobody may answer a box while the desktop session ends: a state file that cannot be written
+// then goes to the log; any other close tells the user.
+TEST_F(VideoScreenTest, AnUnwritableStateFileIsToldUnlessTheSessionEnds) {
+    for (const CloseMode mode : {CloseMode::SessionEnd, CloseMode::Code}) {
+        SCOPED_TRACE(mode == CloseMode::SessionEnd ? "session end" : "code");
+        testing_support::TempFolder program;
+        FixProgramFolder(program.path());
+        loadStudio();
+        QFile::remove(program.file("qnsr.qn3"));
+        QDir(program.path()).mkdir("qnsr.qn3"); // a folder where the file would go
+        ui::DialogSeam::clear();
+        ui::DialogSeam::push(ui::vbOK);
+        Master::instance().unloadBy(mode);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bool told = false;
+        for (const ui::ShownDialog &box : ui::DialogSeam::shown())
+            told = told || box.text.contains("qnsr.qn3");
+        EXPECT_EQ(told, mode == CloseMode::Code);
+    }
 }
 
 TEST_F(VideoScreenTest, ADriverThatDoesNotConnectIsReported) {
