@@ -80,15 +80,23 @@ void showRunningCapture(Master &master) {
 // The movie viewer window fills this: it opens the finished movie unless it is open already.
 void popUpMovieViewer(const QString &) {}
 
+// False when the list was asked for and the movie refused it (gone, or no AVI of its own).
+bool writeRequestedInfo(Master &master) {
+    if (!master.MovieToolbar->button(QStringLiteral("writeinfo")).down() &&
+        !master.MultipleImageToolbar->button(QStringLiteral("writeinfo")).down())
+        return true;
+    master.StatusString->setCaption(QStringLiteral("Writing Info"));
+    const auto &info = Globals.AviOtherInfo;
+    return WriteAviInfo(Globals.CaptureFileName, info[0], info[1], info[2], info[3], info[4],
+                        info[5]);
+}
+
 void finishCapture(Master &master) {
     Globals.CaptureEnded = false;
-    if (master.MovieToolbar->button(QStringLiteral("writeinfo")).down() ||
-        master.MultipleImageToolbar->button(QStringLiteral("writeinfo")).down()) {
-        master.StatusString->setCaption(QStringLiteral("Writing Info"));
-        const auto &info = Globals.AviOtherInfo;
-        WriteAviInfo(Globals.CaptureFileName, info[0], info[1], info[2], info[3], info[4], info[5]);
-    }
-    master.StatusString->setCaption(QStringLiteral("Stopped"));
+    const bool infoWritten = writeRequestedInfo(master);
+    master.StatusString->setCaption(infoWritten
+                                        ? QStringLiteral("Stopped")
+                                        : QStringLiteral("Stopped - AVI information not written"));
     recordButton().setImage(QStringLiteral("record"));
     master.OperationBar->button(QStringLiteral("autostart")).setEnabled(true);
     master.MasterTimer2->setEnabled(true);

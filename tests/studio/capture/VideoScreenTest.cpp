@@ -291,6 +291,23 @@ TEST_F(VideoScreenTest, AnImageSeriesShowsItsFrameCountAndEndsLikeARecording) {
     EXPECT_EQ(probeMovie(movie).frames, 3);
 }
 
+TEST_F(VideoScreenTest, AnInformationListTheMovieRefusesIsReportedAndLeavesTheFileAlone) {
+    Master &m = loadStudio();
+    m.MasterTimer->setEnabled(false); // the pump runs by hand here
+    const QString movie = folder.file("replaced.avi");
+    setUpMovie(m, movie, 1);
+    m.MovieToolbar->button("writeinfo").setValue(1);
+    VideoScreen::instance().Record();
+    ASSERT_TRUE(waitUntil([] { return !capturing(); }));
+
+    // Something else took the movie's place before the end was handled.
+    const QByteArray notAMovie("not a movie at all");
+    writeFile(movie, notAMovie);
+    UpdateCaptureStatus(Globals.LastStatusId ? Globals.LastStatusId : 301);
+    EXPECT_EQ(m.StatusString->Caption(), "Stopped - AVI information not written");
+    EXPECT_EQ(readFile(movie), notAMovie);
+}
+
 TEST_F(VideoScreenTest, TheEndOfARecordingIsNotLostToAStatusClearedAfterIt) {
     Master &m = loadStudio();
     m.MasterTimer->setEnabled(false); // the pump runs by hand here
