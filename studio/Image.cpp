@@ -123,35 +123,17 @@ void Image::buildToolbar() {
 }
 
 void Image::Form_Load() {
-    if (subWindow()) return;
-    QMdiSubWindow *child = Master::instance().ClientArea->addSubWindow(
-        this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint);
-    child->setOption(QMdiSubWindow::RubberBandResize, false);
-    connect(child, &QMdiSubWindow::aboutToActivate, this, [this] { Form_Activate(); });
-}
-
-QMdiSubWindow *Image::subWindow() const {
-    return qobject_cast<QMdiSubWindow *>(parentWidget());
+    placeInClientArea();
 }
 
 void Image::Show() {
     Form_Load();
-    QMdiSubWindow *child = subWindow();
-    show();
-    child->show();
-    Master::instance().ClientArea->setActiveSubWindow(child);
-    Form_Activate();
+    showAsActiveChild();
 }
 
-// The child window goes with the form, so the next use of the default instance starts
-// afresh.
 void Image::closeEvent(QCloseEvent *event) {
     forgetDefaultInstance();
-    event->accept();
-    if (QMdiSubWindow *child = subWindow(); child && !child->isHidden())
-        QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+    ChildForm::closeEvent(event);
 }
 
 void Image::resizeEvent(QResizeEvent *event) {

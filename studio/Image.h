@@ -11,19 +11,18 @@
 #include "platform/ui/DefaultInstance.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Toolbar.h"
+#include "studio/ChildForm.h"
 
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 
 class PictureBox;
-class QMdiSubWindow;
 class QPrinter;
 class QStatusBar;
 
 namespace studio {
 
-class Image : public QWidget, public ui::DefaultInstance<Image> {
+class Image : public ChildForm, public ui::DefaultInstance<Image> {
     Q_OBJECT
 public:
     Image();
@@ -33,7 +32,6 @@ public:
     void Form_Load();
     // Shows the window (not modal) and makes it the active child.
     void Show();
-    QMdiSubWindow *subWindow() const;
 
     ui::ImageList ImageList1;
     ui::Toolbar *Mastertoolbar;
@@ -46,7 +44,7 @@ public:
     QString progressText() const;
 
     // Handlers.
-    void Form_Activate();
+    void Form_Activate() override;
     void Mastertoolbar_ButtonClick(ui::ToolbarButton &button);
     void Mastertoolbar_ButtonMenuClick(ui::ButtonMenu &entry);
 

@@ -1,9 +1,7 @@
 #include "studio/MultiImage.h"
 
 #include "platform/picturebox/PictureBox.h"
-#include "studio/Master.h"
 
-#include <QCloseEvent>
 #include <QMdiSubWindow>
 
 namespace studio {
@@ -27,33 +25,18 @@ MultiImage::~MultiImage() = default;
 
 void MultiImage::Form_Load() {
     if (subWindow()) return;
-    QMdiSubWindow *child = Master::instance().ClientArea->addSubWindow(
-        this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint);
-    child->setOption(QMdiSubWindow::RubberBandResize, false);
-    connect(child, &QMdiSubWindow::aboutToActivate, this, [this] { Form_Activate(); });
+    placeInClientArea();
     Show();
 }
 
-QMdiSubWindow *MultiImage::subWindow() const {
-    return qobject_cast<QMdiSubWindow *>(parentWidget());
-}
-
 void MultiImage::Show() {
-    QMdiSubWindow *child = subWindow();
-    if (!child) return Form_Load();
-    show();
-    child->show();
-    Master::instance().ClientArea->setActiveSubWindow(child);
-    Form_Activate();
+    if (!subWindow()) return Form_Load();
+    showAsActiveChild();
 }
 
 void MultiImage::closeEvent(QCloseEvent *event) {
     forgetDefaultInstance();
-    event->accept();
-    if (QMdiSubWindow *child = subWindow(); child && !child->isHidden())
-        QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+    ChildForm::closeEvent(event);
 }
 
 // No minimum size: 20 pixels around the picture besides the frame and caption.

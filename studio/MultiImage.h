@@ -6,15 +6,13 @@
 #pragma once
 
 #include "platform/ui/DefaultInstance.h"
-
-#include <QWidget>
+#include "studio/ChildForm.h"
 
 class PictureBox;
-class QMdiSubWindow;
 
 namespace studio {
 
-class MultiImage : public QWidget, public ui::DefaultInstance<MultiImage> {
+class MultiImage : public ChildForm, public ui::DefaultInstance<MultiImage> {
     Q_OBJECT
 public:
     MultiImage();
@@ -23,11 +21,10 @@ public:
     // Touching the window loads it, and as a child window it then shows itself.
     void Form_Load();
     void Show();
-    QMdiSubWindow *subWindow() const;
 
     PictureBox *MasterImage;
 
-    void Form_Activate();
+    void Form_Activate() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

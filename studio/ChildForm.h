@@ -1,0 +1,34 @@
+// A form that lives as a fixed-size child window in the main window's client area (the image
+// window and the preview window). The child window has a caption with system menu, minimise
+// and close boxes but no resizing; it calls the form's Form_Activate whenever it becomes the
+// active child so the form can fit itself around its picture, and closing the form closes the
+// child window with it.
+#pragma once
+
+#include <QWidget>
+
+class QMdiSubWindow;
+
+namespace studio {
+
+class ChildForm : public QWidget {
+public:
+    QMdiSubWindow *subWindow() const;
+
+    // Fits the form to what it shows; the child window calls it on each activation.
+    virtual void Form_Activate() {}
+
+protected:
+    ChildForm() = default;
+
+    // Places the form in the main window's client area, still hidden; does nothing when it is
+    // there already.
+    void placeInClientArea();
+    // Shows the placed form (not modal) and makes it the active child.
+    void showAsActiveChild();
+
+    // A form that is also a default instance forgets it first, then calls this.
+    void closeEvent(QCloseEvent *event) override;
+};
+
+} // namespace studio
