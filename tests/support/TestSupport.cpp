@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace testing_support {
@@ -10,8 +11,12 @@ TempFolder::TempFolder() {
     EXPECT_TRUE(dir_.isValid());
 }
 
-QString buildDir() { return QStringLiteral(MORVANEL_BUILD_DIR); }
-QString sourceDir() { return QStringLiteral(MORVANEL_SOURCE_DIR); }
+QString buildDir() {
+    return QStringLiteral(MORVANEL_BUILD_DIR);
+}
+QString sourceDir() {
+    return QStringLiteral(MORVANEL_SOURCE_DIR);
+}
 QString programPath(const QString &program) {
     return buildDir() + QStringLiteral("/bin/") + program;
 }
@@ -26,6 +31,14 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray randomBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    auto *generator = QRandomGenerator::global();
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(generator->bounded(256));
+    return bytes;
 }
 
 void isolateSettings() {

@@ -25,6 +25,8 @@ QString programPath(const QString &program); // buildDir()/bin/program
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
+// Bytes no compression or line ending can hide a fault in, for uploads and copies.
+QByteArray randomBytes(qsizetype size);
 
 // Points the settings store at a fresh folder for the rest of the process.
 void isolateSettings();

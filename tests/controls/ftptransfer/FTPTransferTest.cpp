@@ -6,11 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using testing_support::FtpServer;
+using testing_support::randomBytes;
 using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
@@ -51,13 +51,6 @@ public:
     }
     QStringList lines;
 };
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
 
 void pointAt(FTPTransfer &control, const FtpServer &server, const QString &directory = {}) {
     control.setURL(server.host());

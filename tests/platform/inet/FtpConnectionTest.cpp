@@ -3,23 +3,15 @@
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QRandomGenerator>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace inet;
 using testing_support::FtpServer;
+using testing_support::randomBytes;
 using testing_support::readFile;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    auto *generator = QRandomGenerator::global();
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(generator->bounded(256));
-    return bytes;
-}
 
 std::unique_ptr<FtpConnection> logIn(const FtpServer &server, FtpMode mode = FtpMode::Active) {
     return FtpConnection::open(server.host(), server.port(), server.user(), server.password(),

@@ -9,25 +9,18 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using studio::FTPImage;
 using studio::Globals;
 using testing_support::FtpServer;
+using testing_support::randomBytes;
 using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
 
 void target(const FtpServer &server, const QString &directory) {
     Globals.FtpTarget.URL = server.host();

@@ -3,25 +3,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace Internet = studio::Internet;
 using testing_support::FtpServer;
+using testing_support::randomBytes;
 using testing_support::readFile;
 using testing_support::TempFolder;
 using testing_support::writeFile;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
 
 void connectTo(const FtpServer &server, const QString &password = {}) {
     Internet::FtpConnect(server.host(), static_cast<std::int16_t>(server.port()), server.user(),
