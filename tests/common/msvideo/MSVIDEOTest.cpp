@@ -1,6 +1,7 @@
 #include "common/msvideo/MSVIDEO.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/capture/CaptureApi.h"
+#include "tests/platform/capture/DriverSetting.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
@@ -11,18 +12,6 @@ using namespace msvideo;
 using namespace capture;
 
 namespace {
-
-class DriverSetting {
-public:
-    explicit DriverSetting(const char *value)
-        : saved_(qgetenv("MORVANEL_CAPTURE_DRIVERS")) {
-        qputenv("MORVANEL_CAPTURE_DRIVERS", value);
-    }
-    ~DriverSetting() { qputenv("MORVANEL_CAPTURE_DRIVERS", saved_); }
-
-private:
-    QByteArray saved_;
-};
 
 // What the capture window was sent, seen by a procedure that subclasses it the way the
 // programs do and passes every message on unchanged.

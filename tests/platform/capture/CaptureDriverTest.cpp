@@ -1,26 +1,11 @@
 #include "platform/capture/CaptureDriver.h"
 #include "platform/capture/CaptureRecords.h"
+#include "tests/platform/capture/DriverSetting.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
 
 using namespace capture;
-
-namespace {
-
-class DriverSetting {
-public:
-    explicit DriverSetting(const char *value)
-        : saved_(qgetenv("MORVANEL_CAPTURE_DRIVERS")) {
-        qputenv("MORVANEL_CAPTURE_DRIVERS", value);
-    }
-    ~DriverSetting() { qputenv("MORVANEL_CAPTURE_DRIVERS", saved_); }
-
-private:
-    QByteArray saved_;
-};
-
-} // namespace
 
 TEST(CaptureDrivers, TheSettingDescribesTheList) {
     struct Row {
