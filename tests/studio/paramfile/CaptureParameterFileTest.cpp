@@ -5,6 +5,7 @@
 
 #include "platform/basic/RuntimeError.h"
 #include "platform/protect/DataProtection.h"
+#include "tests/studio/paramfile/CreatedLine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -20,16 +21,6 @@ namespace {
 
 const ProgramVersion Version{2, 5, 37};
 const QDateTime Created(QDate(2026, 3, 4), QTime(17, 5, 9));
-
-// The "; Created" line is the one line that changes from save to save.
-QByteArray maskCreatedLine(QByteArray bytes) {
-    static const QRegularExpression created(
-        QStringLiteral("^; Created [0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}\r$"),
-        QRegularExpression::MultilineOption);
-    return QString::fromLatin1(bytes)
-        .replace(created, QStringLiteral("; Created MM-DD-YYYY  HH:MM:SS\r"))
-        .toLatin1();
-}
 
 // Each set-up fills only what its mode's file carries; the rest keeps the reader's defaults.
 CaptureParameters commonSetup(CaptureMode mode) {
