@@ -6,7 +6,7 @@
 #include "studio/StudioGlobals.h"
 #include "studio/VideoInfo.h"
 #include "studio/VideoScreen.h"
-#include "tests/studio/capture/StudioFixture.h"
+#include "tests/studio/support/StudioFixture.h"
 
 #include <QApplication>
 #include <QMenu>

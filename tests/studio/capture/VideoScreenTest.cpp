@@ -9,7 +9,7 @@
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
-#include "tests/studio/capture/StudioFixture.h"
+#include "tests/studio/support/StudioFixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -17,6 +17,7 @@
 #include "studio/StudioGlobals.h"
 #include "studio/VideoScreen.h"
 #include "tests/common/imagetools/ImageTools.h"
+#include "tests/studio/support/StudioFixture.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,29 +55,16 @@ int pixelsOfColour(const QImage &picture, QColor colour) {
 } // namespace
 
 // The real studio on the test card, in a program folder of its own.
-class OperationsTest : public ::testing::Test {
+class OperationsTest : public StudioFixture {
 protected:
     void SetUp() override {
-        qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
-        qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard");
-        DialogSeam::clear();
-        ui::setApplicationTitle("Video Morvanel 2003");
-        Globals = StudioGlobals{};
-        FixProgramFolder(folder.path());
-        SetStartDefaults();
-        setCommandLine(QString());
+        StudioFixture::SetUp();
+        useDrivers("testcard");
         Globals.JpegQuality = 90;
         Globals.EventSounds = "0";
         master().show();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == "vfw"; },
-            10000));
+        ASSERT_TRUE(driverConnected());
         waitForLiveFrame();
-    }
-    void TearDown() override {
-        if (Master::loaded()) master().unloadBy(CloseMode::Code);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DialogSeam::clear();
     }
     static Master &master() { return Master::instance(); }
     // The test card's frames are 4:3; the "no video" picture is 320 x 200.
@@ -107,7 +95,6 @@ protected:
         master().ImageText->setText("WWWWWW");
         master().MultipleImageText->setText("WWWWWW");
     }
-    testing_support::TempFolder folder;
 };
 
 TEST(CaptureFileNames, ExtensionIsReplacedAtTheDot) {

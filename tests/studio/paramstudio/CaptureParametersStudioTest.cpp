@@ -12,6 +12,8 @@
 #include "studio/NetConfig.h"
 #include "studio/StudioGlobals.h"
 #include "studio/VideoScreen.h"
+#include "tests/studio/paramfile/CreatedLine.h"
+#include "tests/studio/support/StudioFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -30,16 +32,6 @@ namespace {
 
 Master &master() {
     return Master::instance();
-}
-
-// The "; Created" line is the one line that changes from save to save.
-QByteArray maskCreatedLine(const QByteArray &bytes) {
-    static const QRegularExpression created(
-        QStringLiteral("^; Created [0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}\r$"),
-        QRegularExpression::MultilineOption);
-    return QString::fromLatin1(bytes)
-        .replace(created, QStringLiteral("; Created MM-DD-YYYY  HH:MM:SS\r"))
-        .toLatin1();
 }
 
 void pressOnly(ui::Toolbar *toolbar, const QStringList &keys, const QString &down) {
@@ -191,30 +183,18 @@ void choosePositionsAFileCarries() {
 } // namespace
 
 // The real studio on the test card, in a program folder of its own.
-class CaptureParametersStudio : public ::testing::Test {
+class CaptureParametersStudio : public StudioFixture {
 protected:
     void SetUp() override {
-        qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
-        qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard");
-        DialogSeam::clear();
-        ui::setApplicationTitle("Video Morvanel 2003");
-    }
-    void TearDown() override {
-        if (Master::loaded()) master().unloadBy(CloseMode::Code);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DialogSeam::clear();
+        StudioFixture::SetUp();
+        useDrivers("testcard");
     }
 
     // A start of the studio as a new process makes it: fresh shared state, then the load.
     Master &startStudio(const QString &commandLine = QString()) {
-        Globals = StudioGlobals{};
-        FixProgramFolder(folder.path());
-        SetStartDefaults();
-        setCommandLine(commandLine);
+        freshStart(commandLine);
         master().show();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] { return VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == "vfw"; },
-            10000));
+        EXPECT_TRUE(driverConnected());
         return master();
     }
 
@@ -225,8 +205,6 @@ protected:
     }
 
     QString appFile(const QString &name) const { return Globals.AppFolder + name; }
-
-    testing_support::TempFolder folder;
 };
 
 TEST_F(CaptureParametersStudio, WritesTheGoldenFilesFromItsControls) {

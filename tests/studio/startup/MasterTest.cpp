@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
 #include "studio/StudioGlobals.h"
+#include "tests/studio/support/StudioFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -17,30 +18,19 @@ using namespace studio;
 using ui::DialogSeam;
 
 // Each test loads a fresh main window in a program folder of its own and unloads it after.
-class MasterTest : public ::testing::Test {
+class MasterTest : public StudioFixture {
 protected:
     void SetUp() override {
-        qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
-        qputenv("MORVANEL_CAPTURE_DRIVERS", "none"); // the window alone, no driver connected
-        DialogSeam::clear();
-        ui::setApplicationTitle("Video Morvanel 2003");
-        Globals = StudioGlobals{};
-        FixProgramFolder(folder.path());
-        SetStartDefaults();
-        setCommandLine(QString());
+        StudioFixture::SetUp();
+        useDrivers("none"); // the window alone, no driver connected
     }
     void TearDown() override {
-        if (Master::loaded()) {
-            DialogSeam::push(ui::vbYes); // in case a test left a close by the user pending
-            Master::instance().unloadBy(CloseMode::Code);
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DialogSeam::clear();
+        // In case a test left a close by the user pending.
+        if (Master::loaded()) DialogSeam::push(ui::vbYes);
+        StudioFixture::TearDown();
     }
     Master &master() { return Master::instance(); }
     QString panelText(const char *key) { return master().MasterStatus->panel(key).Text(); }
-
-    testing_support::TempFolder folder;
 };
 
 TEST_F(MasterTest, LoadFillsTheListsAndShowsOnlyTheMovieBand) {

@@ -1,6 +1,7 @@
-// A real studio for each test: a program folder and settings store of its own, the capture
-// drivers the test names (test cards), and the main window loaded, which connects the first
-// driver in VideoScreen. The window is unloaded after the test.
+// A real studio for each test: a program folder and settings store of its own, the shared
+// state as a new start of the program makes it, the capture drivers the test names (test
+// cards), and the main window loaded, which connects the first driver in VideoScreen. The
+// window is unloaded after the test.
 #pragma once
 
 #include "tests/support/TestSupport.h"
@@ -18,9 +19,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Fresh shared state, as a new start of the program with this command line makes it.
+    void freshStart(const QString &commandLine = QString());
     // The drivers for the next load, as MORVANEL_CAPTURE_DRIVERS names them.
     static void useDrivers(const QByteArray &drivers);
     studio::Master &loadStudio(const QByteArray &drivers = "testcard");
+    // Waits for VideoScreen to connect a driver; false when none is connected in ten seconds.
+    static bool driverConnected();
 
     testing_support::TempFolder folder;
 };

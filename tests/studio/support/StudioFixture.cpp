@@ -1,4 +1,4 @@
-#include "tests/studio/capture/StudioFixture.h"
+#include "tests/studio/support/StudioFixture.h"
 
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
@@ -6,12 +6,14 @@
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/VideoInfo.h"
+#include "studio/VideoScreen.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTest>
 
 using namespace studio;
 
@@ -19,10 +21,14 @@ void StudioFixture::SetUp() {
     qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
     ui::DialogSeam::clear();
     ui::setApplicationTitle("Video Morvanel 2003");
+    freshStart();
+}
+
+void StudioFixture::freshStart(const QString &commandLine) {
     Globals = StudioGlobals{};
     FixProgramFolder(folder.path());
     SetStartDefaults();
-    setCommandLine(QString());
+    setCommandLine(commandLine);
 }
 
 void StudioFixture::TearDown() {
@@ -39,6 +45,12 @@ void StudioFixture::useDrivers(const QByteArray &drivers) {
 Master &StudioFixture::loadStudio(const QByteArray &drivers) {
     useDrivers(drivers);
     return Master::instance();
+}
+
+bool StudioFixture::driverConnected() {
+    return QTest::qWaitFor(
+        [] { return VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == "vfw"; },
+        10000);
 }
 
 ProbedMovie probeMovie(const QString &path) {
