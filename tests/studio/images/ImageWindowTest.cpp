@@ -1,11 +1,16 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MousePointer.h"
 #include "studio/Image.h"
+#include "studio/Master.h"
 #include "studio/MultiImage.h"
+#include "studio/StudioGlobals.h"
 #include "tests/common/imagetools/ImageTools.h"
-#include "tests/studio/images/StudioWindowFixture.h"
+#include "tests/studio/support/StudioFixture.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -41,7 +46,14 @@ int frameWidth(Image *window) {
 
 } // namespace
 
-class ImageWindowTest : public StudioWindowTest {};
+// A fresh main window for each test, shown, with the drivers the environment names.
+class ImageWindowTest : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        Master::instance().show();
+    }
+};
 
 TEST_F(ImageWindowTest, WindowFitsAroundThePictureAtLeast240PixelsWide) {
     Image *narrow = imageWindowWith(solid(100, 60, Qt::red));
