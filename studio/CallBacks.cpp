@@ -33,8 +33,8 @@ ui::ToolbarButton &recordButton() {
 }
 
 // "#00": at least two digits.
-QString twoDigits(double value) {
-    return QStringLiteral("%1").arg(static_cast<qint64>(value), 2, 10, QLatin1Char('0'));
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 // "#": no digits at all for 0.
@@ -118,15 +118,14 @@ void showStoppedCapture(Master &master) {
 QString CaptureTimeText(std::uint32_t frames, std::int32_t framesPerSecond) {
     if (framesPerSecond == 0)
         throw basic::RuntimeError(ErrDivisionByZero, QStringLiteral("Division by zero"));
-    const double seconds = static_cast<double>(frames) / framesPerSecond;
-    double hours = seconds / 3600;
-    double minutes = (hours - std::trunc(hours)) * 60;
-    const double wholeSeconds = std::floor((minutes - std::trunc(minutes)) * 60);
-    hours = std::floor(hours);
-    minutes = std::floor(minutes);
-    const double frame = std::trunc((seconds - std::trunc(seconds)) * framesPerSecond);
-    return twoDigits(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') +
-           twoDigits(wholeSeconds) + QLatin1Char('.') + twoDigits(frame);
+    // Whole seconds and the frame within the second are counted exactly: taken apart as
+    // fractions of an hour in floating point, the clock lagged a second behind at many counts
+    // (13 frames at 1 frame per second showed 12 seconds) and skipped the next one.
+    const std::int64_t rate = framesPerSecond;
+    const std::int64_t seconds = static_cast<std::int64_t>(frames) / rate;
+    const std::int64_t frame = static_cast<std::int64_t>(frames) % rate;
+    return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) +
+           QLatin1Char(':') + twoDigits(seconds % 60) + QLatin1Char('.') + twoDigits(frame);
 }
 
 DroppedFramesText DroppedFramesOf(std::uint32_t frames, std::uint32_t dropped,

@@ -25,6 +25,10 @@ TEST(CaptureStatusTexts, CaptureTime) {
         {1, 25, "00:00:00.01"},
         {360000, 10, "10:00:00.00"},
         {3599 * 15 + 14, 15, "00:59:59.14"},
+        // Counts where taking the time apart in floating point lost a second or a frame.
+        {13, 1, "00:00:13.00"},
+        {25, 1, "00:00:25.00"},
+        {3600 * 25 + 1, 25, "01:00:00.01"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
