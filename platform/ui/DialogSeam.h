@@ -12,7 +12,7 @@
 
 namespace ui {
 
-enum class DialogKind { MessageBox, InputBox, OpenFile, SaveFile, Folder, Color };
+enum class DialogKind { MessageBox, InputBox, OpenFile, SaveFile, Folder, Color, Compressor };
 
 struct ShownDialog {
     DialogKind kind;
@@ -20,7 +20,8 @@ struct ShownDialog {
     QString text;
 };
 
-// A scripted answer: a message-box result (int), a path or input text (QString), a colour
+// A scripted answer: a message-box result (int), a path, an input text or a compressor code
+// (QString), a colour
 // (uint), or a cancel.
 struct DialogAnswer {
     static DialogAnswer cancel() { return DialogAnswer{QVariant(), true}; }

@@ -1,0 +1,296 @@
+#include "platform/avi/AviOutput.h"
+
+#include "platform/avi/Compressors.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace avi {
+namespace {
+
+constexpr std::size_t InfoHeaderBytes = 40;
+
+template <typename T> T readLittle(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    T value{};
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+// The pixel layout FFmpeg knows a bitmap's depth by; none for depths it cannot convert.
+AVPixelFormat pixelFormatOf(int bitCount) {
+    switch (bitCount) {
+    case 8:
+        return AV_PIX_FMT_PAL8;
+    case 16:
+        return AV_PIX_FMT_RGB555LE;
+    case 24:
+        return AV_PIX_FMT_BGR24;
+    case 32:
+        return AV_PIX_FMT_BGR0;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
+
+int dibStride(int width, int bitCount) {
+    return ((width * bitCount + 31) / 32) * 4;
+}
+
+} // namespace
+
+AviOutput::~AviOutput() {
+    finish();
+}
+
+HRESULT AviOutput::create(const QString &path) {
+    release();
+    if (avformat_alloc_output_context2(&output_, nullptr, "avi", nullptr) < 0 || !output_)
+        return AVIERR_UNSUPPORTED;
+    // Bitmaps keep their rows bottom-up, and so does the file.
+    av_opt_set_int(output_->priv_data, "flipped_raw_rgb", 1, 0);
+    if (avio_open(&output_->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
+        release();
+        return AVIERR_FILEOPEN;
+    }
+    return AVIERR_OK;
+}
+
+HRESULT AviOutput::addVideoStream(const AVISTREAMINFO &header) {
+    if (!output_) return AVIERR_FILEOPEN;
+    if (stream_ || header.fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
+    if (header.dwRate == 0 || header.dwScale == 0) return AVIERR_BADPARAM;
+    stream_ = avformat_new_stream(output_, nullptr);
+    if (!stream_) return AVIERR_MEMORY;
+    header_ = header;
+    AVRational frameTime{static_cast<int>(header.dwScale), static_cast<int>(header.dwRate)};
+    av_reduce(&frameTime.num, &frameTime.den, frameTime.num, frameTime.den, 65535);
+    stream_->time_base = frameTime;
+    stream_->avg_frame_rate = av_inv_q(frameTime);
+    stream_->r_frame_rate = stream_->avg_frame_rate;
+    return AVIERR_OK;
+}
+
+HRESULT AviOutput::setFormat(std::span<const std::uint8_t> bitmapInfo,
+                             const AVICOMPRESSOPTIONS *options) {
+    if (!stream_) return AVIERR_NODATA;
+    if (headerWritten_ || picture_) return AVIERR_UNSUPPORTED; // one format per movie
+    if (bitmapInfo.size() < InfoHeaderBytes) return AVIERR_BADFORMAT;
+    Picture picture;
+    picture.width = readLittle<std::int32_t>(bitmapInfo, 4);
+    const auto height = readLittle<std::int32_t>(bitmapInfo, 8);
+    picture.bitCount = readLittle<std::uint16_t>(bitmapInfo, 14);
+    const auto compression = readLittle<std::uint32_t>(bitmapInfo, 16);
+    if (picture.width <= 0 || height == 0 || height == INT32_MIN || compression != 0 ||
+        picture.width > 32768 || std::abs(height) > 32768)
+        return AVIERR_BADFORMAT;
+    if (picture.bitCount != 1 && picture.bitCount != 4 && picture.bitCount != 8 &&
+        picture.bitCount != 16 && picture.bitCount != 24 && picture.bitCount != 32)
+        return AVIERR_BADFORMAT;
+    picture.height = std::abs(height);
+    picture.topDown = height < 0;
+    picture.stride = dibStride(picture.width, picture.bitCount);
+    picture.palette =
+        QByteArray(reinterpret_cast<const char *>(bitmapInfo.data()) + InfoHeaderBytes,
+                   static_cast<qsizetype>(bitmapInfo.size() - InfoHeaderBytes));
+    picture_ = picture;
+
+    const FOURCC handler = options ? options->fccHandler : 0;
+    if (isFullFrames(handler)) {
+        AVCodecParameters *p = stream_->codecpar;
+        p->codec_type = AVMEDIA_TYPE_VIDEO;
+        p->codec_id = AV_CODEC_ID_RAWVIDEO;
+        p->codec_tag = 0; // BI_RGB
+        p->format = pixelFormatOf(picture.bitCount);
+        p->bits_per_coded_sample = picture.bitCount;
+        p->width = picture.width;
+        p->height = picture.height;
+        return AVIERR_OK;
+    }
+    const Compressor *compressor = compressorOf(handler);
+    if (!compressor) return AVIERR_NOCOMPRESSOR;
+    return openEncoder(*compressor, *options);
+}
+
+HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options) {
+    const AVPixelFormat source = pixelFormatOf(picture_->bitCount);
+    const AVCodec *codec = avcodec_find_encoder_by_name(compressor.encoder);
+    if (!codec || source == AV_PIX_FMT_NONE) return AVIERR_NOCOMPRESSOR;
+    encoder_ = avcodec_alloc_context3(codec);
+    encoder_->width = picture_->width;
+    encoder_->height = picture_->height;
+    encoder_->time_base = stream_->time_base;
+    encoder_->framerate = stream_->avg_frame_rate;
+    encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    encoder_->gop_size = options.dwKeyFrameEvery > 0 && (options.dwFlags & AVICOMPRESSF_KEYFRAMES)
+                             ? static_cast<int>(options.dwKeyFrameEvery)
+                             : 12;
+    if ((options.dwFlags & AVICOMPRESSF_DATARATE) && options.dwBytesPerSecond > 0)
+        encoder_->bit_rate = static_cast<std::int64_t>(options.dwBytesPerSecond) * 8;
+    if (codec->id == AV_CODEC_ID_MJPEG) encoder_->color_range = AVCOL_RANGE_JPEG;
+    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder_, codec, nullptr) < 0) return AVIERR_NOCOMPRESSOR;
+    avcodec_parameters_from_context(stream_->codecpar, encoder_);
+    stream_->codecpar->codec_tag = compressor.fourCC;
+    frame_ = av_frame_alloc();
+    frame_->format = encoder_->pix_fmt;
+    frame_->width = encoder_->width;
+    frame_->height = encoder_->height;
+    if (av_frame_get_buffer(frame_, 0) < 0) return AVIERR_MEMORY;
+    scaler_ =
+        sws_getContext(picture_->width, picture_->height, source, picture_->width, picture_->height,
+                       encoder_->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return scaler_ ? AVIERR_OK : AVIERR_NOCOMPRESSOR;
+}
+
+HRESULT AviOutput::writeHeader() {
+    if (headerWritten_) return AVIERR_OK;
+    if (!stream_->codecpar->width) {
+        // A stream that never got a format: an empty movie of the frame's size.
+        AVCodecParameters *p = stream_->codecpar;
+        p->codec_type = AVMEDIA_TYPE_VIDEO;
+        p->codec_id = AV_CODEC_ID_RAWVIDEO;
+        p->format = AV_PIX_FMT_BGR24;
+        p->bits_per_coded_sample = 24;
+        p->width = std::max(1, header_.rcFrame.right - header_.rcFrame.left);
+        p->height = std::max(1, header_.rcFrame.bottom - header_.rcFrame.top);
+    }
+    if (avformat_write_header(output_, nullptr) < 0) return AVIERR_FILEWRITE;
+    headerWritten_ = true;
+    return AVIERR_OK;
+}
+
+HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
+                              std::uint32_t flags) {
+    if (!output_ || !stream_) return AVIERR_FILEOPEN;
+    if (!picture_) return AVIERR_BADFORMAT;
+    if (position < 0) return AVIERR_BADPARAM;
+    const std::size_t frameBytes =
+        static_cast<std::size_t>(picture_->stride) * static_cast<std::size_t>(picture_->height);
+    if (bits.size() < frameBytes) return AVIERR_BADPARAM;
+    if (const HRESULT header = writeHeader(); header != AVIERR_OK) return header;
+    return encoder_ ? writeEncoded(position, bits.first(frameBytes), flags)
+                    : writeRaw(position, bits.first(frameBytes));
+}
+
+HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t> bits) {
+    AVPacket *packet = av_packet_alloc();
+    if (!packet || av_new_packet(packet, static_cast<int>(bits.size())) < 0) {
+        av_packet_free(&packet);
+        return AVIERR_MEMORY;
+    }
+    if (picture_->topDown) {
+        // The file keeps rows bottom-up.
+        const std::size_t stride = static_cast<std::size_t>(picture_->stride);
+        for (int row = 0; row < picture_->height; ++row)
+            std::memcpy(packet->data + stride * static_cast<std::size_t>(row),
+                        bits.data() + stride * static_cast<std::size_t>(picture_->height - 1 - row),
+                        stride);
+    } else {
+        std::memcpy(packet->data, bits.data(), bits.size());
+    }
+    if (!paletteSent_ && picture_->bitCount <= 8 && !picture_->palette.isEmpty()) {
+        // The muxer writes a picture's colour table from the first packet that carries one.
+        const std::size_t colours =
+            std::min<std::size_t>(static_cast<std::size_t>(picture_->palette.size()) / 4, 256);
+        if (std::uint8_t *table =
+                av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
+            std::memset(table, 0, AVPALETTE_SIZE);
+            for (std::size_t i = 0; i < colours; ++i) {
+                std::uint32_t rgbQuad = 0;
+                std::memcpy(&rgbQuad, picture_->palette.constData() + i * 4, 4);
+                const std::uint32_t argb = 0xFF000000u | (rgbQuad & 0x00FFFFFFu);
+                std::memcpy(table + i * 4, &argb, 4);
+            }
+        }
+        paletteSent_ = true;
+    }
+    packet->stream_index = stream_->index;
+    packet->pts = packet->dts = position;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY; // a full frame needs no other to be shown
+    const int written = av_write_frame(output_, packet);
+    av_packet_free(&packet);
+    return written < 0 ? AVIERR_FILEWRITE : AVIERR_OK;
+}
+
+HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
+                                std::uint32_t flags) {
+    if (av_frame_make_writable(frame_) < 0) return AVIERR_MEMORY;
+    const int stride = picture_->stride;
+    const std::uint8_t *firstRow =
+        picture_->topDown ? bits.data()
+                          : bits.data() + static_cast<std::size_t>(stride) *
+                                              static_cast<std::size_t>(picture_->height - 1);
+    std::uint32_t palette[256] = {};
+    const std::size_t colours =
+        std::min<std::size_t>(static_cast<std::size_t>(picture_->palette.size()) / 4, 256);
+    for (std::size_t i = 0; i < colours; ++i) {
+        std::memcpy(&palette[i], picture_->palette.constData() + i * 4, 4);
+        palette[i] |= 0xFF000000u;
+    }
+    const std::uint8_t *sourcePlanes[4] = {firstRow, reinterpret_cast<std::uint8_t *>(palette),
+                                           nullptr, nullptr};
+    const int sourceStrides[4] = {picture_->topDown ? stride : -stride, 0, 0, 0};
+    sws_scale(scaler_, sourcePlanes, sourceStrides, 0, picture_->height, frame_->data,
+              frame_->linesize);
+    frame_->pts = position;
+    frame_->pict_type = (flags & AVIIF_KEYFRAME) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (avcodec_send_frame(encoder_, frame_) < 0) return AVIERR_FILEWRITE;
+    return drainEncoder(false);
+}
+
+HRESULT AviOutput::drainEncoder(bool flush) {
+    if (flush) avcodec_send_frame(encoder_, nullptr);
+    AVPacket *packet = av_packet_alloc();
+    HRESULT result = AVIERR_OK;
+    int received = 0;
+    while ((received = avcodec_receive_packet(encoder_, packet)) >= 0) {
+        av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
+        packet->stream_index = stream_->index;
+        if (av_write_frame(output_, packet) < 0) result = AVIERR_FILEWRITE;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return result;
+}
+
+HRESULT AviOutput::finish() {
+    if (!output_) return AVIERR_OK;
+    HRESULT result = AVIERR_OK;
+    if (stream_) {
+        result = writeHeader();
+        if (result == AVIERR_OK && encoder_) result = drainEncoder(true);
+        if (headerWritten_ && av_write_trailer(output_) < 0 && result == AVIERR_OK)
+            result = AVIERR_FILEWRITE;
+    }
+    release();
+    return result;
+}
+
+void AviOutput::release() {
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+    av_frame_free(&frame_);
+    avcodec_free_context(&encoder_);
+    if (output_) {
+        avio_closep(&output_->pb);
+        avformat_free_context(output_);
+        output_ = nullptr;
+    }
+    stream_ = nullptr;
+    picture_.reset();
+    headerWritten_ = false;
+    paletteSent_ = false;
+}
+
+} // namespace avi

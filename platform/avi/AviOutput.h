@@ -1,0 +1,74 @@
+// One AVI file being written with libavformat: one video stream of bitmaps, stored as the
+// bitmaps' own bits (full frames) or through an FFmpeg encoder named by the compression
+// options. The file is created when the output is made; its header is written with the
+// first frame (or at the end for a file that got none), its index at the end, so a failure
+// midway leaves a playable file of the frames written so far.
+#pragma once
+
+#include "platform/avi/AviRecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+struct AVFormatContext;
+struct AVStream;
+struct AVCodecContext;
+struct AVFrame;
+struct SwsContext;
+
+namespace avi {
+
+struct Compressor;
+
+class AviOutput {
+public:
+    AviOutput() = default;
+    ~AviOutput();
+    AviOutput(const AviOutput &) = delete;
+    AviOutput &operator=(const AviOutput &) = delete;
+
+    // Creates (or empties) the file.
+    HRESULT create(const QString &path);
+    HRESULT addVideoStream(const AVISTREAMINFO &header);
+    // The bitmap information block (information header and colour table) of every frame to
+    // come; options name the compressor, none for full frames.
+    HRESULT setFormat(std::span<const std::uint8_t> bitmapInfo, const AVICOMPRESSOPTIONS *options);
+    HRESULT writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
+                       std::uint32_t flags);
+    // Writes what is still owed (header, encoder's last frames, index) and closes the file.
+    HRESULT finish();
+
+    bool hasStream() const { return stream_ != nullptr; }
+
+private:
+    struct Picture {
+        int width = 0;
+        int height = 0; // rows, always positive
+        bool topDown = false;
+        int bitCount = 0;
+        int stride = 0;
+        QByteArray palette; // RGBQUADs
+    };
+    HRESULT openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options);
+    HRESULT writeHeader();
+    HRESULT writeRaw(std::int64_t position, std::span<const std::uint8_t> bits);
+    HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
+                         std::uint32_t flags);
+    HRESULT drainEncoder(bool flush);
+    void release();
+
+    AVFormatContext *output_ = nullptr;
+    AVStream *stream_ = nullptr;
+    AVCodecContext *encoder_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    SwsContext *scaler_ = nullptr;
+    AVISTREAMINFO header_{};
+    std::optional<Picture> picture_;
+    bool headerWritten_ = false;
+    bool paletteSent_ = false;
+};
+
+} // namespace avi

@@ -1,0 +1,93 @@
+#include "platform/avi/CompressOptionsDialog.h"
+
+#include "platform/avi/Compressors.h"
+#include "platform/ui/DialogSeam.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+
+namespace avi {
+
+CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t chooseFlags,
+                                             const AVICOMPRESSOPTIONS &current)
+    : QDialog(owner)
+    , compressorList(new QListWidget(this))
+    , keyFrameCheck(new QCheckBox(tr("Key Frame Every"), this))
+    , keyFrameEvery(new QSpinBox(this))
+    , dataRateCheck(new QCheckBox(tr("Data Rate (KB/sec)"), this))
+    , dataRateKBytes(new QSpinBox(this))
+    , current_(current) {
+    setWindowTitle(tr("Video Compression"));
+    for (const Compressor &compressor : availableCompressors()) {
+        auto *item = new QListWidgetItem(compressor.caption, compressorList);
+        item->setData(Qt::UserRole, compressor.fourCC);
+        if (compressor.fourCC == current.fccHandler ||
+            (isFullFrames(current.fccHandler) && compressor.fourCC == 0))
+            compressorList->setCurrentItem(item);
+    }
+    keyFrameEvery->setRange(1, 1000);
+    keyFrameEvery->setValue(current.dwKeyFrameEvery > 0 ? static_cast<int>(current.dwKeyFrameEvery)
+                                                        : 15);
+    keyFrameCheck->setChecked(current.dwFlags & AVICOMPRESSF_KEYFRAMES);
+    dataRateKBytes->setRange(1, 100000);
+    dataRateKBytes->setValue(
+        current.dwBytesPerSecond > 0 ? static_cast<int>(current.dwBytesPerSecond / 1024) : 300);
+    dataRateCheck->setChecked(current.dwFlags & AVICOMPRESSF_DATARATE);
+    const bool chooseKeyFrames = chooseFlags & ICMF_CHOOSE_KEYFRAME;
+    const bool chooseDataRate = chooseFlags & ICMF_CHOOSE_DATARATE;
+    keyFrameCheck->setVisible(chooseKeyFrames);
+    keyFrameEvery->setVisible(chooseKeyFrames);
+    dataRateCheck->setVisible(chooseDataRate);
+    dataRateKBytes->setVisible(chooseDataRate);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(tr("Compressor:"), this), 0, 0, 1, 2);
+    grid->addWidget(compressorList, 1, 0, 1, 2);
+    grid->addWidget(keyFrameCheck, 2, 0);
+    grid->addWidget(keyFrameEvery, 2, 1);
+    grid->addWidget(dataRateCheck, 3, 0);
+    grid->addWidget(dataRateKBytes, 3, 1);
+    grid->addWidget(buttons, 4, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+AVICOMPRESSOPTIONS CompressOptionsDialog::options() const {
+    AVICOMPRESSOPTIONS chosen = current_;
+    chosen.fccType = streamtypeVIDEO;
+    if (const QListWidgetItem *item = compressorList->currentItem())
+        chosen.fccHandler = item->data(Qt::UserRole).toUInt();
+    chosen.dwFlags = AVICOMPRESSF_VALID;
+    if (keyFrameCheck->isVisible() && keyFrameCheck->isChecked()) {
+        chosen.dwFlags |= AVICOMPRESSF_KEYFRAMES;
+        chosen.dwKeyFrameEvery = static_cast<std::uint32_t>(keyFrameEvery->value());
+    }
+    if (dataRateCheck->isVisible() && dataRateCheck->isChecked()) {
+        chosen.dwFlags |= AVICOMPRESSF_DATARATE;
+        chosen.dwBytesPerSecond = static_cast<std::uint32_t>(dataRateKBytes->value()) * 1024;
+    }
+    return chosen;
+}
+
+bool CompressOptionsDialog::ask(QWidget *owner, std::uint32_t chooseFlags,
+                                AVICOMPRESSOPTIONS &options) {
+    if (auto answer = ui::DialogSeam::ask(ui::DialogKind::Compressor,
+                                          QStringLiteral("Video Compression"), QString())) {
+        if (answer->cancelled) return false;
+        options.fccType = streamtypeVIDEO;
+        options.fccHandler = fourCCFromText(answer->value.toString());
+        options.dwFlags = AVICOMPRESSF_VALID;
+        return true;
+    }
+    CompressOptionsDialog dialog(owner, chooseFlags, options);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    options = dialog.options();
+    return true;
+}
+
+} // namespace avi
