@@ -7,6 +7,7 @@
 #include "platform/shell/Folders.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
+#include "studio/Autostart.h"
 #include "studio/CallBacks.h"
 #include "studio/CaptureModes.h"
 #include "studio/CaptureParameters.h"
@@ -1038,7 +1039,12 @@ void Master::CheckForUpdate() {}
 // About window, modal.
 void Master::ShowAboutWindow() {}
 // Automatic start window Autostart, not modal.
-void Master::ShowAutostart() {}
+void Master::ShowAutostart() {
+    Autostart &window = Autostart::instance();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
 // FTP settings dialog NetConfig, not modal.
 void Master::ShowNetConfig() {
     NetConfig::instance().show();

@@ -7,6 +7,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
+#include "studio/Autostart.h"
 #include "studio/Image.h"
 #include "studio/Master.h"
 #include "studio/MultiImage.h"
@@ -170,7 +171,7 @@ void runSeries(bool start, bool motionWasArmed) {
 
 void RunOperation(bool start) {
     Master &m = master();
-    // The automatic-start window closes here once it exists.
+    if (Autostart::loaded()) Autostart::unload();
     Globals.MotionTriggersShot = false;
     bool motionWasArmed = false;
     if (m.MotionTimer->Enabled()) {
