@@ -33,8 +33,16 @@ DescriptorWatcher::~DescriptorWatcher() {
 }
 
 void DescriptorWatcher::watch(int descriptor, Client *client, bool forWriting) {
+    setInterest(descriptor, client, EPOLLIN | EPOLLRDHUP | (forWriting ? EPOLLOUT : 0u));
+}
+
+void DescriptorWatcher::watchForWritingOnly(int descriptor, Client *client) {
+    setInterest(descriptor, client, EPOLLOUT);
+}
+
+void DescriptorWatcher::setInterest(int descriptor, Client *client, uint32_t events) {
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLRDHUP | (forWriting ? EPOLLOUT : 0u);
+    event.events = events;
     event.data.fd = descriptor;
     const bool known = clients_.count(descriptor) != 0;
     clients_[descriptor] = client;

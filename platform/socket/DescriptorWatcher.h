@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -28,11 +29,14 @@ public:
 
     // Watches descriptor for reading, and for writing when asked; again to change that.
     void watch(int descriptor, Client *client, bool forWriting);
+    // Watches descriptor for writing alone: its peer has nothing more to send.
+    void watchForWritingOnly(int descriptor, Client *client);
     void unwatch(int descriptor);
 
 private:
     explicit DescriptorWatcher(QObject *parent);
     void dispatchReady();
+    void setInterest(int descriptor, Client *client, uint32_t events);
 
     int epoll_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;

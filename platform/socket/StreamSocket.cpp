@@ -140,7 +140,13 @@ void StreamSocket::readAvailable() {
     const QPointer<StreamSocket> self(this);
     if (received_.size() > before) Q_EMIT dataArrived(received_.size());
     if (!self || descriptor_ < 0) return;
-    if (peerHasClosed || readError == ECONNRESET) {
+    if (peerHasClosed && !peerHasClosed_ && bytesToWrite() > 0) {
+        // A peer that has only stopped sending still reads: the answer under way goes out
+        // first, and the end is announced after it.
+        peerHasClosed_ = true;
+        DescriptorWatcher::instance().watchForWritingOnly(descriptor_, this);
+        watchingWrites_ = true;
+    } else if (peerHasClosed || readError == ECONNRESET) {
         stopWatching();
         Q_EMIT peerClosed();
     } else if (readError != 0) {

@@ -50,6 +50,7 @@ private:
     qsizetype sentOfUnsent_ = 0; // the front of unsent_ that has gone already
     bool watched_ = false;
     bool watchingWrites_ = false;
+    bool peerHasClosed_ = false; // its end is announced once what is queued has gone
 };
 
 } // namespace winsock

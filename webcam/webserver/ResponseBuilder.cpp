@@ -112,7 +112,8 @@ FileRead readFileBelowRoot(const QString &fileName, const QString &realRoot, QBy
     const QString rootPrefix =
         realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/');
     if (!realFile.startsWith(rootPrefix)) return FileRead::Missing;
-    const int descriptor = ::open(resolved, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would hold the server until somebody writes into it.
+    const int descriptor = ::open(resolved, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return FileRead::Missing;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -6,8 +6,14 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace webserver;
@@ -321,4 +327,65 @@ TEST(WebServer, LargeFilesArriveWhole) {
     EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_EQ(bodyOf(response), large);
     ASSERT_TRUE(waitUntil([&] { return server.CurrentConnections() == 0; }));
+}
+
+namespace {
+
+// A client that says it has nothing more to send once its request is out (a half close, as
+// scripted clients do) and then reads the answer to its end.
+QByteArray fetchWithHalfClose(int port, const QByteArray &request) {
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    QByteArray unsent = request;
+    QByteArray received;
+    bool ended = false;
+    waitUntil([&] {
+        if (!unsent.isEmpty()) {
+            const ssize_t sent = ::send(descriptor, unsent.constData(),
+                                        static_cast<size_t>(unsent.size()), MSG_NOSIGNAL);
+            if (sent > 0) unsent.remove(0, sent);
+            if (unsent.isEmpty()) ::shutdown(descriptor, SHUT_WR);
+        }
+        char chunk[65536];
+        ssize_t count = 0;
+        while ((count = ::recv(descriptor, chunk, sizeof(chunk), 0)) > 0)
+            received.append(chunk, count);
+        ended = count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK &&
+                               errno != ENOTCONN && errno != EINPROGRESS);
+        return ended;
+    });
+    ::close(descriptor);
+    return received;
+}
+
+} // namespace
+
+TEST(WebServer, AClientThatHalfClosesStillGetsTheWholeAnswer) {
+    WebRootCopy root;
+    QByteArray large(6 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 31) % 253);
+    testing_support::writeFile(root.www() + "large.jpg", large);
+    WebServer server;
+    server.setPath(root.www());
+    server.setPort(0);
+    const QByteArray response = fetchWithHalfClose(server.Port(), get("/large.jpg"));
+    EXPECT_TRUE(response.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(bodyOf(response).size(), large.size());
+    EXPECT_TRUE(bodyOf(response) == large);
+    ASSERT_TRUE(waitUntil([&] { return server.CurrentConnections() == 0; }));
+}
+
+TEST(WebServer, AFifoInTheWebRootIsNoFileAndHoldsNothingUp) {
+    WebRootCopy root;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.www() + "pipe.jpg").constData(), 0600), 0);
+    WebServer server;
+    server.setPath(root.www());
+    server.setPort(0);
+    EXPECT_EQ(statusLineOf(fetch(server.Port(), get("/pipe.jpg"))), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(statusLineOf(fetch(server.Port(), get("/plain.txt"))), "HTTP/1.1 200 OK");
 }
