@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace studio {
 namespace {
@@ -80,12 +81,17 @@ void takeShot() {
         return;
     }
     VideoScreen::instance().ImageOnClipboard();
-    MultiImage &preview = MultiImage::instance();
-    PictureBox &picture = *preview.MasterImage;
-    picture.setPicture(clipboard::frame(clipboard::Target::FrameSlot));
+    const int shotNumber = Globals.ImageCounter;
+    QPointer<MultiImage> previewWindow = &MultiImage::instance();
+    previewWindow->MasterImage->setPicture(clipboard::frame(clipboard::Target::FrameSlot));
     clipboard::clear(clipboard::Target::FrameSlot);
-    picture.setAutoRedraw(true);
+    previewWindow->MasterImage->setAutoRedraw(true);
     QCoreApplication::processEvents();
+    // A stop (or a new start) of the series while events ran resets the count and closes
+    // the preview: the shot then belongs to no series and is dropped.
+    if (Globals.ImageCounter != shotNumber || !previewWindow || !MultiImage::loaded()) return;
+    MultiImage &preview = *previewWindow;
+    PictureBox &picture = *preview.MasterImage;
     preview.setWindowTitle(QStringLiteral("Untitled "));
     preview.Show();
     stampPreview(picture);

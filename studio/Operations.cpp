@@ -10,6 +10,7 @@
 #include "studio/Autostart.h"
 #include "studio/Image.h"
 #include "studio/Master.h"
+#include "studio/MovieViewer.h"
 #include "studio/MultiImage.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace studio {
 namespace {
@@ -60,7 +62,7 @@ void runMovie(bool start, bool motionWasArmed) {
     if (asksBeforeReplacing() && !motionWasArmed && QFileInfo(Globals.CaptureFileName).isFile() &&
         !userAllowsReplacing(ui::vbExclamation))
         return;
-    // With PopUpViewer "1" the movie viewer closes here once the studio has one.
+    if (Globals.PopUpViewer == QLatin1String("1")) basic::resumeNext([] { MovieViewer::unload(); });
     basic::resumeNext([] { Globals.EstimatedFileSizeMb = 0; });
     basic::resumeNext([] {
         Globals.CaptureDiskFreeAtStart = windowsapi::GetDiskFreeBytes(Globals.CaptureFileName);
@@ -71,28 +73,30 @@ void runMovie(bool start, bool motionWasArmed) {
 }
 
 // A still into the default image window, stamped by the image panel; "Reset Image" returns
-// to the stamped still.
+// to the stamped still. A window the user closes while events run takes the still with it.
 void takeStill() {
     Master &m = master();
     m.OperationBar->button(QStringLiteral("motion")).setEnabled(true);
     VideoScreen::instance().ImageOnClipboard();
     m.OperationBar->button(QStringLiteral("record")).setImage(QStringLiteral("pause"));
-    Image &window = Image::instance();
-    window.MasterImage->setPicture(clipboard::frame(clipboard::Target::FrameSlot));
+    QPointer<Image> window = &Image::instance();
+    window->MasterImage->setPicture(clipboard::frame(clipboard::Target::FrameSlot));
     clipboard::clear(clipboard::Target::FrameSlot);
-    window.MasterImage->setAutoRedraw(true);
+    window->MasterImage->setAutoRedraw(true);
     letPendingEventsRun();
-    window.setWindowTitle(QStringLiteral("Untitled "));
-    window.Show();
+    if (!window || !Image::loaded()) return;
+    window->setWindowTitle(QStringLiteral("Untitled "));
+    window->Show();
     InsertTextOnImage(
-        *window.MasterImage, stampFlag(m.ImageToolbar, "time"), Globals.StampTimeColor,
+        *window->MasterImage, stampFlag(m.ImageToolbar, "time"), Globals.StampTimeColor,
         static_cast<StampPosition>(m.ImageTimePosition->ListIndex()),
         stampFlag(m.ImageToolbar, "date"), Globals.StampDateColor,
         static_cast<StampPosition>(m.ImageDatePosition->ListIndex()),
         stampFlag(m.ImageToolbar, "text"), Globals.StampTextColor,
         static_cast<StampPosition>(m.ImageTextPosition->ListIndex()), m.ImageText->text());
     letPendingEventsRun();
-    window.ResetPicture->setPicture(window.MasterImage->Image());
+    if (!window) return;
+    window->ResetPicture->setPicture(window->MasterImage->Image());
 }
 
 void stopSeries() {

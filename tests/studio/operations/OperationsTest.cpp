@@ -278,6 +278,17 @@ TEST_F(OperationsTest, AShotDoesNotReenterItself) {
     EXPECT_EQ(QDir(folder.path()).entryList({"once*"}, QDir::Files), QStringList{"once00001.bmp"});
 }
 
+// A stop while a shot lets events run ends that shot: no file numbered after the stop, and
+// the preview window stays closed.
+TEST_F(OperationsTest, AStopWhileAShotRunsDropsTheShot) {
+    startSeries(1, "halt.bmp");
+    QTimer::singleShot(0, [this] { stopSeries(); });
+    master().Shooter->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(MultiImage::loaded());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"halt*"}, QDir::Files).isEmpty());
+}
+
 TEST_F(OperationsTest, TimerTriggerShootsAtItsInterval) {
     master().TriggerType->click("timer");
     master().MultipleImageSecondsControl->setValue(1);
@@ -476,6 +487,17 @@ TEST_F(OperationsTest, ImageModeTakesAStillWhateverTheArgument) {
     RunOperation(true);
     EXPECT_FALSE(master().MotionTimer->Enabled());
     EXPECT_EQ(Globals.ImageCounter, 7);
+}
+
+// The user closes the image window while a still lets events run: the still is dropped
+// rather than shown in the closed window.
+TEST_F(OperationsTest, AStillWhoseWindowClosesMeanwhileIsDropped) {
+    master().MainToolbar->click("image");
+    QTimer::singleShot(0, [] { Image::unload(); });
+    RunOperation(true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(Image::loaded());
+    EXPECT_EQ(master().OperationBar->button("record").Image(), "pause");
 }
 
 // The shutter sound plays beside the window; without "camera.wav" the desktop beeps.
