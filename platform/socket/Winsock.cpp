@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QTimer>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@ namespace winsock {
 namespace {
 
 constexpr int ListenBacklog = 1024;
+constexpr int AcceptRetryMs = 100;
 
 // Connections a listener has offered and nobody has accepted yet, by request identifier.
 // Only touched on the GUI thread.
@@ -111,6 +113,12 @@ void Winsock::Listen() {
     listener_ = listener;
     localPort_ = listener->serverPort();
     connect(listener, &DescriptorServer::descriptorAccepted, this, &Winsock::offerConnection);
+    // A failed accept (the process out of descriptors, say) pauses the listener; left paused it
+    // would look like listening and take nobody ever again. It tries again a little later,
+    // when connections may have ended, without spinning while the shortage lasts.
+    connect(listener, &QTcpServer::acceptError, listener, [listener] {
+        QTimer::singleShot(AcceptRetryMs, listener, [listener] { listener->resumeAccepting(); });
+    });
     state_ = sckListening;
 }
 

@@ -12,6 +12,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 using winsock::Winsock;
 using winsock::WinsockArray;
@@ -175,4 +178,39 @@ TEST(WinsockArray, LoadsUnloadsAndRefusesMissingOrDoubleElements) {
     array.Unload(3);
     array.Load(3);
     EXPECT_EQ(array[3].Tag(), QString());
+}
+
+TEST(Winsock, KeepsAcceptingAfterTheProcessRanOutOfDescriptors) {
+    AcceptingListener server;
+    // Sockets of earlier tests still waiting to be deleted would free descriptors midway.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    // Every descriptor the process may open is taken, but for the one the client needs.
+    const int firstFree = ::dup(0);
+    ASSERT_GE(firstFree, 0);
+    ::close(firstFree);
+    rlimit lowered = original;
+    lowered.rlim_cur = static_cast<rlim_t>(firstFree + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int descriptor = ::dup(0); descriptor >= 0; descriptor = ::dup(0))
+        taken.push_back(descriptor);
+    ::close(taken.back());
+    taken.pop_back();
+    auto refusedForNow = server.connectClient();
+    ASSERT_TRUE(
+        waitUntil([&] { return refusedForNow->state() == QAbstractSocket::ConnectedState; }));
+    // The listener tries to accept and finds no descriptor.
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(server.elements.isLoaded(1));
+
+    for (int descriptor : taken)
+        ::close(descriptor);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    EXPECT_TRUE(waitUntil([&] { return server.elements.isLoaded(1); }));
+    auto later = server.connectClient();
+    EXPECT_TRUE(waitUntil([&] { return server.elements.isLoaded(2); }));
+    EXPECT_EQ(server.listener.State(), winsock::sckListening);
 }
