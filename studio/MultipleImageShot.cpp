@@ -44,13 +44,13 @@ QString stemOf(const QString &fileName) {
     return dot < fileStart ? fileName : fileName.left(dot);
 }
 
-// A numbered file of an earlier series is never overwritten: the series goes on from the
-// next number that has no file.
-QString nextFreeNumberedFile(int output) {
-    QString name = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
-    while (QFileInfo::exists(name))
-        name = ShotFileName(Globals.CaptureFileName, output, ++Globals.ImageCounter);
-    return name;
+// A numbered file of an earlier series is never overwritten: the shot takes the next number
+// that has no file, before its status and its stamp show the number.
+void skipNumbersInUse() {
+    const int output = master().MultipleImageMode->ListIndex();
+    if (output != NumberedBmp && output != NumberedJpeg) return;
+    while (QFileInfo::exists(ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter)))
+        ++Globals.ImageCounter;
 }
 
 void stampPreview(PictureBox &picture) {
@@ -74,6 +74,7 @@ void writeBmp(PictureBox &picture, const QString &fileName) {
 void takeShot() {
     Master &m = master();
     Globals.ImageCounter += 1;
+    skipNumbersInUse();
     m.StatusString->setCaption(QStringLiteral("Image no.") +
                                basic::numberText(Globals.ImageCounter, basic::SignSpace::With));
     if (m.MultipleImageMode->ListIndex() == MovieFile) {
@@ -100,12 +101,12 @@ void takeShot() {
     QString fileName;
     switch (output) {
     case NumberedBmp:
-        fileName = nextFreeNumberedFile(output);
+        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
         m.StatusString->setCaption(QStringLiteral("Writing... ") + fileName);
         writeBmp(picture, fileName);
         break;
     case NumberedJpeg:
-        fileName = nextFreeNumberedFile(output);
+        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
         SaveImageAsJpeg(picture, fileName);
         break;
     case SameBmp:

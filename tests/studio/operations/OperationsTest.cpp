@@ -15,6 +15,7 @@
 #include "studio/MultiImage.h"
 #include "studio/MultipleImageShot.h"
 #include "studio/StudioGlobals.h"
+#include "studio/TextStamp.h"
 #include "studio/VideoScreen.h"
 #include "tests/common/imagetools/ImageTools.h"
 #include "tests/studio/support/StudioFixture.h"
@@ -266,6 +267,32 @@ TEST_F(OperationsTest, ANewSeriesGoesOnFromTheFirstUnusedNumber) {
     stopSeries();
     EXPECT_EQ(testing_support::readFile(folder.file("keep00001.bmp")), first);
     EXPECT_TRUE(QFileInfo::exists(folder.file("keep00003.bmp")));
+}
+
+// The image-number macro of the stamp shows the number the file carries.
+TEST_F(OperationsTest, AShotStampsTheNumberOfItsFile) {
+    testing_support::writeFile(folder.file("frm00001.bmp"), "earlier series");
+    stampTextInGreen();
+    master().MultipleImageText->setText("&FRM&");
+    startSeries(1, "frm.bmp");
+    master().Shooter->click();
+    stopSeries();
+    const auto greenMask = [](const QImage &picture) {
+        QImage mask(picture.size(), QImage::Format_Mono);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                mask.setPixel(x, y, picture.pixelColor(x, y) == QColor(7, 250, 9));
+        return mask;
+    };
+    PictureBox expected;
+    QImage black(320, 240, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    expected.setPicture(black);
+    InsertTextOnImage(expected, StampOff, 0, StampPosition(0), StampOff, 0, StampPosition(0),
+                      StampOn, StampGreen,
+                      StampPosition(master().MultipleImageTextPosition->ListIndex()), "2");
+    EXPECT_EQ(greenMask(image_tools::decodeWithFfmpeg(folder.file("frm00002.bmp"))),
+              greenMask(expected.Image()));
 }
 
 // A trigger firing while a shot lets events run is dropped, not nested.
