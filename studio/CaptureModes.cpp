@@ -50,6 +50,7 @@ void showFileNamePanel(const QString &text) {
 } // namespace
 
 QString withExtension(const QString &fileName, const QString &extension) {
+    if (fileName.isEmpty()) return fileName;
     const qsizetype fileStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < fileStart) return fileName + QLatin1Char('.') + extension;

@@ -19,7 +19,8 @@ void InitCaptureFilename();
 void UpdateFilenameExtension();
 
 // The name with its extension (what follows the last dot of the file part) replaced by the
-// given one, or the extension added when the name has none.
+// given one, or the extension added when the name has none. An empty name stays empty: it
+// is no file yet, and the status pump puts the default name in its place.
 QString withExtension(const QString &fileName, const QString &extension);
 
 } // namespace studio

@@ -102,7 +102,7 @@ TEST(CaptureFileNames, ExtensionIsReplacedAtTheDot) {
     const std::pair<const char *, const char *> rows[] = {
         {"/home/u/movie.bmp", "/home/u/movie.avi"}, {"/home/u/clip.mpeg", "/home/u/clip.avi"},
         {"/home/u/ab", "/home/u/ab.avi"},           {"a", "a.avi"},
-        {"/home/u.v/clip", "/home/u.v/clip.avi"},   {"", ".avi"},
+        {"/home/u.v/clip", "/home/u.v/clip.avi"},   {"", ""},
     };
     for (const auto &[name, expected] : rows)
         EXPECT_EQ(withExtension(name, "avi"), expected) << name;
@@ -156,6 +156,14 @@ TEST_F(OperationsTest, ModeSwitchesSetButtonsBandsAndTheFileName) {
     SetAudioEnabled(true);
     EXPECT_EQ(m.MovieToolbar->button("audio").Value(), 1);
     EXPECT_TRUE(m.AudioBits->isEnabled());
+}
+
+// After the first connection the capture file name reads empty; the start in movie mode
+// must leave it so, and the status pump then gives the default name.
+TEST_F(OperationsTest, TheStartLeavesTheDefaultCaptureFileName) {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Globals.CaptureFileName.isEmpty(); }, 5000));
+    EXPECT_EQ(QFileInfo(Globals.CaptureFileName).fileName(), "capture.avi")
+        << Globals.CaptureFileName.toStdString();
 }
 
 TEST_F(OperationsTest, ChoosingTheMovieFileNameAndCancellingIt) {
