@@ -12,6 +12,7 @@
 #include "studio/CaptureModes.h"
 #include "studio/CaptureParameters.h"
 #include "studio/DeviceMenu.h"
+#include "studio/Fullscreen.h"
 #include "studio/Main.h"
 #include "studio/MainModule.h"
 #include "studio/MotionDetector.h"
@@ -547,9 +548,19 @@ void Master::DeviceToolbar_ButtonMenuClick(ui::ButtonMenu &entry) {
     DeviceMenuCommand(entry.Index - 1, entry.Tag);
 }
 
+// The full-screen view holds the driver while it is open: VideoScreen lets it go first and
+// takes it back after.
 void Master::fullScreenCommand() {
     StatusString->setCaption(QStringLiteral("Fullscreen..."));
-    VideoScreenCommand(QStringLiteral("FullScreen"));
+    VideoScreen::instance().Disconnect();
+    Globals.LastDeviceIndex = Globals.DeviceIndex;
+    Fullscreen &view = Fullscreen::instance();
+    view.Tag = DeviceToolbar->button(QStringLiteral("overlay")).down() ? QStringLiteral("OVERLAY")
+                                                                       : QString();
+    view.exec();
+    DeviceMenuCommand(Globals.LastDeviceIndex, Globals.LastDeviceTag);
+    if (DeviceToolbar->button(QStringLiteral("overlay")).down())
+        VideoScreenCommand(QStringLiteral("Overlay"));
     StatusString->setCaption(QString());
 }
 
@@ -969,7 +980,7 @@ void Master::UnloadVideoScreen() {
     VideoScreen::unload();
 }
 // Capture window: VideoScreen's Overlay, Preview, VideoSource, VideoFormat, VideoDisplay and
-// VideoCompressionDialog. The full-screen hand-over waits for the full-screen view.
+// VideoCompressionDialog.
 void Master::VideoScreenCommand(const QString &command) {
     VideoScreen &screen = VideoScreen::instance();
     if (command == QLatin1String("Overlay"))

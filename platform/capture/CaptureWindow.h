@@ -34,6 +34,8 @@ public:
     // True once for every capture that ended since the last call (see capCaptureEnded).
     bool takeCaptureEnded();
     QString lastError() const { return lastError_; }
+    // The least time between two preview pictures, as the preview-rate message set it.
+    int previewRateMs() const { return previewRateMs_; }
     void setEditCopyTarget(clipboard::Target target) { editCopyTarget_ = target; }
 
     // For the dialogs: the driver in use and its format.
