@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 #include "studio/AviFile.h"
 #include "studio/Master.h"
+#include "studio/MovieViewer.h"
 #include "studio/StudioGlobals.h"
 #include "studio/VideoScreen.h"
 
@@ -77,8 +78,14 @@ void showRunningCapture(Master &master) {
     showDroppedFrames(master);
 }
 
-// The movie viewer window fills this: it opens the finished movie unless it is open already.
-void popUpMovieViewer(const QString &) {}
+// The shared viewer, loaded by this first use when it is not open, shows the finished movie.
+void popUpMovieViewer(const QString &fileName) {
+    MovieViewer &viewer = MovieViewer::instance();
+    viewer.movie->setFileName(fileName);
+    viewer.setWindowTitle(fileName);
+    viewer.update();
+    viewer.Show();
+}
 
 // False when the list was asked for and the movie refused it (gone, or no AVI of its own).
 bool writeRequestedInfo(Master &master) {

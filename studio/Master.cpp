@@ -4,6 +4,7 @@
 #include "common/windowsapi/WindowsAPI.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/media/AviStreamHeader.h"
 #include "platform/shell/Folders.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
@@ -11,11 +12,14 @@
 #include "studio/CallBacks.h"
 #include "studio/CaptureModes.h"
 #include "studio/CaptureParameters.h"
+#include "studio/Codec.h"
+#include "studio/Codecs.h"
 #include "studio/DeviceMenu.h"
 #include "studio/Fullscreen.h"
 #include "studio/Main.h"
 #include "studio/MainModule.h"
 #include "studio/MotionDetector.h"
+#include "studio/MovieViewer.h"
 #include "studio/MultipleImageShot.h"
 #include "studio/NetConfig.h"
 #include "studio/Operations.h"
@@ -1013,7 +1017,14 @@ void Master::SetAudioEnabled(bool enabled) {
     studio::SetAudioEnabled(enabled);
 }
 // Movie viewer: a new MovieViewer playing the file, captioned with its title.
-void Master::OpenMovieViewer(const QString &, const QString &) {}
+void Master::OpenMovieViewer(const QString &fileName, const QString &fileTitle) {
+    auto *viewer = new MovieViewer;
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->Form_Load();
+    viewer->movie->setFileName(fileName);
+    viewer->setWindowTitle(fileTitle);
+    viewer->Show();
+}
 // Main window menus: open a parameter file or a movie by its extension. Pictures wait for the
 // image window's file opening.
 void Master::OpenCaptureFile() {
@@ -1041,10 +1052,30 @@ void Master::SaveCaptureFile() {
     const QString fileName = MasterDialog.FileName;
     reportFailure([&] { SaveCaptureParameters(fileName); });
 }
-// Codec list: the codecs window.
-void Master::ShowCodecList() {}
-// Codec list: GetCodecDescription of a chosen AVI file.
-void Master::ShowWhatCodec() {}
+// Codec list: the codecs window, modal; a window dismissed with Escape is unloaded too, so the
+// next showing reads "system.ini" afresh.
+void Master::ShowCodecList() {
+    Codecs::instance().exec();
+    Codecs::unload();
+}
+// Codec list: GetCodecDescription of a chosen AVI file. A file with no video stream header
+// is told as such rather than looked up as a code it does not have.
+void Master::ShowWhatCodec() {
+    MasterDialog.DialogTitle = QStringLiteral("Open AVI");
+    MasterDialog.Filter = QStringLiteral("Movie File (*.avi)|*.avi|");
+    if (basic::resumeNext([this] { MasterDialog.ShowOpen(); }) != 0) return;
+    const QString fileName = MasterDialog.FileName;
+    const auto code = media::videoCompressorCodeOfFile(fileName);
+    if (!code) {
+        ui::MsgBox(QStringLiteral("Filename: ") + fileName +
+                       QStringLiteral("\r\nThis file has no AVI video stream."),
+                   ui::vbExclamation);
+        return;
+    }
+    const QString description = GetCodecDescription(QString::fromLatin1(*code).toUpper());
+    ui::MsgBox(QStringLiteral("Filename: ") + fileName + QStringLiteral("\r\nCompressed with: ") +
+               description);
+}
 // Update control: CheckForUpdate.
 void Master::CheckForUpdate() {}
 // About window, modal.

@@ -1,0 +1,256 @@
+#include "studio/MovieViewer.h"
+
+#include "platform/basic/Numeric.h"
+#include "platform/basic/RuntimeError.h"
+#include "platform/ui/MessageBox.h"
+#include "studio/StudioGlobals.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <cmath>
+
+namespace studio {
+namespace {
+
+constexpr int TimerIntervalMs = 10;
+constexpr int BandHeightPx = 28;
+constexpr int PlayerGapPx = 8;      // between the band and the player
+constexpr int BottomMarginPx = 20;  // below the player
+constexpr int SideMarginsPx = 30;   // both sides of the player together
+constexpr int ToolbarMarginPx = 20; // beside the toolbar when it is wider than the player
+constexpr int PositionRightMarginPx = 20;
+constexpr int UnitGapPx = 2;
+
+void letPendingEventsRun() {
+    QCoreApplication::processEvents();
+}
+
+// At least `digits` digits, as the format "#00" or "#0000000" writes a whole number.
+QString digits(double wholeNumber, int minimumDigits) {
+    return QStringLiteral("%1").arg(static_cast<qlonglong>(wholeNumber), minimumDigits, 10,
+                                    QLatin1Char('0'));
+}
+
+// Seconds cut off, not rounded: 125.7 seconds is 00:02:05.
+QString clockText(double seconds) {
+    const double hours = seconds / 3600;
+    const double minutes = (hours - std::floor(hours)) * 60;
+    const double wholeSeconds = std::floor((minutes - std::floor(minutes)) * 60);
+    return digits(std::floor(hours), 2) + QLatin1Char(':') + digits(std::floor(minutes), 2) +
+           QLatin1Char(':') + digits(wholeSeconds, 2);
+}
+
+// A number as the input box prompt shows it: 12 rather than 12.0.
+QString numberText(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace
+
+MovieViewer::MovieViewer()
+    : CoolBar1(new ui::CoolBar(this))
+    , TopPic(new QWidget)
+    , DisplayType{new QRadioButton(QStringLiteral("Time"), TopPic),
+                  new QRadioButton(QStringLiteral("Frames"), TopPic)}
+    , MovieInfo(new ui::Label(QStringLiteral("00:00:00.00 / 00:00:00.00"), TopPic))
+    , Mastertoolbar(new ui::Toolbar(this))
+    , Timer1(new ui::Timer(this, TimerIntervalMs, true))
+    , movie(new media::MediaPlayer(this)) {
+    setWindowTitle(QStringLiteral("Movie Window"));
+    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+    buildControls();
+    buildToolbar();
+}
+
+MovieViewer::~MovieViewer() = default;
+
+void MovieViewer::buildControls() {
+    TopPic->setFixedHeight(BandHeightPx);
+    CoolBar1->addBand(QStringLiteral("position"), TopPic, ui::BandRow::NewRow, BandHeightPx);
+    DisplayType[0]->setChecked(true);
+    for (int index = 0; index < 2; ++index)
+        connect(DisplayType[index], &QRadioButton::clicked, this,
+                [this, index] { DisplayType_Click(index); });
+    MovieInfo->setToolTip(QStringLiteral("Position (Click here to jump to a specific frame)"));
+    MovieInfo->setCursor(Qt::PointingHandCursor);
+    MovieInfo->installEventFilter(this);
+    TopPic->installEventFilter(this);
+    movie->setToolTip(QStringLiteral("Alt+Enter to Fullscreen Mode"));
+    Timer1->Tick = [this] { Timer1_Timer(); };
+    connect(movie, &media::MediaPlayer::OpenStateChange, this, &MovieViewer::movie_OpenStateChange);
+    connect(movie, &media::MediaPlayer::DisplayModeChange, this,
+            &MovieViewer::movie_DisplayModeChange);
+    connect(movie, &media::MediaPlayer::ReadyStateChange, this,
+            &MovieViewer::movie_ReadyStateChange);
+}
+
+void MovieViewer::buildToolbar() {
+    QStyle *style = QApplication::style();
+    IconBank.add(QStringLiteral("codec"), style->standardIcon(QStyle::SP_BrowserReload));
+    IconBank.add(QStringLiteral("extract"), style->standardIcon(QStyle::SP_DialogSaveButton));
+    IconBank.add(QStringLiteral("extractall"), style->standardIcon(QStyle::SP_DirOpenIcon));
+    Mastertoolbar->setImageList(&IconBank);
+    Mastertoolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Mastertoolbar->addButton(QStringLiteral("recompress"), QStringLiteral("Recompress"),
+                             ui::ButtonStyle::Default, QStringLiteral("codec"));
+    Mastertoolbar->addButton(QStringLiteral("extractimg"), QStringLiteral("Extract Image"),
+                             ui::ButtonStyle::Default, QStringLiteral("extract"));
+    Mastertoolbar->addButton(QStringLiteral("extractall"), QStringLiteral("Extract All..."),
+                             ui::ButtonStyle::Default, QStringLiteral("extractall"));
+    Mastertoolbar->ButtonClick = [this](ui::ToolbarButton &b) { Mastertoolbar_ButtonClick(b); };
+}
+
+// There is no movie file library to set up here: the player and the movie tools open their
+// files themselves.
+void MovieViewer::Form_Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    placeInClientArea();
+    basic::resumeNext([] { Globals.ViewerOpen = true; });
+    basic::resumeNext([this] { movie->setDisplayMode(media::mpTime); });
+    basic::resumeNext([this] { movie->Stop(); });
+    letPendingEventsRun();
+    letPendingEventsRun();
+    if (Globals.AutoPlay == QLatin1String("1"))
+        basic::resumeNext([this] { movie->setAutoStart(true); });
+    FitWindowToMovie();
+}
+
+void MovieViewer::Show() {
+    Form_Load();
+    showAsActiveChild();
+}
+
+// A recompression disables the window; closing it then would pull the movie from under it.
+// The timer and the player stop either way.
+void MovieViewer::closeEvent(QCloseEvent *event) {
+    const bool refused = !isEnabled();
+    basic::resumeNext([this] { Timer1->setEnabled(false); });
+    basic::resumeNext([this] { movie->Stop(); });
+    if (refused) {
+        event->ignore();
+        return;
+    }
+    forgetDefaultInstance();
+    ChildForm::closeEvent(event);
+}
+
+void MovieViewer::resizeEvent(QResizeEvent *) {
+    Mastertoolbar->setGeometry(0, 0, width(), Mastertoolbar->sizeHint().height());
+    CoolBar1->setGeometry(0, Mastertoolbar->height(), width(), CoolBar1->sizeHint().height());
+}
+
+bool MovieViewer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == TopPic && event->type() == QEvent::Resize)
+        TopPic_Resize();
+    else if (watched == MovieInfo && event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        MovieInfo_Click();
+    return ChildForm::eventFilter(watched, event);
+}
+
+void MovieViewer::Mastertoolbar_ButtonClick(ui::ToolbarButton &button) {
+    const QString key = button.Key();
+    if (key == QLatin1String("recompress"))
+        RecompressFile();
+    else if (key == QLatin1String("extractimg"))
+        ExtractCurrentFrame();
+    else if (key == QLatin1String("extractall"))
+        ExtractAllFrames();
+}
+
+void MovieViewer::DisplayType_Click(int index) {
+    DisplayType[static_cast<size_t>(index)]->setChecked(true);
+    movie->setDisplayMode(index);
+    TopPic_Resize();
+}
+
+QString MovieViewer::PositionText(std::int32_t displayMode, double current, double total) {
+    if (displayMode == media::mpFrames)
+        return digits(std::floor(current), 8) + QStringLiteral(" / ") +
+               digits(std::floor(total), 7);
+    return clockText(current) + QStringLiteral(" / ") + clockText(total);
+}
+
+void MovieViewer::Timer1_Timer() {
+    basic::resumeNext([this] {
+        MovieInfo->setCaption(
+            PositionText(movie->DisplayMode(), movie->CurrentPosition(), movie->Duration()));
+    });
+}
+
+// Only in frames mode: a time position has no frame number to jump to.
+void MovieViewer::MovieInfo_Click() {
+    if (movie->DisplayMode() != media::mpFrames) return;
+    basic::resumeNext([this] {
+        const double current = movie->CurrentPosition();
+        const double total = movie->Duration();
+        const QString answer = ui::InputBox(
+            QStringLiteral("Current Frame is ") + numberText(current) + QStringLiteral(" of ") +
+                numberText(total) + QStringLiteral("\n\rEnter the frame number:"),
+            ui::applicationTitle() + QStringLiteral(" Go to frame..."));
+        if (answer.isEmpty()) return;
+        movie->setCurrentPosition(basic::toInt32(basic::numericValue(answer)));
+    });
+}
+
+void MovieViewer::TopPic_Resize() {
+    basic::resumeNext([this] {
+        letPendingEventsRun();
+        MovieInfo->adjustSize();
+        for (QRadioButton *unit : DisplayType)
+            unit->adjustSize();
+        const int height = TopPic->height();
+        MovieInfo->move(TopPic->width() - MovieInfo->width() - PositionRightMarginPx,
+                        (height - MovieInfo->height()) / 2);
+        const int unitTop = (height - DisplayType[0]->height()) / 2;
+        DisplayType[0]->move(0, unitTop);
+        DisplayType[1]->move(DisplayType[0]->x() + DisplayType[0]->width() + UnitGapPx, unitTop);
+    });
+}
+
+// The window wraps the player: the band above, a margin below and at the sides, never
+// narrower than the toolbar.
+void MovieViewer::FitWindowToMovie() {
+    QMdiSubWindow *child = subWindow();
+    const QSize frame = child ? child->size() - size() : QSize();
+    const QSize player = movie->size();
+    const int bandBottom = Mastertoolbar->sizeHint().height() + CoolBar1->sizeHint().height();
+    int clientWidth = player.width() + SideMarginsPx;
+    const int toolbarWidth = Mastertoolbar->sizeHint().width();
+    if (clientWidth < toolbarWidth) clientWidth = toolbarWidth + ToolbarMarginPx;
+    const int clientHeight = bandBottom + PlayerGapPx + player.height() + BottomMarginPx;
+    if (child && !child->isMinimized() && !child->isMaximized())
+        child->resize(clientWidth + frame.width(), clientHeight + frame.height());
+    else if (!child)
+        resize(clientWidth, clientHeight);
+    movie->move((clientWidth - player.width()) / 2, bandBottom + PlayerGapPx);
+    TopPic_Resize();
+}
+
+void MovieViewer::movie_OpenStateChange(int, int) {
+    MovieInfo->setCaption(QStringLiteral("Openning..."));
+}
+
+void MovieViewer::movie_DisplayModeChange() {
+    letPendingEventsRun();
+    FitWindowToMovie();
+    letPendingEventsRun();
+}
+
+void MovieViewer::movie_ReadyStateChange(int state) {
+    if (state != media::mpReadyStateComplete) return;
+    FitWindowToMovie();
+    letPendingEventsRun();
+    FitWindowToMovie();
+}
+
+// The movie tools (recompression, frame extraction) are filled in by their own work.
+void MovieViewer::RecompressFile() {}
+void MovieViewer::ExtractCurrentFrame() {}
+void MovieViewer::ExtractAllFrames() {}
+
+} // namespace studio
