@@ -31,6 +31,7 @@
 #include "studio/StudioSettings.h"
 #include "studio/VideoInfo.h"
 #include "studio/VideoScreen.h"
+#include "studio/VideoSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -1092,7 +1093,9 @@ void Master::ShowNetConfig() {
     NetConfig::instance().show();
 }
 // Video settings dialog VideoSettings, modal.
-void Master::ShowVideoSettings() {}
+void Master::ShowVideoSettings() {
+    VideoSettings::instance().exec();
+}
 // Device information window VideoInfo, not modal.
 void Master::ShowVideoInfo() {
     VideoInfo::instance().show();
