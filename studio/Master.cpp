@@ -461,7 +461,7 @@ bool Master::unloadBy(CloseMode mode) {
 }
 
 void Master::closeEvent(QCloseEvent *event) {
-    if (!QueryUnload(closeMode_)) {
+    if (!MovieViewer::AllViewersAgreeToClose() || !QueryUnload(closeMode_)) {
         event->ignore();
         return;
     }

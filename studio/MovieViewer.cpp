@@ -3,10 +3,12 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/ui/MessageBox.h"
+#include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStyle>
@@ -126,11 +128,26 @@ void MovieViewer::Show() {
 
 // A recompression disables the window; closing it then would pull the movie from under it.
 // The timer and the player stop either way.
-void MovieViewer::closeEvent(QCloseEvent *event) {
+bool MovieViewer::QueryUnload() {
     const bool refused = !isEnabled();
     basic::resumeNext([this] { Timer1->setEnabled(false); });
     basic::resumeNext([this] { movie->Stop(); });
-    if (refused) {
+    return !refused;
+}
+
+// Only the disabled viewers are asked: the others go with the main window, and a studio that
+// stays open (the user answers No) keeps them playing.
+bool MovieViewer::AllViewersAgreeToClose() {
+    bool agreed = true;
+    for (QMdiSubWindow *child : Master::instance().ClientArea->subWindowList())
+        if (auto *viewer = qobject_cast<MovieViewer *>(child->widget());
+            viewer && !viewer->isEnabled())
+            agreed = viewer->QueryUnload() && agreed;
+    return agreed;
+}
+
+void MovieViewer::closeEvent(QCloseEvent *event) {
+    if (!QueryUnload()) {
         event->ignore();
         return;
     }

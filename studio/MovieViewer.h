@@ -46,6 +46,13 @@ public:
     // The movie tools.
     void RecompressFile();
 
+    // The close handler's question: false while the window is disabled (a recompression runs);
+    // the position display and the player stop either way.
+    bool QueryUnload();
+    // False when a viewer in the main window's client area refuses to close, which keeps the
+    // whole studio open.
+    static bool AllViewersAgreeToClose();
+
     // Handlers.
     void DisplayType_Click(int index);
     void Mastertoolbar_ButtonClick(ui::ToolbarButton &button);

@@ -2,6 +2,7 @@
 // rates as the file says, pictures found by number equal to those decoded in order, the open
 // and ready events from the event loop, positions in seconds or frames, and playing to the end.
 #include "platform/media/MediaPlayer.h"
+#include "platform/media/AviStreamHeader.h"
 #include "platform/media/MovieDecoder.h"
 #include "tests/support/TestSupport.h"
 
@@ -127,4 +128,30 @@ TEST_F(MediaTest, AFileThatCannotBeOpenedClosesThePlayerWithItsReason) {
     EXPECT_FALSE(player.ErrorDescription().isEmpty());
     EXPECT_EQ(player.Duration(), 0);
     EXPECT_EQ(player.PlayState(), int{mpStopped});
+}
+
+TEST_F(MediaTest, CompressorCodeComesFromTheVideoStreamHeader) {
+    const QString mjpeg = makeMovie(folder.file("mjpeg.avi"), 10, 1, "mjpeg");
+    const QString mpeg4 = makeMovie(folder.file("mpeg4.avi"), 10, 1, "mpeg4");
+    EXPECT_EQ(videoCompressorCodeOfFile(mjpeg), QByteArray("MJPG"));
+    EXPECT_EQ(videoCompressorCodeOfFile(mpeg4), QByteArray("FMP4"));
+
+    QProcess ffmpeg; // sound alone: no video stream to name
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1",
+                            folder.file("sound.avi")});
+    ffmpeg.waitForFinished(60'000);
+    const QByteArray whole = testing_support::readFile(mjpeg);
+    const QByteArray rows[] = {testing_support::readFile(folder.file("sound.avi")), whole.left(40),
+                               whole.left(11), QByteArray("RIFF\x04\x00\x00\x00WAVE", 12),
+                               QByteArray(),
+                               // A list that claims more bytes than there are.
+                               QByteArray("RIFF\xff\xff\xff\xff"
+                                          "AVI LIST\xff\xff\xff\x7f"
+                                          "hdrl",
+                                          24)};
+    for (const QByteArray &bytes : rows) {
+        SCOPED_TRACE(bytes.left(24).toHex().toStdString());
+        EXPECT_FALSE(videoCompressorCode(bytes));
+    }
+    EXPECT_FALSE(videoCompressorCodeOfFile(folder.file("missing.avi")));
 }

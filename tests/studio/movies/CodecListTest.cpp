@@ -6,10 +6,12 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/Codec.h"
 #include "studio/Codecs.h"
+#include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -154,4 +156,32 @@ TEST_F(CodecListTest, NoSystemIniLeavesTheTreeEmptyAndNoCodecFileBlanksTheNodes)
     EXPECT_EQ(window.node("MJPG")->text(0), "");
     EXPECT_EQ(window.node("YUY2")->childCount(), 3);
     EXPECT_EQ(DialogSeam::shown().size(), 2u);
+}
+
+TEST_F(CodecListTest, WhatCodecNamesTheCompressorOfAChosenMovie) {
+    QFile::copy(testing_support::sourceDir() + "/studio/codec.qn", Globals.AppFolder + "codec.qn");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1",
+                  "-c:v", "mjpeg", folder.file("clip.avi")});
+    ffmpeg.waitForFinished(60'000);
+    testing_support::writeFile(folder.file("notes.avi"), "just some text");
+    Master &master = loadStudio("none");
+
+    DialogSeam::push(folder.file("clip.avi"));
+    DialogSeam::push(ui::vbOK);
+    master.VideoMenu_Click(6);
+    EXPECT_EQ(answeredBox(), "Filename: " + folder.file("clip.avi") +
+                                 "\r\nCompressed with: Motion JPEG: every frame a JPEG picture");
+
+    DialogSeam::push(folder.file("notes.avi"));
+    DialogSeam::push(ui::vbOK);
+    master.VideoMenu_Click(6);
+    EXPECT_EQ(answeredBox(),
+              "Filename: " + folder.file("notes.avi") + "\r\nThis file has no AVI video stream.");
+
+    const size_t boxes = DialogSeam::shown().size();
+    DialogSeam::pushCancel();
+    master.VideoMenu_Click(6);
+    EXPECT_EQ(DialogSeam::shown().size(), boxes + 1); // the open dialog alone
 }

@@ -171,3 +171,15 @@ TEST_F(MoviePopUpTest, ARecordingPopsUpTheViewerOnceAndTheNextRecordingClosesIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return MovieViewer::loaded(); }, 30000));
     EXPECT_TRUE(Globals.ViewerOpen);
 }
+
+TEST_F(MovieViewerTest, ABusyViewerKeepsTheStudioOpen) {
+    MovieViewer *busy = openFromMainWindow(makeMovie(folder.file("clip.avi"), 10, 3));
+    MovieViewer *idle = openFromMainWindow(folder.file("clip.avi"));
+    busy->setEnabled(false);
+    EXPECT_FALSE(Master::instance().unloadBy(CloseMode::Code));
+    EXPECT_TRUE(Master::loaded());
+    EXPECT_FALSE(busy->Timer1->Enabled());
+    EXPECT_TRUE(idle->Timer1->Enabled());
+    busy->setEnabled(true);
+    EXPECT_TRUE(Master::instance().unloadBy(CloseMode::Code));
+}
