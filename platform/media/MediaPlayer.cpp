@@ -1,6 +1,7 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
@@ -23,6 +24,45 @@ QToolButton *playerButton(QWidget *parent, QStyle::StandardPixmap icon, const ch
     return button;
 }
 
+bool isFullScreenKey(const QKeyEvent *event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           event->modifiers().testFlag(Qt::AltModifier);
+}
+
+void paintPicture(QPainter &painter, const QRect &area, const QImage &picture) {
+    painter.fillRect(area, Qt::black);
+    if (picture.isNull()) return;
+    const QSize scaled = picture.size().scaled(area.size(), Qt::KeepAspectRatio);
+    QRect target(QPoint(0, 0), scaled);
+    target.moveCenter(area.center());
+    painter.drawImage(target, picture);
+}
+
+// The player's picture over the whole screen, following it frame by frame.
+class FullScreenView : public QWidget {
+public:
+    explicit FullScreenView(MediaPlayer *player)
+        : player_(player) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setCursor(Qt::BlankCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        paintPicture(painter, rect(), player_ ? player_->currentPicture() : QImage());
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape || isFullScreenKey(event))
+            close();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<MediaPlayer> player_;
+};
+
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget *parent)
@@ -36,10 +76,30 @@ MediaPlayer::MediaPlayer(QWidget *parent)
     connect(playButton_, &QToolButton::clicked, this, &MediaPlayer::Play);
     connect(pauseButton_, &QToolButton::clicked, this, &MediaPlayer::Pause);
     connect(stopButton_, &QToolButton::clicked, this, &MediaPlayer::Stop);
+    setFocusPolicy(Qt::StrongFocus);
     resize(sizeHint());
 }
 
-MediaPlayer::~MediaPlayer() = default;
+MediaPlayer::~MediaPlayer() {
+    if (fullScreen_) fullScreen_->close();
+}
+
+void MediaPlayer::toggleFullScreen() {
+    if (fullScreen_) {
+        fullScreen_->close();
+        return;
+    }
+    fullScreen_ = new FullScreenView(this);
+    fullScreen_->showFullScreen();
+    fullScreen_->activateWindow();
+}
+
+void MediaPlayer::keyPressEvent(QKeyEvent *event) {
+    if (isFullScreenKey(event))
+        toggleFullScreen();
+    else
+        QWidget::keyPressEvent(event);
+}
 
 void MediaPlayer::setFileName(const QString &fileName) {
     frameTimer_->stop();
@@ -135,12 +195,14 @@ void MediaPlayer::playNextFrame() {
     picture_ = *next;
     ++frameIndex_;
     update();
+    if (fullScreen_) fullScreen_->update();
 }
 
 void MediaPlayer::showFrame(qint64 index) {
     if (auto shown = decoder_.frameAt(index)) picture_ = *shown;
     frameIndex_ = index;
     update();
+    if (fullScreen_) fullScreen_->update();
 }
 
 QSize MediaPlayer::sizeHint() const {
@@ -155,13 +217,8 @@ QRect MediaPlayer::pictureArea() const {
 void MediaPlayer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const QRect area = pictureArea();
-    painter.fillRect(area, Qt::black);
-    if (!picture_.isNull()) {
-        const QSize scaled = picture_.size().scaled(area.size(), Qt::KeepAspectRatio);
-        QRect target(QPoint(0, 0), scaled);
-        target.moveCenter(area.center());
-        painter.drawImage(target, picture_);
-    } else if (!errorDescription_.isEmpty()) {
+    paintPicture(painter, area, picture_);
+    if (picture_.isNull() && !errorDescription_.isEmpty()) {
         painter.setPen(Qt::white);
         painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                          errorDescription_);

@@ -2,13 +2,15 @@
 // with Play, Pause and Stop buttons under the picture. Position and length read in seconds or
 // in frames as the display mode says; opening a file reports its open state and, once the
 // whole file is known, ready state 4, always from the event loop, never inside the call
-// that set the file name. Pictures come from MovieDecoder on the GUI thread, one per frame
-// interval while playing. Sound tracks are not played: the studio links no sound output.
+// that set the file name; Alt+Enter shows the picture full screen. Pictures come from MovieDecoder
+// on the GUI thread, one per frame interval while playing. Sound tracks are not played: the studio
+// links no sound output.
 #pragma once
 
 #include "platform/media/MovieDecoder.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -58,6 +60,10 @@ public:
     QImage currentPicture() const { return picture_; }
     qint64 currentFrame() const { return frameIndex_; }
 
+    // Alt+Enter shows the picture over the whole screen; Escape or Alt+Enter there comes back.
+    void toggleFullScreen();
+    QWidget *fullScreenView() const { return fullScreen_; }
+
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -68,6 +74,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showFrame(qint64 index);
@@ -92,6 +99,7 @@ private:
     QToolButton *playButton_;
     QToolButton *pauseButton_;
     QToolButton *stopButton_;
+    QPointer<QWidget> fullScreen_;
 };
 
 } // namespace media

@@ -155,3 +155,18 @@ TEST_F(MediaTest, CompressorCodeComesFromTheVideoStreamHeader) {
     }
     EXPECT_FALSE(videoCompressorCodeOfFile(folder.file("missing.avi")));
 }
+
+TEST_F(MediaTest, AltEnterShowsThePictureFullScreenAndEscapeComesBack) {
+    MediaPlayer player;
+    player.setFileName(makeMovie(folder.file("m.avi"), 10, 1));
+    QTest::keyClick(&player, Qt::Key_Return, Qt::AltModifier);
+    QPointer<QWidget> view = player.fullScreenView();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isFullScreen());
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 5000);
+    QTest::keyClick(&player, Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(player.fullScreenView());
+    QTest::keyClick(&player, Qt::Key_Return, Qt::AltModifier); // the same keys again
+    QTRY_VERIFY_WITH_TIMEOUT(!player.fullScreenView(), 5000);
+}
