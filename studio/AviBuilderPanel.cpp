@@ -1,5 +1,7 @@
 #include "studio/AviBuilderPanel.h"
 
+#include "studio/Video.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -28,6 +30,46 @@ AviBuilderPanel::AviBuilderPanel(const ui::ImageList *images, QWidget *parent)
     grid->addWidget(AVIBuildFPS, 1, 2);
     grid->addWidget(BuildAVI, 2, 1, 1, 2);
     grid->setColumnStretch(0, 1);
+
+    AviBuilderCursors->ButtonClick = [this](ui::ToolbarButton &b) {
+        AviBuilderCursors_ButtonClick(b);
+    };
+    AviBuilderCursors->ButtonMenuClick = [this](ui::ButtonMenu &m) {
+        AviBuilderCursors_ButtonMenuClick(m);
+    };
+    connect(BuildAVI, &QPushButton::clicked, this, [this] { BuildAVI_Click(); });
+    lstDIBList->Click = [this] { lstDIBList_Click(); };
+    // An empty list: only adding is possible, and no format is fixed yet.
+    BuilderState = {};
+    for (const char *key : {"delete", "up", "down", "clear"})
+        AviBuilderCursors->button(QString::fromLatin1(key)).setEnabled(false);
+    BuildAVI->setEnabled(false);
+}
+
+void AviBuilderPanel::AviBuilderCursors_ButtonClick(ui::ToolbarButton &button) {
+    const QString &key = button.Key();
+    if (key == QLatin1String("clear"))
+        ClearBitmapList();
+    else if (key == QLatin1String("add"))
+        AddBitmapFiles();
+    else if (key == QLatin1String("delete"))
+        DeleteSelectedBitmap();
+    else if (key == QLatin1String("up"))
+        MoveSelectedBitmap(MoveDirection::Up);
+    else if (key == QLatin1String("down"))
+        MoveSelectedBitmap(MoveDirection::Down);
+}
+
+void AviBuilderPanel::AviBuilderCursors_ButtonMenuClick(ui::ButtonMenu &menu) {
+    if (menu.Key == QLatin1String("group")) AddBitmapsFromFolder();
+}
+
+void AviBuilderPanel::BuildAVI_Click() {
+    BuildAviFromBitmaps();
+}
+
+void AviBuilderPanel::lstDIBList_Click() {
+    ShowSelectedBitmap();
 }
 
 } // namespace studio

@@ -1,5 +1,5 @@
 // The AVI builder band of the main window: the list of bitmaps, its tools, the frame rate
-// and the build button. What they do belongs to the AVI builder.
+// and the build button. Its handlers run the AVI builder's commands (Video.h).
 #pragma once
 
 #include "platform/ui/ComboBox.h"
@@ -20,6 +20,12 @@ public:
     ui::Toolbar *AviBuilderCursors;
     ui::ComboBox *AVIBuildFPS;
     QPushButton *BuildAVI;
+
+private:
+    void AviBuilderCursors_ButtonClick(ui::ToolbarButton &button);
+    void AviBuilderCursors_ButtonMenuClick(ui::ButtonMenu &menu);
+    void BuildAVI_Click();
+    void lstDIBList_Click();
 };
 
 } // namespace studio

@@ -29,6 +29,7 @@
 #include "studio/StampControls.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/Video.h"
 #include "studio/VideoInfo.h"
 #include "studio/VideoScreen.h"
 #include "studio/VideoSettings.h"
@@ -935,7 +936,9 @@ void Master::SelectAviBuilderMode() {
     studio::SelectAviBuilderMode();
 }
 // AVI builder: ClearAVIBuilder empties the bitmap list and resets its tools.
-void Master::ClearAVIBuilder() {}
+void Master::ClearAVIBuilder() {
+    ClearBitmapList();
+}
 // Device menu: BuildDeviceMenu fills the "device" button's drop-down with the drivers.
 void Master::BuildDeviceMenu() {
     studio::BuildDeviceMenu();
