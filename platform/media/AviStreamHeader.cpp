@@ -19,6 +19,12 @@ bool blank(QByteArrayView code) {
     return true;
 }
 
+// An uncompressed format (compression 0) is named "DIB ", as the codec descriptions list it.
+QByteArray compressionCode(QByteArrayView compression) {
+    if (littleEndian32(compression, 0) == 0) return QByteArrayLiteral("DIB ");
+    return compression.toByteArray();
+}
+
 // Walks the chunks of one list body; in a stream list, the strh of a video stream gives its
 // handler and the strf that follows gives its compression.
 struct Walker {
@@ -44,7 +50,7 @@ struct Walker {
                 if (inVideoStream && !blank(bytes.sliced(body + 4, 4)))
                     found = bytes.sliced(body + 4, 4).toByteArray();
             } else if (id == "strf" && inVideoStream && bodyEnd - body >= 20) {
-                found = bytes.sliced(body + 16, 4).toByteArray(); // biCompression
+                found = compressionCode(bytes.sliced(body + 16, 4)); // biCompression
             }
             at = body + qsizetype{size} + (size & 1);
         }

@@ -15,7 +15,8 @@ namespace media {
 constexpr qsizetype AviHeaderBytes = 1024 * 1024;
 
 // The four characters of the video stream's handler (or, when the handler is left blank, of
-// its format's compression); nothing when the bytes are no AVI or hold no video stream.
+// its format's compression, "DIB " for uncompressed pictures); nothing when the bytes are no
+// AVI or hold no video stream.
 std::optional<QByteArray> videoCompressorCode(QByteArrayView fileStart);
 
 // The same for a file on disk; nothing when it cannot be read.

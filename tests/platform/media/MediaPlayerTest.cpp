@@ -135,6 +135,8 @@ TEST_F(MediaTest, CompressorCodeComesFromTheVideoStreamHeader) {
     const QString mpeg4 = makeMovie(folder.file("mpeg4.avi"), 10, 1, "mpeg4");
     EXPECT_EQ(videoCompressorCodeOfFile(mjpeg), QByteArray("MJPG"));
     EXPECT_EQ(videoCompressorCodeOfFile(mpeg4), QByteArray("FMP4"));
+    const QString raw = makeMovie(folder.file("raw.avi"), 10, 1, "rawvideo");
+    EXPECT_EQ(videoCompressorCodeOfFile(raw), QByteArray("DIB "));
 
     QProcess ffmpeg; // sound alone: no video stream to name
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1",
