@@ -15,15 +15,20 @@ namespace avi {
 
 struct AviFileObject;
 struct AviStreamObject;
+struct AviGetFrameObject;
 using PAVIFILE = AviFileObject *;
 using PAVISTREAM = AviStreamObject *;
+using PGETFRAME = AviGetFrameObject *;
+// Gets the per cent done; a result other than 0 stops the save.
+using AVISAVECALLBACK = std::int32_t (*)(std::int32_t percent);
 
 void AVIFileInit();
 void AVIFileExit();
 // How many AVIFileInit calls are not yet matched by AVIFileExit.
 int aviLibraryUsers();
 
-// Writing needs OF_WRITE | OF_CREATE; the file is then created at once.
+// Writing needs OF_WRITE | OF_CREATE; the file is then created at once. Any other mode
+// reads the file.
 HRESULT AVIFileOpen(PAVIFILE *file, const QString &fileName, std::uint32_t mode,
                     const void *handler = nullptr);
 HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM *stream, const AVISTREAMINFO &info);
@@ -35,6 +40,25 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, std::int32_t start, std::int32_t sampl
                        const void *buffer, std::int32_t bufferBytes, std::uint32_t flags,
                        std::int32_t *samplesWritten = nullptr,
                        std::int32_t *bytesWritten = nullptr);
+// Reading.
+HRESULT AVIFileInfo(PAVIFILE file, AVIFILEINFO *info, std::int32_t infoBytes);
+// The number-th stream (from 0) of the type.
+HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM *stream, FOURCC type, std::int32_t number);
+std::int32_t AVIStreamStart(PAVISTREAM stream);  // -1 on failure
+std::int32_t AVIStreamLength(PAVISTREAM stream); // -1 on failure
+HRESULT AVIStreamInfo(PAVISTREAM stream, AVISTREAMINFO *info, std::int32_t infoBytes);
+// A frame reader delivering packed DIBs in the layout of the wanted information header
+// (24 bits per pixel, its width and height); null when no decoder handles the stream.
+PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const void *wantedBitmapInfoHeader);
+// The packed DIB of the frame (40-byte information header, then the bits); null when the
+// frame cannot be decoded. Valid until the next call on the reader.
+const void *AVIStreamGetFrame(PGETFRAME reader, std::int32_t position);
+HRESULT AVIStreamGetFrameClose(PGETFRAME reader);
+// Saves the streams into a new file: a compressed video stream (or one with options) into an
+// AVI file, a sound stream into a WAV file as it is stored. One stream per save.
+HRESULT AVISaveV(const QString &fileName, const void *handler, AVISAVECALLBACK callback,
+                 int streamCount, PAVISTREAM *streams, AVICOMPRESSOPTIONS **options);
+
 // The handle's count after the release; the object goes at 0.
 std::uint32_t AVIStreamRelease(PAVISTREAM stream);
 std::uint32_t AVIFileRelease(PAVIFILE file);

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
+#include <QProcess>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -212,4 +213,109 @@ TEST(AviFileApi, CancelledOptionsLeaveAMovieWithoutFrames) {
     EXPECT_EQ(stream.value("width").toInt(), 32);
     EXPECT_EQ(stream.value("height").toInt(), 24);
     EXPECT_EQ(stream.value("nb_frames").toString().toInt(), 0);
+}
+
+namespace {
+
+std::vector<std::int32_t> percentsSeen;
+bool stopSaving = false;
+
+std::int32_t recordPercent(std::int32_t percent) {
+    percentsSeen.push_back(percent);
+    return stopSaving ? 1 : 0;
+}
+
+// A ten-frame 64x48 test card with a second of sound, as FFmpeg writes it.
+QString makeSourceMovie(const testing_support::TempFolder &folder) {
+    const QString path = folder.file(QStringLiteral("source.avi"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=duration=1:sample_rate=8000"), QStringLiteral("-c:v"),
+                  QStringLiteral("mjpeg"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                  path});
+    EXPECT_TRUE(ffmpeg.waitForFinished(30000));
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+    return path;
+}
+
+} // namespace
+
+TEST(AviFileApi, ReadsFramesAndSavesVideoAndSoundApart) {
+    testing_support::TempFolder folder;
+    const QString source = makeSourceMovie(folder);
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, source, OF_SHARE_DENY_WRITE), AVIERR_OK);
+    AVIFILEINFO fileInfo;
+    ASSERT_EQ(AVIFileInfo(file, &fileInfo, sizeof fileInfo), AVIERR_OK);
+    EXPECT_EQ(fileInfo.dwStreams, 2u);
+    PAVISTREAM video = nullptr;
+    PAVISTREAM sound = nullptr;
+    ASSERT_EQ(AVIFileGetStream(file, &video, streamtypeVIDEO, 0), AVIERR_OK);
+    ASSERT_EQ(AVIFileGetStream(file, &sound, streamtypeAUDIO, 0), AVIERR_OK);
+    PAVISTREAM none = nullptr;
+    EXPECT_EQ(AVIFileGetStream(file, &none, streamtypeVIDEO, 1), AVIERR_NODATA);
+    EXPECT_EQ(AVIStreamStart(video), 0);
+    EXPECT_EQ(AVIStreamLength(video), 10);
+    AVISTREAMINFO info;
+    ASSERT_EQ(AVIStreamInfo(video, &info, sizeof info), AVIERR_OK);
+    EXPECT_EQ(info.rcFrame.right, 64);
+    EXPECT_EQ(info.rcFrame.bottom, 48);
+
+    // Frame 0 as a bottom-up 24-bit DIB, against FFmpeg's own decoding.
+    Bitmap wanted = rowBitmap(64, 48, 0);
+    PGETFRAME reader = AVIStreamGetFrameOpen(video, wanted.info.data());
+    ASSERT_NE(reader, nullptr);
+    const auto *dib = static_cast<const std::uint8_t *>(AVIStreamGetFrame(reader, 0));
+    ASSERT_NE(dib, nullptr);
+    QByteArray topDown;
+    for (int row = 47; row >= 0; --row)
+        for (int x = 0; x < 64; ++x) {
+            const std::uint8_t *bgr = dib + 40 + row * 192 + x * 3;
+            topDown.append(static_cast<char>(bgr[2]));
+            topDown.append(static_cast<char>(bgr[1]));
+            topDown.append(static_cast<char>(bgr[0]));
+        }
+    EXPECT_LE(largestDifference(topDown, media_probe::decodedRgb(source, 64, 48)), 24);
+    EXPECT_NE(AVIStreamGetFrame(reader, 9), nullptr);
+    EXPECT_NE(AVIStreamGetFrame(reader, 2), nullptr); // back again
+    EXPECT_EQ(AVIStreamGetFrame(reader, 10), nullptr);
+    AVIStreamGetFrameClose(reader);
+
+    AVICOMPRESSOPTIONS options;
+    options.fccHandler = mmioFOURCC('M', 'J', 'P', 'G');
+    AVICOMPRESSOPTIONS *optionList[] = {&options};
+    PAVISTREAM compressed = nullptr;
+    ASSERT_EQ(AVIMakeCompressedStream(&compressed, video, &options), AVIERR_OK);
+    const QString output = folder.file(QStringLiteral("b.avi"));
+    percentsSeen.clear();
+    stopSaving = false;
+    EXPECT_EQ(AVISaveV(output, nullptr, recordPercent, 1, &compressed, optionList), AVIERR_OK);
+    ASSERT_FALSE(percentsSeen.empty());
+    EXPECT_EQ(percentsSeen.back(), 100);
+    const QString wave = folder.file(QStringLiteral("b.wav"));
+    EXPECT_EQ(AVISaveV(wave, nullptr, recordPercent, 1, &sound, nullptr), AVIERR_OK);
+    const QJsonObject saved = media_probe::videoStream(output);
+    EXPECT_EQ(saved.value("codec_name").toString(), QLatin1String("mjpeg"));
+    EXPECT_EQ(saved.value("nb_frames").toString(), QLatin1String("10"));
+    EXPECT_TRUE(media_probe::audioStream(output).isEmpty());
+    EXPECT_EQ(media_probe::audioStream(wave).value("codec_name").toString(),
+              QLatin1String("pcm_s16le"));
+    EXPECT_EQ(media_probe::container(wave).value("format_name").toString(), QLatin1String("wav"));
+
+    // A callback that asks to stop ends the save with the user's abort.
+    stopSaving = true;
+    EXPECT_EQ(AVISaveV(folder.file(QStringLiteral("c.avi")), nullptr, recordPercent, 1, &compressed,
+                       optionList),
+              AVIERR_USERABORT);
+
+    AVIStreamRelease(compressed);
+    AVIStreamRelease(video);
+    AVIStreamRelease(sound);
+    AVIFileRelease(file);
+    EXPECT_EQ(AVIFileOpen(&file, folder.file(QStringLiteral("missing.avi")), OF_SHARE_DENY_WRITE),
+              AVIERR_FILEOPEN);
 }

@@ -1,0 +1,75 @@
+// One movie file being read with libavformat: its video and sound streams, their rates and
+// lengths, the video frames decoded into bottom-up 24-bit bitmaps of a wanted size, and its
+// sound packets as they are stored (for writing them into a WAV file unchanged).
+#pragma once
+
+#include "platform/avi/AviRecords.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace avi {
+
+class AviInput {
+public:
+    AviInput() = default;
+    ~AviInput();
+    AviInput(const AviInput &) = delete;
+    AviInput &operator=(const AviInput &) = delete;
+
+    HRESULT open(const QString &path);
+    // The file's streams of that type in file order; -1 when there is no such stream.
+    int streamIndex(FOURCC type, int number) const;
+    int streamCount() const;
+    AVIFILEINFO fileInfo() const;
+    AVISTREAMINFO streamInfo(int index) const;
+    // Frames (video) or sample blocks (sound) of the stream; -1 when unknown.
+    std::int64_t streamLength(int index) const;
+    AVStream *stream(int index) const;
+    AVFormatContext *format() const { return input_; }
+
+private:
+    AVFormatContext *input_ = nullptr;
+};
+
+// Decodes one video stream into packed DIBs (a 40-byte information header and bottom-up
+// 24-bit rows) of the size the caller asked for.
+class FrameReader {
+public:
+    FrameReader(AviInput &input, int streamIndex, int width, int height);
+    ~FrameReader();
+    FrameReader(const FrameReader &) = delete;
+    FrameReader &operator=(const FrameReader &) = delete;
+
+    bool isOpen() const { return decoder_ != nullptr; }
+    // The packed DIB of frame n; null when it cannot be decoded. Valid until the next call.
+    const std::uint8_t *frame(std::int64_t n);
+    std::size_t frameBytes() const { return static_cast<std::size_t>(dib_.size()); }
+
+private:
+    bool rewind();
+    bool decodeNext();
+    AviInput &input_;
+    int streamIndex_;
+    int width_;
+    int height_;
+    AVCodecContext *decoder_ = nullptr;
+    AVFrame *decoded_ = nullptr;
+    AVPacket *packet_ = nullptr;
+    SwsContext *scaler_ = nullptr;
+    std::int64_t nextFrame_ = 0;
+    bool drained_ = false;
+    QByteArray dib_;
+    std::int64_t dibFrame_ = -1;
+};
+
+} // namespace avi
