@@ -1,13 +1,17 @@
 #include "studio/MovieViewer.h"
 
+#include "platform/avi/AviFileApi.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/MousePointer.h"
+#include "studio/AVIFile32.h"
 #include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -265,8 +269,109 @@ void MovieViewer::movie_ReadyStateChange(int state) {
     FitWindowToMovie();
 }
 
-// The movie tools (recompression, frame extraction) are filled in by their own work.
-void MovieViewer::RecompressFile() {}
+namespace {
+
+// A name less its last four characters (its extension, normally).
+QString withoutExtension(const QString &name) {
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
+}
+
+bool isSameFile(const QString &a, const QString &b) {
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+} // namespace
+
+// Writes the movie's video through a compressor the user chooses into a new AVI file, and its
+// sound, if any, into a WAV file beside it.
+void MovieViewer::RecompressFile() {
+    Master &m = Master::instance();
+    movie->Stop();
+    const QString source = movie->FileName();
+    avi::PAVIFILE file = nullptr;
+    avi::PAVISTREAM video = nullptr;
+    avi::PAVISTREAM sound = nullptr;
+    avi::PAVISTREAM compressed = nullptr;
+    avi::AVICOMPRESSOPTIONS options;
+    avi::AVICOMPRESSOPTIONS *optionList[] = {&options};
+    QString outputName;
+    const auto recompress = [&]() -> avi::HRESULT {
+        if (const avi::HRESULT opened = avi::AVIFileOpen(&file, source, avi::OF_SHARE_DENY_WRITE))
+            return opened;
+        avi::AVIFILEINFO info;
+        if (const avi::HRESULT read = avi::AVIFileInfo(file, &info, sizeof info)) return read;
+        const bool hasSound = info.dwStreams == 2;
+        if (hasSound) {
+            if (const avi::HRESULT got =
+                    avi::AVIFileGetStream(file, &sound, avi::streamtypeAUDIO, 0))
+                return got;
+        }
+        if (const avi::HRESULT got = avi::AVIFileGetStream(file, &video, avi::streamtypeVIDEO, 0))
+            return got;
+        ui::CommonDialog &dialog = m.MasterDialog;
+        dialog.DialogTitle = QStringLiteral("Save Recompressed AVI...");
+        dialog.FileName = withoutExtension(source);
+        dialog.Filter = QStringLiteral("Movie File (*.avi)|*.avi");
+        try {
+            dialog.ShowSave();
+        } catch (const basic::RuntimeError &) {
+            return avi::AVIERR_OK;
+        }
+        outputName = dialog.FileName;
+        letPendingEventsRun();
+        // Writing over the movie being read would destroy it before it is read.
+        if (isSameFile(outputName, source) ||
+            (hasSound && isSameFile(withoutExtension(outputName) + QStringLiteral(".wav"), source)))
+            return avi::AVIERR_FILEOPEN;
+        if (avi::AVISaveOptions(this,
+                                avi::ICMF_CHOOSE_KEYFRAME | avi::ICMF_CHOOSE_DATARATE |
+                                    avi::ICMF_CHOOSE_PREVIEW,
+                                1, &video, optionList) != 1)
+            return avi::AVIERR_OK;
+        ui::setMousePointer(&m, ui::vbHourglass);
+        m.AllControls(false);
+        setEnabled(false);
+        letPendingEventsRun();
+        if (const avi::HRESULT made = avi::AVIMakeCompressedStream(&compressed, video, &options)) {
+            avi::AVISaveOptionsFree(1, optionList);
+            return made;
+        }
+        SaveCancelled = false;
+        avi::HRESULT result =
+            avi::AVISaveV(outputName, nullptr, SaveProgressCallback, 1, &compressed, optionList);
+        if (hasSound) {
+            const avi::HRESULT soundResult =
+                avi::AVISaveV(withoutExtension(outputName) + QStringLiteral(".wav"), nullptr,
+                              SaveProgressCallback, 1, &sound, nullptr);
+            if (result == avi::AVIERR_OK) result = soundResult;
+        }
+        if (result == avi::AVIERR_USERABORT) {
+            m.StatusString->setCaption(QStringLiteral("Cancelled."));
+            ui::setMousePointer(&m, ui::vbDefault);
+            return result;
+        }
+        m.StatusString->setCaption(QStringLiteral("Recompressed"));
+        avi::AVISaveOptionsFree(1, optionList);
+        ui::setMousePointer(&m, ui::vbDefault);
+        movie->Stop();
+        movie->setFileName(outputName);
+        setWindowTitle(dialog.FileTitle());
+        return result;
+    };
+    const avi::HRESULT code = recompress();
+    if (compressed) avi::AVIStreamRelease(compressed);
+    if (video) avi::AVIStreamRelease(video);
+    if (sound) avi::AVIStreamRelease(sound);
+    if (file) avi::AVIFileRelease(file);
+    if (code != avi::AVIERR_OK && code != avi::AVIERR_USERABORT)
+        m.StatusString->setCaption(QStringLiteral("Error Recompressing ") + outputName);
+    ui::setMousePointer(&m, ui::vbDefault);
+    m.AllControls(true);
+    setEnabled(true);
+    letPendingEventsRun();
+}
+
+// The frame extraction is filled in by its own work.
 void MovieViewer::ExtractCurrentFrame() {}
 void MovieViewer::ExtractAllFrames() {}
 
