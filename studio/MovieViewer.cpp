@@ -1,20 +1,28 @@
 #include "studio/MovieViewer.h"
 
+#include "common/dib/cDib.h"
 #include "platform/avi/AviFileApi.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MousePointer.h"
 #include "studio/AVIFile32.h"
+#include "studio/Image.h"
+#include "studio/JpegOutput.h"
 #include "studio/Master.h"
+#include "studio/MultiImage.h"
 #include "studio/StudioGlobals.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <cmath>
 
@@ -371,8 +379,182 @@ void MovieViewer::RecompressFile() {
     letPendingEventsRun();
 }
 
-// The frame extraction is filled in by its own work.
-void MovieViewer::ExtractCurrentFrame() {}
-void MovieViewer::ExtractAllFrames() {}
+namespace {
+
+// The viewer's movie opened for reading frames as 24-bit bitmaps; released with the object.
+struct MovieFrames {
+    avi::PAVIFILE file = nullptr;
+    avi::PAVISTREAM video = nullptr;
+    avi::PGETFRAME reader = nullptr;
+    std::int32_t first = 0;
+    std::int32_t length = 0;
+    std::size_t frameBytes = 0;
+
+    MovieFrames() = default;
+    MovieFrames(const MovieFrames &) = delete;
+    MovieFrames &operator=(const MovieFrames &) = delete;
+    ~MovieFrames() {
+        if (reader) avi::AVIStreamGetFrameClose(reader);
+        if (video) avi::AVIStreamRelease(video);
+        if (file) avi::AVIFileRelease(file);
+    }
+
+    // The failing call's code; 0 with no reader when the movie has no frames to give.
+    avi::HRESULT open(const QString &source) {
+        if (const avi::HRESULT opened = avi::AVIFileOpen(&file, source, avi::OF_SHARE_DENY_WRITE))
+            return opened;
+        if (const avi::HRESULT got = avi::AVIFileGetStream(file, &video, avi::streamtypeVIDEO, 0))
+            return got;
+        first = avi::AVIStreamStart(video);
+        length = avi::AVIStreamLength(video);
+        avi::AVIFILEINFO fileInfo;
+        if (const avi::HRESULT read = avi::AVIFileInfo(file, &fileInfo, sizeof fileInfo))
+            return read;
+        avi::AVISTREAMINFO streamInfo;
+        if (const avi::HRESULT read = avi::AVIStreamInfo(video, &streamInfo, sizeof streamInfo))
+            return read;
+        if (first == -1 || length == -1) return avi::AVIERR_OK;
+        BITMAPINFOHEADER wanted;
+        wanted.biSize = 40;
+        wanted.biWidth = streamInfo.rcFrame.right - streamInfo.rcFrame.left;
+        wanted.biHeight = streamInfo.rcFrame.bottom - streamInfo.rcFrame.top;
+        wanted.biPlanes = 1;
+        wanted.biBitCount = 24;
+        wanted.biSizeImage = static_cast<std::uint32_t>(((3 * wanted.biWidth + 3) & ~3) *
+                                                        std::max(0, wanted.biHeight));
+        frameBytes = 40 + wanted.biSizeImage;
+        reader = avi::AVIStreamGetFrameOpen(video, &wanted);
+        return avi::AVIERR_OK;
+    }
+
+    // Frame n into the box through the temporary frame file; false when it cannot be read.
+    bool toPicture(std::int32_t n, PictureBox &box, const QString &tempFile) const {
+        const auto *dib = static_cast<const std::uint8_t *>(avi::AVIStreamGetFrame(reader, n));
+        cDib frame;
+        if (!dib || !frame.CreateFromPackedDIBPointer(dib, frameBytes)) return false;
+        frame.WriteToFile(tempFile);
+        box.setPicture(QImageReader(tempFile).read());
+        return true;
+    }
+};
+
+QString frameTempFile() {
+    return Globals.AppFolder + QStringLiteral("temp.bmp");
+}
+
+// The frame at the player's position, as the player counts frames; the end position gives
+// the last frame.
+std::int32_t currentFrameNumber(media::MediaPlayer &player) {
+    const bool timeMode = player.DisplayMode() == media::mpTime;
+    if (timeMode) {
+        player.setDisplayMode(media::mpFrames);
+        letPendingEventsRun();
+    }
+    std::int32_t n = basic::toInt32(player.CurrentPosition());
+    if (n == player.Duration()) n -= 1;
+    if (timeMode) player.setDisplayMode(media::mpTime);
+    return n;
+}
+
+} // namespace
+
+// Opens the frame at the player's position in a new image window.
+void MovieViewer::ExtractCurrentFrame() {
+    Master &m = Master::instance();
+    ui::setMousePointer(this, ui::vbHourglass);
+    ui::setMousePointer(&m, ui::vbHourglass);
+    m.AllControls(true);
+    movie->Pause();
+    avi::HRESULT code = avi::AVIERR_OK;
+    {
+        MovieFrames frames;
+        code = frames.open(movie->FileName());
+        if (code == avi::AVIERR_OK && frames.reader) {
+            const std::int32_t n = currentFrameNumber(*movie);
+            QPointer<Image> window = new Image;
+            window->Form_Load();
+            if (frames.toPicture(n, *window->MasterImage, frameTempFile())) {
+                window->MasterImage->setAutoRedraw(true);
+                letPendingEventsRun();
+                if (window) {
+                    window->ResetPicture->setPicture(window->MasterImage->Image());
+                    QFile::remove(frameTempFile());
+                    window->MasterImage->setAutoRedraw(true);
+                    window->setWindowTitle(withoutExtension(windowTitle()) +
+                                           QStringLiteral("_Frame_") + QString::number(n));
+                    window->Show();
+                    m.StatusString->setCaption(QStringLiteral("Image Extracted"));
+                }
+            } else if (window) {
+                window->close();
+            }
+        }
+    }
+    if (code != avi::AVIERR_OK)
+        m.StatusString->setCaption(QStringLiteral("Error Extracting Image"));
+    setEnabled(true);
+    m.AllControls(true);
+    ui::setMousePointer(this, ui::vbDefault);
+    ui::setMousePointer(&m, ui::vbDefault);
+}
+
+// Writes every frame of the movie as a numbered BMP or JPEG file, by the chosen name's ending.
+void MovieViewer::ExtractAllFrames() {
+    Master &m = Master::instance();
+    ui::setMousePointer(this, ui::vbHourglass);
+    ui::setMousePointer(&m, ui::vbHourglass);
+    setEnabled(true);
+    m.AllControls(true);
+    movie->Pause();
+    ui::CommonDialog &dialog = m.MasterDialog;
+    dialog.DialogTitle = QStringLiteral("Location to save images...");
+    dialog.Filter = QStringLiteral("Bitmap File (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|");
+    dialog.FileName = withoutExtension(dialog.FileName);
+    avi::HRESULT code = avi::AVIERR_OK;
+    bool chosen = true;
+    try {
+        dialog.ShowSave();
+    } catch (const basic::RuntimeError &) {
+        chosen = false;
+    }
+    if (chosen) {
+        letPendingEventsRun();
+        MovieFrames frames;
+        code = frames.open(movie->FileName());
+        const std::int32_t last = frames.first + frames.length - 1;
+        for (std::int32_t n = frames.first; code == avi::AVIERR_OK && frames.reader && n <= last;
+             ++n) {
+            MultiImage &preview = MultiImage::instance();
+            if (!frames.toPicture(n, *preview.MasterImage, frameTempFile())) continue;
+            const QString base = withoutExtension(dialog.FileName);
+            const QString ext = dialog.FileName.right(3).toLower();
+            const QString numbered = base + QStringLiteral("_Frame_") +
+                                     QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+            if (ext == QLatin1String("bmp")) {
+                preview.setWindowTitle(base + QStringLiteral("_Frame_%1.bmp").arg(n));
+                preview.MasterImage->Image().save(numbered + QStringLiteral(".bmp"), "BMP");
+            } else if (ext == QLatin1String("jpg")) {
+                preview.setWindowTitle(base + QStringLiteral("_Frame_%1.jpg").arg(n));
+                SaveImageAsJpeg(*preview.MasterImage, numbered + QStringLiteral(".jpg"));
+            }
+            // "#" writes no digit for 0.
+            const auto hashFormat = [](std::int32_t value) {
+                return value == 0 ? QString() : QString::number(value);
+            };
+            m.StatusString->setCaption(QStringLiteral("Saving ") + hashFormat(n) +
+                                       QStringLiteral(" of ") + hashFormat(last) +
+                                       QStringLiteral(" frames"));
+            letPendingEventsRun();
+        }
+    }
+    m.StatusString->setCaption(code != avi::AVIERR_OK ? QStringLiteral("Error Extracting Image")
+                                                      : QStringLiteral("Done"));
+    QFile::remove(frameTempFile());
+    MultiImage::unload();
+    setEnabled(true);
+    m.AllControls(true);
+    ui::setMousePointer(this, ui::vbDefault);
+    ui::setMousePointer(&m, ui::vbDefault);
+}
 
 } // namespace studio

@@ -2,13 +2,18 @@
 // through the chosen compressor into a new AVI file, the sound into a WAV file beside it,
 // the progress line, and the cancels and failures.
 #include "platform/avi/AviRecords.h"
+#include "platform/picturebox/PictureBox.h"
 #include "platform/ui/DialogSeam.h"
 #include "studio/AVIFile32.h"
+#include "studio/Image.h"
 #include "studio/Master.h"
 #include "studio/MovieViewer.h"
+#include "studio/MultiImage.h"
+#include "studio/StudioGlobals.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QMdiArea>
@@ -136,4 +141,63 @@ TEST_F(MovieToolsTest, SaveProgressShowsThePerCentAndStopsWhenCancelled) {
     SaveCancelled = true;
     EXPECT_EQ(SaveProgressCallback(7), avi::AVIERR_USERABORT);
     SaveCancelled = false;
+}
+
+TEST_F(MovieToolsTest, ExtractingAllFramesWritesNumberedFilesByTheChosenEnding) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    struct Row {
+        const char *chosen;
+        const char *written; // frame 0's file, "" when nothing is written
+    };
+    const Row rows[] = {
+        {"x.jpg", "x_Frame_000000.jpg"},
+        {"y.BMP", "y_Frame_000000.bmp"},
+        {"z.png", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.chosen);
+        DialogSeam::push(folder.file(row.chosen));
+        viewer->Mastertoolbar->click("extractall");
+        EXPECT_EQ(status(), QLatin1String("Done"));
+        if (*row.written) {
+            const QString firstFile = folder.file(row.written);
+            const QString lastFile = QString(firstFile).replace("000000", "000009");
+            EXPECT_EQ(media_probe::videoStream(firstFile).value("width").toInt(), 80);
+            EXPECT_TRUE(QFile::exists(lastFile));
+            EXPECT_FALSE(QFile::exists(QString(firstFile).replace("000000", "000010")));
+        }
+        EXPECT_FALSE(MultiImage::loaded());
+        EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"z_*"}, QDir::Files).size(), 0);
+
+    DialogSeam::pushCancel();
+    Master::instance().StatusString->setCaption("before");
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+}
+
+TEST_F(MovieToolsTest, ExtractingTheCurrentFrameOpensItInANewImageWindow) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    viewer->movie->setCurrentPosition(0);
+    viewer->Mastertoolbar->click("extractimg");
+    EXPECT_EQ(status(), QLatin1String("Image Extracted"));
+    Image *window = nullptr;
+    for (QMdiSubWindow *child : Master::instance().ClientArea->subWindowList())
+        if (auto *found = qobject_cast<Image *>(child->widget())) window = found;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QLatin1String("clip_Frame_0"));
+    EXPECT_EQ(window->MasterImage->Picture().size(), QSize(80, 60));
+    EXPECT_EQ(window->ResetPicture->Picture().size(), QSize(80, 60));
+    EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
+
+    const QString broken = folder.file("broken.avi");
+    testing_support::writeFile(broken, "RIFF");
+    viewer->movie->setFileName(broken);
+    viewer->Mastertoolbar->click("extractimg");
+    EXPECT_EQ(status(), QLatin1String("Error Extracting Image"));
 }
