@@ -248,6 +248,8 @@ TEST_F(VideoScreenTest, RecordsWithoutYieldInsideTheCallAndAppendsTheInformation
     Globals.CaptureParms.fYield = 0;
     Globals.AviOtherInfo[0] = "(c) Morvanel test";
     m.MovieToolbar->button("writeinfo").setValue(1);
+    // The pump would otherwise be free to finish the capture as the call unwinds.
+    m.MasterTimer->setEnabled(false);
 
     VideoScreen::instance().Record();
     EXPECT_FALSE(capturing()); // over when the call returns
@@ -255,6 +257,7 @@ TEST_F(VideoScreenTest, RecordsWithoutYieldInsideTheCallAndAppendsTheInformation
     EXPECT_EQ(m.StatusTime->Caption(), "");
     EXPECT_TRUE(Globals.CaptureEnded);
 
+    m.MasterTimer->setEnabled(true);
     EXPECT_TRUE(waitUntil([&] { return m.StatusString->Caption() == "Stopped"; }));
     EXPECT_EQ(probeMovie(movie).frames, 10);
     EXPECT_TRUE(readFile(movie).contains("(c) Morvanel test"));
