@@ -87,10 +87,11 @@ TEST_F(AutostartTest, FirstOpeningCountsDownTheStoredTenSecondsAndStartsOnce) {
     EXPECT_EQ(countdownOf(window), (Hms{0, 0, 1}));
     EXPECT_EQ(window.dsec->Caption(), "1");
     EXPECT_FALSE(operationStarted());
+    const QPointer<Autostart> alive = &window; // the operation unloads it
     window.tcountdown->fire();
     EXPECT_TRUE(operationStarted());
     EXPECT_FALSE(Autostart::loaded());
-    EXPECT_FALSE(window.tcountdown->Enabled());
+    EXPECT_TRUE(!alive || !alive->tcountdown->Enabled());
 }
 
 TEST_F(AutostartTest, ZeroCountdownStartsAtTheFirstRealTickOnly) {
