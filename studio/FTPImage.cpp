@@ -64,7 +64,6 @@ FTPImage::FTPImage()
 
     StatusTimer->Tick = [this] { StatusTimer_Timer(); };
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    Form_Load();
 }
 
 void FTPImage::Form_Load() {

@@ -57,7 +57,6 @@ NetConfig::NetConfig()
 
     connect(ok_button, &QPushButton::clicked, this, [this] { ok_button_Click(); });
     connect(Cancel_button, &QPushButton::clicked, this, [this] { Cancel_button_Click(); });
-    Form_Load();
 }
 
 void NetConfig::Form_Load() {
