@@ -1,8 +1,8 @@
 # Shared build helpers: module folders found on disk, tests named by their folder.
 include(GoogleTest)
 
-# Adds every direct subfolder of DIR (and DIR itself when it has sources of its own) that
-# carries a CMakeLists.txt, so a new module needs no edit outside its own folder.
+# Adds DIR when it carries a CMakeLists.txt of its own, otherwise every direct subfolder of it
+# that does, so a new module needs no edit outside its own folder.
 function(morvanel_add_subdirectories dir)
   set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
   if(EXISTS ${base}/CMakeLists.txt)
@@ -19,9 +19,9 @@ function(morvanel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# morvanel_module(NAME target SOURCES ... [SHARED] [LIBS ...])
-# A module library built from the listed sources (or, when none are listed, every .cpp of
-# the folder) carrying the project options.
+# morvanel_module(NAME target [SHARED] [OUTPUT_NAME name] [SOURCES ...] [LIBS ...])
+# A module library built from the listed sources (or, when none are listed, every .cpp and .h
+# of the folder) carrying the project options.
 function(morvanel_module)
   cmake_parse_arguments(M "SHARED" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT M_SOURCES)
@@ -62,7 +62,7 @@ function(morvanel_tests)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${T_NAME} PRIVATE project_options morvanel_test_support GTest::gtest ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE morvanel_test_support ${T_LIBS})
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX ${T_PREFIX}
     DISCOVERY_TIMEOUT 60
