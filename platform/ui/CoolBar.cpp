@@ -1,5 +1,7 @@
 #include "platform/ui/CoolBar.h"
 
+#include "platform/ui/KeyedItems.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -53,9 +55,7 @@ Band &CoolBar::Bands(int index) {
 }
 
 Band *CoolBar::Bands(const QString &key) {
-    for (auto &band : bands_)
-        if (band->key_.compare(key, Qt::CaseInsensitive) == 0) return band.get();
-    return nullptr;
+    return findByKey(bands_, key, EmptyKey::MatchesEmpty, &Band::Key);
 }
 
 Band &CoolBar::band(const QString &key) {

@@ -1,5 +1,7 @@
 #include "platform/ui/StatusBar.h"
 
+#include "platform/ui/KeyedItems.h"
+
 #include <QEvent>
 #include <QLabel>
 
@@ -44,10 +46,7 @@ StatusPanel &StatusBar::Panels(int index) {
 }
 
 StatusPanel *StatusBar::Panels(const QString &key) {
-    for (auto &panel : panels_)
-        if (!key.isEmpty() && panel->key_.compare(key, Qt::CaseInsensitive) == 0)
-            return panel.get();
-    return nullptr;
+    return findByKey(panels_, key, EmptyKey::NamesNothing, &StatusPanel::Key);
 }
 
 StatusPanel &StatusBar::panel(const QString &key) {

@@ -1,5 +1,7 @@
 #include "platform/ui/Toolbar.h"
 
+#include "platform/ui/KeyedItems.h"
+
 #include <QMenu>
 #include <QToolButton>
 
@@ -126,9 +128,7 @@ ButtonMenu &ToolbarButton::ButtonMenus(int index) {
 }
 
 ButtonMenu *ToolbarButton::ButtonMenus(const QString &key) {
-    for (auto &entry : menus_)
-        if (entry->Key.compare(key, Qt::CaseInsensitive) == 0) return entry.get();
-    return nullptr;
+    return findByKey(menus_, key, EmptyKey::MatchesEmpty, &ButtonMenu::Key);
 }
 
 Toolbar::Toolbar(QWidget *parent)
@@ -177,10 +177,7 @@ ToolbarButton &Toolbar::Buttons(int index) {
 }
 
 ToolbarButton *Toolbar::Buttons(const QString &key) {
-    for (auto &button : buttons_)
-        if (!key.isEmpty() && button->key_.compare(key, Qt::CaseInsensitive) == 0)
-            return button.get();
-    return nullptr;
+    return findByKey(buttons_, key, EmptyKey::NamesNothing, &ToolbarButton::Key);
 }
 
 ToolbarButton &Toolbar::button(const QString &key) {
