@@ -1,9 +1,10 @@
 #include "platform/animation/ClipDecoder.h"
 
+#include "platform/media/VideoPicture.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -88,19 +89,12 @@ private:
     }
 
     void keep(const AVFrame *frame) {
-        if (frame->width <= 0 || frame->height <= 0) return;
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr));
-        if (!scaler_) return;
-        QImage image(frame->width, frame->height, QImage::Format_RGB32);
-        if (image.isNull()) return;
-        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-        keptBytes_ += image.sizeInBytes();
-        clip_.frames.push_back(std::move(image));
+        SwsContext *scaler = scaler_.release();
+        std::optional<QImage> image = media::rgb32Picture(scaler, *frame);
+        scaler_.reset(scaler);
+        if (!image) return;
+        keptBytes_ += image->sizeInBytes();
+        clip_.frames.push_back(std::move(*image));
     }
 
     std::unique_ptr<AVFormatContext, FormatCloser> format_;

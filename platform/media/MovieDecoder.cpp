@@ -1,9 +1,10 @@
 #include "platform/media/MovieDecoder.h"
 
+#include "platform/media/VideoPicture.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -58,19 +59,7 @@ struct MovieDecoder::State {
         }
     }
 
-    std::optional<QImage> picture() {
-        const int width = frame->width;
-        const int height = frame->height;
-        scaler = sws_getCachedContext(scaler, width, height,
-                                      static_cast<AVPixelFormat>(frame->format), width, height,
-                                      AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler) return std::nullopt;
-        QImage image(width, height, QImage::Format_RGB32);
-        uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides);
-        return image;
-    }
+    std::optional<QImage> picture() { return rgb32Picture(scaler, *frame); }
 };
 
 MovieDecoder::MovieDecoder() = default;
