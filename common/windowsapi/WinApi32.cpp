@@ -1,5 +1,6 @@
 #include "common/windowsapi/WinApi32.h"
 
+#include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/shell/DiskSpace.h"
 #include "platform/shell/Programs.h"
@@ -7,17 +8,9 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QFileInfo>
-#include <limits>
 
 namespace windowsapi {
 namespace {
-
-std::int32_t checked32(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        throw basic::RuntimeError(basic::ErrOverflow);
-    return static_cast<std::int32_t>(value);
-}
 
 QString binaryDigits(std::uint64_t value, int minimumDigits) {
     return QString::number(value, 2).rightJustified(minimumDigits, QLatin1Char('0'));
@@ -72,9 +65,9 @@ std::int32_t SecondsToSeconds(std::int32_t seconds) {
 std::int32_t HmsToSeconds(std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
     std::int64_t hourTerm = std::int64_t{3600} * hours;
     if (hourTerm < 0) hourTerm = 0;
-    std::int64_t minuteTerm = checked32(std::int64_t{60} * minutes);
+    std::int64_t minuteTerm = basic::toInt32(std::int64_t{60} * minutes);
     if (minuteTerm < 0) minuteTerm = 0;
-    return checked32(checked32(hourTerm) + minuteTerm + seconds);
+    return basic::toInt32(basic::toInt32(hourTerm) + minuteTerm + seconds);
 }
 
 QString ByteToBitString(std::int16_t value) {
