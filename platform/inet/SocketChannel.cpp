@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -39,6 +38,22 @@ std::uint32_t errorFromErrno(int error) {
 
 int openSocket(int family) {
     return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+void sendWithoutDelay(int descriptor) {
+    const int noDelay = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+}
+
+using AddressQuery = int (*)(int, sockaddr *, socklen_t *);
+
+SocketAddress addressOf(int descriptor, AddressQuery query) {
+    SocketAddress address;
+    address.length = sizeof address.storage;
+    if (descriptor < 0 ||
+        query(descriptor, reinterpret_cast<sockaddr *>(&address.storage), &address.length) != 0)
+        return {};
+    return address;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -124,8 +139,7 @@ std::uint32_t SocketChannel::connectTo(const SocketAddress &address, int timeout
     close();
     descriptor_ = openSocket(address.storage.ss_family);
     if (descriptor_ < 0) return errorFromErrno(errno);
-    const int noDelay = 1;
-    ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    sendWithoutDelay(descriptor_);
     if (::connect(descriptor_, reinterpret_cast<const sockaddr *>(&address.storage),
                   address.length) == 0)
         return ErrNone;
@@ -220,31 +234,17 @@ std::unique_ptr<SocketChannel> SocketChannel::acceptFrom(const SocketAddress &ex
             ::close(accepted);
             continue;
         }
-        auto channel = std::make_unique<SocketChannel>(accepted);
-        const int noDelay = 1;
-        ::setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-        return channel;
+        sendWithoutDelay(accepted);
+        return std::make_unique<SocketChannel>(accepted);
     }
 }
 
 SocketAddress SocketChannel::localAddress() const {
-    SocketAddress address;
-    address.length = sizeof address.storage;
-    if (descriptor_ < 0 ||
-        ::getsockname(descriptor_, reinterpret_cast<sockaddr *>(&address.storage),
-                      &address.length) != 0)
-        return {};
-    return address;
+    return addressOf(descriptor_, ::getsockname);
 }
 
 SocketAddress SocketChannel::peerAddress() const {
-    SocketAddress address;
-    address.length = sizeof address.storage;
-    if (descriptor_ < 0 ||
-        ::getpeername(descriptor_, reinterpret_cast<sockaddr *>(&address.storage),
-                      &address.length) != 0)
-        return {};
-    return address;
+    return addressOf(descriptor_, ::getpeername);
 }
 
 } // namespace inet

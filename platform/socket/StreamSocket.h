@@ -22,7 +22,6 @@ public:
     // Sends what it can at once and queues the rest; false when the connection has failed.
     bool write(const QByteArray &data);
     QByteArray takeReceived();
-    qint64 bytesReceived() const { return received_.size(); }
     qint64 bytesToWrite() const { return unsent_.size() - sentOfUnsent_; }
     void close();
 
