@@ -1,6 +1,7 @@
 #include "platform/picturebox/PictureBox.h"
 
 #include "platform/basic/Twips.h"
+#include "platform/ui/Colors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,10 +16,6 @@ QStringList textLines(const QString &text) {
 }
 
 } // namespace
-
-QColor colorFromRgb(uint32_t rgb) {
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
@@ -53,7 +50,7 @@ void PictureBox::Print(const QString &text) {
     const QFontMetricsF metrics(font());
     QPainter painter(&image_);
     painter.setFont(font());
-    painter.setPen(colorFromRgb(ForeColor));
+    painter.setPen(ui::toQColor(ForeColor));
     // Lines after a break start at the left edge, like any printed line.
     qreal x = CurrentX;
     qreal y = CurrentY;
@@ -91,6 +88,6 @@ void PictureBox::resizeEvent(QResizeEvent *) {
 
 QImage PictureBox::blankDrawing(QSize size) const {
     QImage drawing(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    drawing.fill(colorFromRgb(BackColor));
+    drawing.fill(ui::toQColor(BackColor));
     return drawing;
 }

@@ -60,6 +60,3 @@ private:
     QImage image_;
     bool autoRedraw_ = false;
 };
-
-// The programs' colours (red in the low byte) as Qt colours and back.
-QColor colorFromRgb(uint32_t rgb);
