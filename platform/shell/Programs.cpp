@@ -17,11 +17,11 @@ bool startProgram(const QString &program, const QStringList &arguments) {
     return QProcess::startDetached(program, arguments);
 }
 
-bool startCommand(const QString &commandLine) {
+bool startCommand(const QString &commandLine, const QStringList &extraArguments) {
     QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.isEmpty()) return false;
     const QString program = parts.takeFirst();
-    return startProgram(program, parts);
+    return startProgram(program, parts + extraArguments);
 }
 
 bool openDocument(const QString &target) {
@@ -29,10 +29,7 @@ bool openDocument(const QString &target) {
     const QString opener =
         settings::getSetting(QStringLiteral("MORVANEL"), QStringLiteral("Shell"),
                              QStringLiteral("Opener"), QStringLiteral("xdg-open"));
-    QStringList parts = QProcess::splitCommand(opener);
-    if (parts.isEmpty()) return false;
-    const QString program = parts.takeFirst();
-    return startProgram(program, parts << target);
+    return startCommand(opener, {target});
 }
 
 } // namespace shell

@@ -13,8 +13,8 @@ bool startProgram(const QString &program, const QStringList &arguments = {});
 
 // A command line as a setting holds it ("hardinfo", "/opt/x/tool --flag"): split into the
 // program and its arguments at blanks, double quotes keeping blanks together, then started
-// detached.
-bool startCommand(const QString &commandLine);
+// detached, with extraArguments after its own.
+bool startCommand(const QString &commandLine, const QStringList &extraArguments = {});
 
 // Opens a file, folder or URL with the program the desktop chooses (the opener command,
 // setting "MORVANEL" / "Shell" / "Opener", default "xdg-open").

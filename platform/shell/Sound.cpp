@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace shell {
 
@@ -14,11 +13,7 @@ SoundResult playSound(const QString &wavPath) {
         const QString player = settings::getSetting(
             QStringLiteral("MORVANEL"), QStringLiteral("Sound"), QStringLiteral("Player"),
             QStringLiteral("ffplay -nodisp -autoexit -loglevel quiet"));
-        QStringList parts = QProcess::splitCommand(player);
-        if (!parts.isEmpty()) {
-            const QString program = parts.takeFirst();
-            if (startProgram(program, parts << wavPath)) return SoundResult::Played;
-        }
+        if (startCommand(player, {wavPath})) return SoundResult::Played;
     }
     QApplication::beep();
     return SoundResult::Beeped;
