@@ -85,11 +85,13 @@ void FtpConnection::close() {
     control_->close();
 }
 
+bool FtpConnection::refuseDuringTransfer() const {
+    if (control_->fileOpen) setLastError(ErrFtpTransferInProgress);
+    return control_->fileOpen;
+}
+
 bool FtpConnection::requireReply(const std::string &line, int firstDigit) {
-    if (control_->fileOpen) {
-        setLastError(ErrFtpTransferInProgress);
-        return false;
-    }
+    if (refuseDuringTransfer()) return false;
     const auto reply = control_->command(line);
     if (!reply) return false;
     if (reply->code / 100 != firstDigit) {
@@ -100,10 +102,7 @@ bool FtpConnection::requireReply(const std::string &line, int firstDigit) {
 }
 
 std::optional<QString> FtpConnection::currentDirectory() {
-    if (control_->fileOpen) {
-        setLastError(ErrFtpTransferInProgress);
-        return std::nullopt;
-    }
+    if (refuseDuringTransfer()) return std::nullopt;
     const auto reply = control_->command("PWD");
     if (!reply) return std::nullopt;
     const auto directory = parseDirectoryReply(reply->text);
@@ -138,14 +137,12 @@ std::unique_ptr<FtpRemoteFile> FtpConnection::openFileForWriting(const QString &
 }
 
 std::unique_ptr<SocketChannel> FtpConnection::openDataChannel(const std::string &storeCommand) {
-    if (storeCommand.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    // Refused before any data connection is set up for it.
+    if (FtpControlChannel::holdsLineBreak(storeCommand)) {
         setLastError(ErrInvalidParameter);
         return nullptr;
     }
-    if (control_->fileOpen) {
-        setLastError(ErrFtpTransferInProgress);
-        return nullptr;
-    }
+    if (refuseDuringTransfer()) return nullptr;
     return mode_ == FtpMode::Active ? openActiveData(storeCommand) : openPassiveData(storeCommand);
 }
 

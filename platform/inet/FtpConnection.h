@@ -50,6 +50,8 @@ public:
 private:
     FtpConnection(std::shared_ptr<FtpControlChannel> control, FtpMode mode);
     bool logIn(const QString &user, const QString &password);
+    // True, with the error left, while a remote file holds the control connection.
+    bool refuseDuringTransfer() const;
     bool requireReply(const std::string &line, int firstDigit);
     std::unique_ptr<SocketChannel> openDataChannel(const std::string &storeCommand);
     std::unique_ptr<SocketChannel> openActiveData(const std::string &storeCommand);

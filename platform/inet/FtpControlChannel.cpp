@@ -39,9 +39,12 @@ std::optional<FtpReply> FtpControlChannel::readReply() {
     }
 }
 
+bool FtpControlChannel::holdsLineBreak(const std::string &line) {
+    return line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
 std::optional<FtpReply> FtpControlChannel::command(const std::string &line) {
-    // A line break inside a name would let it smuggle a second command to the server.
-    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    if (holdsLineBreak(line)) {
         setLastError(ErrInvalidParameter);
         return std::nullopt;
     }

@@ -21,6 +21,8 @@ public:
     // are returned too, the caller reads on with readReply(). Sets the last error and last
     // response on failure; nothing when the command holds a line break.
     std::optional<FtpReply> command(const std::string &line);
+    // A line break inside a name would let it smuggle a second command to the server.
+    static bool holdsLineBreak(const std::string &line);
     std::optional<FtpReply> readReply();
     // Says goodbye without waiting for the answer, which is not worth a delay.
     void sendQuit();
