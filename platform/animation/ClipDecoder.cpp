@@ -1,5 +1,6 @@
 #include "platform/animation/ClipDecoder.h"
 
+#include "platform/media/StreamDecoding.h"
 #include "platform/media/VideoPicture.h"
 
 extern "C" {
@@ -51,11 +52,8 @@ public:
         const AVCodec *codec = nullptr;
         stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
         if (stream_ < 0 || !codec) return false;
-        codec_.reset(avcodec_alloc_context3(codec));
-        if (!codec_ ||
-            avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar) < 0 ||
-            avcodec_open2(codec_.get(), codec, nullptr) < 0)
-            return false;
+        codec_.reset(media::openDecoder(codec, format_->streams[stream_]->codecpar));
+        if (!codec_) return false;
         clip_.frameIntervalMs = intervalOf(format_->streams[stream_]);
         return true;
     }

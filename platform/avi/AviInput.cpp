@@ -1,5 +1,7 @@
 #include "platform/avi/AviInput.h"
 
+#include "platform/media/StreamDecoding.h"
+
 #include <QFile>
 #include <cstring>
 
@@ -112,14 +114,8 @@ FrameReader::FrameReader(AviInput &input, int streamIndex, int width, int height
     , height_(height) {
     const AVStream *s = input.stream(streamIndex);
     if (!s || width <= 0 || height <= 0) return;
-    const AVCodec *codec = avcodec_find_decoder(s->codecpar->codec_id);
-    if (!codec) return;
-    decoder_ = avcodec_alloc_context3(codec);
-    if (avcodec_parameters_to_context(decoder_, s->codecpar) < 0 ||
-        avcodec_open2(decoder_, codec, nullptr) < 0) {
-        avcodec_free_context(&decoder_);
-        return;
-    }
+    decoder_ = media::openDecoder(avcodec_find_decoder(s->codecpar->codec_id), s->codecpar);
+    if (!decoder_) return;
     decoded_ = av_frame_alloc();
     packet_ = av_packet_alloc();
     const int stride = stride24(width);
@@ -151,19 +147,8 @@ bool FrameReader::rewind() {
 
 // Decodes the next frame of the stream into decoded_.
 bool FrameReader::decodeNext() {
-    for (;;) {
-        const int received = avcodec_receive_frame(decoder_, decoded_);
-        if (received >= 0) return true;
-        if (received != AVERROR(EAGAIN) || drained_) return false;
-        const int read = av_read_frame(input_.format(), packet_);
-        if (read < 0) {
-            drained_ = true;
-            avcodec_send_packet(decoder_, nullptr);
-            continue;
-        }
-        if (packet_->stream_index == streamIndex_) avcodec_send_packet(decoder_, packet_);
-        av_packet_unref(packet_);
-    }
+    return media::decodeNextFrame(input_.format(), streamIndex_, decoder_, packet_, decoded_,
+                                  drained_);
 }
 
 const std::uint8_t *FrameReader::frame(std::int64_t n) {

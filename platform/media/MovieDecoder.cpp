@@ -1,5 +1,6 @@
 #include "platform/media/MovieDecoder.h"
 
+#include "platform/media/StreamDecoding.h"
 #include "platform/media/VideoPicture.h"
 
 extern "C" {
@@ -44,19 +45,7 @@ struct MovieDecoder::State {
 
     // The next decoded picture of the video stream into frame; false at the end.
     bool decodeNext() {
-        while (true) {
-            const int received = avcodec_receive_frame(codec, frame);
-            if (received == 0) return true;
-            if (received != AVERROR(EAGAIN) || drained) return false;
-            const int read = av_read_frame(format, packet);
-            if (read < 0) {
-                drained = true;
-                avcodec_send_packet(codec, nullptr);
-                continue;
-            }
-            if (packet->stream_index == streamIndex) avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
-        }
+        return decodeNextFrame(format, streamIndex, codec, packet, frame, drained);
     }
 
     std::optional<QImage> picture() { return rgb32Picture(scaler, *frame); }
@@ -84,10 +73,8 @@ bool MovieDecoder::open(const QString &fileName) {
         errorText_ = QStringLiteral("The movie has no video that can be shown");
         return false;
     }
-    state->codec = avcodec_alloc_context3(decoder);
-    if (!state->codec ||
-        avcodec_parameters_to_context(state->codec, state->stream()->codecpar) < 0 ||
-        avcodec_open2(state->codec, decoder, nullptr) < 0) {
+    state->codec = openDecoder(decoder, state->stream()->codecpar);
+    if (!state->codec) {
         errorText_ = QStringLiteral("The movie's video cannot be decoded");
         return false;
     }

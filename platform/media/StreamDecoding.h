@@ -1,0 +1,25 @@
+// The FFmpeg steps every reader of a movie's video here shares (the media player's decoder,
+// the animation clips, the AVI file calls): opening a stream's decoder and pulling its
+// pictures one at a time out of the file's packets.
+#pragma once
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVCodecParameters;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace media {
+
+// A decoder of codec set up from a stream's parameters and opened; null when there is no
+// codec or it cannot be opened. Free it with avcodec_free_context.
+AVCodecContext *openDecoder(const AVCodec *codec, const AVCodecParameters *parameters);
+
+// The next picture of stream streamIndex into frame, reading the file's packets as the decoder
+// needs them; false at the end. drained records that the packets ran out and the decoder was
+// told so: clear it after seeking.
+bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
+                     AVPacket *packet, AVFrame *frame, bool &drained);
+
+} // namespace media
