@@ -46,7 +46,11 @@ void ToolbarButton::setImage(const QString &key) {
     image_ = key;
     if (!action_) return;
     action_->setIcon(owner_.imageList() ? owner_.imageList()->image(key) : QIcon());
-    // A button with neither picture nor caption would be a blank square: show its tip.
+    showCaption();
+}
+
+// A button with neither picture nor caption would be a blank square: it shows its tip.
+void ToolbarButton::showCaption() {
     action_->setText(caption_.isEmpty() && action_->icon().isNull() ? action_->toolTip()
                                                                     : caption_);
 }
@@ -58,7 +62,7 @@ QString ToolbarButton::Caption() const {
 void ToolbarButton::setCaption(const QString &caption) {
     if (!action_) return;
     caption_ = caption;
-    action_->setText(caption.isEmpty() && action_->icon().isNull() ? action_->toolTip() : caption);
+    showCaption();
 }
 
 QString ToolbarButton::ToolTipText() const {

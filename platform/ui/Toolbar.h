@@ -81,6 +81,7 @@ private:
     friend class Toolbar;
     ToolbarButton(class Toolbar &owner, int index, const QString &key, ButtonStyle style);
     void syncChecked();
+    void showCaption();
 
     Toolbar &owner_;
     int index_;
