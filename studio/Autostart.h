@@ -66,7 +66,6 @@ private:
     QFrame *buildCountdownPage();
     QFrame *buildDatePage();
     void showClock();
-    QDateTime chosenMoment(bool &valid) const;
     void startOperation();
 };
 
