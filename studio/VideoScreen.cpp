@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <iterator>
 
 namespace studio {
 namespace {
@@ -33,6 +34,9 @@ using namespace msvideo;
 constexpr std::uint32_t IndexSizeForLongMovies = 324000;
 constexpr win::UINT SWP_NOSENDCHANGING = 0x0400;
 const QString StateFile = QStringLiteral("qnsr.qn3");
+// The audio panel's rate list, item by item.
+constexpr std::uint32_t AudioRates[] = {8000, 11025, 22050, 44100};
+constexpr int AudioRateCount = static_cast<int>(std::size(AudioRates));
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
@@ -183,7 +187,6 @@ void VideoScreen::showDriverCapabilities() {
     m.VideoMenu->item(2)->setEnabled(caps.fHasDlgVideoDisplay != 0);
     deviceButton("format").setEnabled(caps.fHasDlgVideoFormat != 0);
     m.VideoMenu->item(1)->setEnabled(caps.fHasDlgVideoFormat != 0);
-    deviceButton("display").setEnabled(caps.fHasDlgVideoDisplay != 0);
 }
 
 void VideoScreen::showAudioFormat() {
@@ -191,9 +194,8 @@ void VideoScreen::showAudioFormat() {
     Master &m = master();
     m.AudioChannels->setListIndex(format.nChannels == 1 ? 0 : 1);
     m.AudioBits->setListIndex(format.wBitsPerSample == 8 ? 0 : 1);
-    const std::uint32_t rates[] = {8000, 11025, 22050, 44100};
-    for (int index = 0; index < 4; ++index)
-        if (format.nSamplesPerSec == rates[index]) m.AudioRate->setListIndex(index);
+    for (int index = 0; index < AudioRateCount; ++index)
+        if (format.nSamplesPerSec == AudioRates[index]) m.AudioRate->setListIndex(index);
 }
 
 void VideoScreen::showMovieSettings() {
@@ -231,8 +233,6 @@ void VideoScreen::FitWindowToVideo() {
 }
 
 void VideoScreen::RefreshWindow() {
-    if (!connected()) return;
-    CapGetStatus(captureWindow(), Globals.CaptureStatus);
     FitWindowToVideo();
 }
 
@@ -343,10 +343,9 @@ void VideoScreen::fillAudioFormatFromPanel() {
     capture::WAVEFORMATEX &format = Globals.AudioFormat;
     format.wBitsPerSample = m.AudioBits->ListIndex() == 0 ? 8 : 16;
     format.nChannels = m.AudioChannels->ListIndex() == 0 ? 1 : 2;
-    const std::uint32_t rates[] = {8000, 11025, 22050, 44100};
     const int rateIndex = m.AudioRate->ListIndex();
-    if (rateIndex >= 0 && rateIndex < 4) {
-        format.nSamplesPerSec = rates[rateIndex];
+    if (rateIndex >= 0 && rateIndex < AudioRateCount) {
+        format.nSamplesPerSec = AudioRates[rateIndex];
         format.nAvgBytesPerSec = static_cast<capture::DWORD>(
             basic::toInt32(format.wBitsPerSample / 8.0 * format.nChannels * format.nSamplesPerSec));
     }
