@@ -146,34 +146,29 @@ Toolbar::~Toolbar() = default;
 
 ToolbarButton &Toolbar::addButton(const QString &key, const QString &caption, ButtonStyle style,
                                   const QString &image) {
-    const int index = static_cast<int>(buttons_.size()) + 1;
-    auto button = std::unique_ptr<ToolbarButton>(new ToolbarButton(*this, index, key, style));
-    ToolbarButton &added = *button;
+    ToolbarButton &added = appendButton(key, style);
     added.action_ = addAction(caption);
     added.caption_ = caption;
     added.action_->setCheckable(style == ButtonStyle::Check || style == ButtonStyle::ButtonGroup);
     connect(added.action_, &QAction::triggered, this, [this, &added] { userClicked(added); });
-    buttons_.push_back(std::move(button));
     if (!image.isEmpty()) added.setImage(image);
     return added;
 }
 
 void Toolbar::addSeparatorButton(const QString &key) {
-    const int index = static_cast<int>(buttons_.size()) + 1;
-    auto button = std::unique_ptr<ToolbarButton>(
-        new ToolbarButton(*this, index, key, ButtonStyle::Separator));
-    button->action_ = addSeparator();
-    buttons_.push_back(std::move(button));
+    appendButton(key, ButtonStyle::Separator).action_ = addSeparator();
 }
 
 ToolbarButton &Toolbar::addPlaceholder(const QString &key, QWidget *content) {
-    const int index = static_cast<int>(buttons_.size()) + 1;
-    auto button = std::unique_ptr<ToolbarButton>(
-        new ToolbarButton(*this, index, key, ButtonStyle::Placeholder));
-    button->action_ = addWidget(content);
-    ToolbarButton &added = *button;
-    buttons_.push_back(std::move(button));
+    ToolbarButton &added = appendButton(key, ButtonStyle::Placeholder);
+    added.action_ = addWidget(content);
     return added;
+}
+
+ToolbarButton &Toolbar::appendButton(const QString &key, ButtonStyle style) {
+    const int index = static_cast<int>(buttons_.size()) + 1;
+    buttons_.push_back(std::unique_ptr<ToolbarButton>(new ToolbarButton(*this, index, key, style)));
+    return *buttons_.back();
 }
 
 ToolbarButton &Toolbar::Buttons(int index) {

@@ -126,6 +126,7 @@ public:
 
 private:
     friend class ToolbarButton;
+    ToolbarButton &appendButton(const QString &key, ButtonStyle style);
     void userClicked(ToolbarButton &button);
     void releaseGroupOf(ToolbarButton &pressed);
 
