@@ -69,11 +69,7 @@ void WebServer::setOnline(bool online) {
     basic::resumeNext([&] { ConnAcceptor->Close(); });
     yieldToPendingEvents();
     if (!online) return;
-    try {
-        ConnAcceptor->Listen();
-    } catch (const basic::RuntimeError &error) {
-        Q_EMIT ListenFailed(error.number(), error.description());
-    }
+    listenReportingFailure();
     yieldToPendingEvents();
 }
 
@@ -255,22 +251,18 @@ void WebServer::sendOn(int index, const QByteArray &data) {
 }
 
 void WebServer::Socket_SendComplete(int index) {
-    const Connection *connection = connectionAt(index);
-    if (!connection) return;
-    const Winsock *element = connection->element;
-    releaseFromCount(index);
-    unloadElement(index, element);
+    endConnection(index);
 }
 
 void WebServer::Socket_Close(int index) {
-    const Connection *connection = connectionAt(index);
-    if (!connection) return;
-    const Winsock *element = connection->element;
-    releaseFromCount(index);
-    unloadElement(index, element);
+    endConnection(index);
 }
 
 void WebServer::Socket_Error(int index, int /*number*/, const QString & /*description*/) {
+    endConnection(index);
+}
+
+void WebServer::endConnection(int index) {
     const Connection *connection = connectionAt(index);
     if (!connection) return;
     const Winsock *element = connection->element;
@@ -342,6 +334,10 @@ void WebServer::unloadElementAt(int index) {
 void WebServer::relisten() {
     basic::resumeNext([&] { ConnAcceptor->Close(); });
     yieldToPendingEvents();
+    listenReportingFailure();
+}
+
+void WebServer::listenReportingFailure() {
     try {
         ConnAcceptor->Listen();
     } catch (const basic::RuntimeError &error) {

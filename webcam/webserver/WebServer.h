@@ -119,8 +119,9 @@ private:
     bool isFreeIndex(int index) const;
     void acceptOn(int index, int requestId);
     void handleRequest(int index, const QByteArray &raw);
-    void actOn(int index, const RouteDecision &decision);
     void sendOn(int index, const QByteArray &data);
+    // Out of the count and unloaded: the connection is over, however it ended.
+    void endConnection(int index);
     void closeExpiredConnections();
     int sweepIntervalMs() const;
     void connectionExpired(int index, const winsock::Winsock *element);
@@ -129,6 +130,7 @@ private:
     void loadElement(int index);
     void unloadElementAt(int index);
     void relisten();
+    void listenReportingFailure();
     Connection *connectionAt(int index);
     const Connection *connectionAt(int index) const;
     void yieldToPendingEvents();
