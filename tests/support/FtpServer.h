@@ -29,7 +29,6 @@ public:
     QString host() const { return options_.host; }
     QString user() const { return options_.user; }
     QString password() const { return options_.password; }
-    QString root() const { return root_.path(); }
     // A path under the server's root ("up/a.jpg").
     QString file(const QString &relative) const { return root_.filePath(relative); }
     // Makes a folder under the root, parents included.
