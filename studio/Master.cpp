@@ -914,62 +914,9 @@ void Master::PickStampColor(const QString &buttonKey) {
     paintSwatches();
 }
 
-// ---------------------------------------------------------------------------------------
-// Calls into modules that arrive later. Each does nothing until its module exists; the
-// comment names what will be called here.
-
-// Capture modes: SelectMovieMode shows the band "movie", hides the other capture bands and
-// presses the matching main-toolbar button.
-void Master::SelectMovieMode() {
-    studio::SelectMovieMode();
-}
-// Capture modes: SelectImageMode.
-void Master::SelectImageMode() {
-    studio::SelectImageMode();
-}
-// Capture modes: SelectMultipleImageMode.
-void Master::SelectMultipleImageMode() {
-    studio::SelectMultipleImageMode();
-}
-// Capture modes: SelectAviBuilderMode.
-void Master::SelectAviBuilderMode() {
-    studio::SelectAviBuilderMode();
-}
 // AVI builder: ClearAVIBuilder empties the bitmap list and resets its tools.
 void Master::ClearAVIBuilder() {
     ClearBitmapList();
-}
-// Device menu: BuildDeviceMenu fills the "device" button's drop-down with the drivers.
-void Master::BuildDeviceMenu() {
-    studio::BuildDeviceMenu();
-}
-// Device menu: DeviceMenuCommand connects a driver, shows device information or unplugs.
-void Master::DeviceMenuCommand(int driverIndex, const QString &tag) {
-    studio::DeviceMenuCommand(driverIndex, tag);
-}
-// Capture modes: InitCaptureFilename derives the capture file name from the mode.
-void Master::InitCaptureFilename() {
-    studio::InitCaptureFilename();
-}
-// Loading capture parameters: LoadCaptureParameters applies a parameter file to the window.
-void Master::LoadCaptureParameters(const QString &fileName) {
-    studio::LoadCaptureParameters(fileName);
-}
-// Capture parameter file: SaveCaptureParameters writes the window's set-up to a file.
-void Master::SaveCaptureParameters(const QString &fileName) {
-    studio::SaveCaptureParameters(fileName);
-}
-// Running an operation: RunOperation starts or stops a recording or series.
-void Master::RunOperation(bool start) {
-    studio::RunOperation(start);
-}
-// Multiple-image shot: ShootMultipleImage takes one shot of the running series.
-void Master::ShootMultipleImage() {
-    studio::ShootMultipleImage();
-}
-// Capture status: UpdateCaptureStatus shows the capture window's last status.
-void Master::UpdateCaptureStatus(std::int16_t statusId) {
-    studio::UpdateCaptureStatus(statusId);
 }
 // Capture window: the capturing-now flag of the last capture status.
 bool Master::captureRunning() const {
@@ -1003,22 +950,6 @@ void Master::VideoScreenCommand(const QString &command) {
         screen.VideoDisplay();
     else if (command == QLatin1String("VideoCompressionDialog"))
         screen.VideoCompressionDialog();
-}
-// Snapshots: SnapshotToImageWindow.
-void Master::SnapshotToImageWindow() {
-    studio::SnapshotToImageWindow();
-}
-// Snapshots: SnapshotToClipboard.
-void Master::SnapshotToClipboard() {
-    studio::SnapshotToClipboard();
-}
-// Capture modes: ChooseMovieFilename.
-void Master::ChooseMovieFilename() {
-    studio::ChooseMovieFilename();
-}
-// Capture modes: SetAudioEnabled.
-void Master::SetAudioEnabled(bool enabled) {
-    studio::SetAudioEnabled(enabled);
 }
 // Movie viewer: a new MovieViewer playing the file, captioned with its title.
 void Master::OpenMovieViewer(const QString &fileName, const QString &fileTitle) {

@@ -142,28 +142,11 @@ private:
     void updateDiskPanels();
     void arrangeChildren(Qt::Orientation orientation);
 
-    // Calls into the capture core and the still-image side, made here as those modules
-    // arrive; until then each does nothing.
-    void SelectMovieMode();
-    void SelectImageMode();
-    void SelectMultipleImageMode();
-    void SelectAviBuilderMode();
-    void BuildDeviceMenu();
-    void DeviceMenuCommand(int driverIndex, const QString &tag);
-    void InitCaptureFilename();
-    void LoadCaptureParameters(const QString &fileName);
-    void SaveCaptureParameters(const QString &fileName);
-    void RunOperation(bool start);
-    void ShootMultipleImage();
-    void UpdateCaptureStatus(std::int16_t statusId);
+    // Calls into the capture window and the studio's other windows.
     bool captureRunning() const;
     bool videoScreenIsVfw() const;
     void UnloadVideoScreen();
     void VideoScreenCommand(const QString &command);
-    void SnapshotToImageWindow();
-    void SnapshotToClipboard();
-    void ChooseMovieFilename();
-    void SetAudioEnabled(bool enabled);
     void OpenMovieViewer(const QString &fileName, const QString &fileTitle);
     void OpenCaptureFile();
     void SaveCaptureFile();
