@@ -68,7 +68,6 @@ void SelectMovieMode() {
 
 void SelectImageMode() {
     pressModeButton(Mode::Image);
-    setBand("operation", true);
     setRecordButton("pause", "Capture");
     showCaptureBand("image");
     setBand("operation", true);
@@ -85,11 +84,8 @@ void SelectMultipleImageMode() {
 
 void SelectAviBuilderMode() {
     pressModeButton(Mode::AviBuilder);
-    setBand("movie", false);
-    setBand("image", false);
-    setBand("multiple", false);
+    showCaptureBand("avibuilder");
     setBand("operation", false);
-    setBand("avibuilder", true);
 }
 
 void SetAudioEnabled(bool enabled) {
