@@ -98,33 +98,21 @@ void takeShot() {
     stampPreview(picture);
 
     const int output = m.MultipleImageMode->ListIndex();
-    QString fileName;
-    switch (output) {
-    case NumberedBmp:
-        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
-        m.StatusString->setCaption(QStringLiteral("Writing... ") + fileName);
-        writeBmp(picture, fileName);
-        break;
-    case NumberedJpeg:
-        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
-        SaveImageAsJpeg(picture, fileName);
-        break;
-    case SameBmp:
-        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
-        m.StatusString->setCaption(QStringLiteral("Refresh... ") + fileName);
-        writeBmp(picture, fileName);
-        break;
-    case SameJpeg:
-        fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
-        SaveImageAsJpeg(picture, fileName);
-        break;
-    case Clipboard:
+    if (output == Clipboard) {
         clipboard::clear(clipboard::Target::Desktop);
         clipboard::setFrame(picture.Image(), clipboard::Target::Desktop);
         preview.setWindowTitle(QStringLiteral("Clipboard"));
         return;
-    default:
-        return;
+    }
+    if (output < NumberedBmp || output > SameJpeg) return;
+    const QString fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
+    if (output == NumberedJpeg || output == SameJpeg) {
+        SaveImageAsJpeg(picture, fileName);
+    } else {
+        m.StatusString->setCaption((output == NumberedBmp ? QStringLiteral("Writing... ")
+                                                          : QStringLiteral("Refresh... ")) +
+                                   fileName);
+        writeBmp(picture, fileName);
     }
     preview.setWindowTitle(fileName);
     if (m.MultipleImageToolbar->button(QStringLiteral("ftp")).down())
@@ -140,10 +128,6 @@ QString ShotFileName(const QString &captureFileName, int output, int imageNumber
     if (output == NumberedBmp || output == NumberedJpeg)
         return stem + QStringLiteral("%1").arg(imageNumber, 5, 10, QLatin1Char('0')) + extension;
     return stem + extension;
-}
-
-bool shotRunning() {
-    return running;
 }
 
 void ShootMultipleImage() {

@@ -13,7 +13,6 @@ namespace studio {
 // runs its own loop) is dropped: every shot taken gets its own number, and the upload
 // window never opens twice.
 void ShootMultipleImage();
-bool shotRunning();
 
 // Shows the modal upload window for the file and returns when it has closed.
 void UploadImageByFtp(const QString &localPath, const QString &remoteName);
