@@ -32,6 +32,13 @@ QString progressText(qint64 sent, qint64 size) {
            QString::number(size) + QStringLiteral(" bytes");
 }
 
+bool failedRead(const QFile &local) {
+    UploadProgressText = QStringLiteral("Error:Cannot read the local file ") + local.fileName() +
+                         QStringLiteral(": ") + local.errorString();
+    FtpRemoteFile.reset();
+    return false;
+}
+
 bool failedWrite() {
     ShowInternetError(inet::lastError());
     FtpRemoteFile.reset();
@@ -83,12 +90,7 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     char block[BlockBytes];
     inet::TransferPacer pacer;
     for (qint64 k = 0; k < size / BlockBytes; ++k) {
-        if (local.read(block, BlockBytes) != BlockBytes) {
-            UploadProgressText = QStringLiteral("Error:Cannot read the local file ") + localPath +
-                                 QStringLiteral(": ") + local.errorString();
-            FtpRemoteFile.reset();
-            return false;
-        }
+        if (local.read(block, BlockBytes) != BlockBytes) return failedRead(local);
         // The remote file may have been closed by a Cancel while events ran.
         if (!FtpRemoteFile || !FtpRemoteFile->write(block, BlockBytes)) return failedWrite();
         pacer.blockDone();
@@ -98,12 +100,7 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
         UploadProgressText = progressText(sent, size);
     }
     const qint64 rest = size % BlockBytes;
-    if (local.read(block, rest) != rest) {
-        UploadProgressText = QStringLiteral("Error:Cannot read the local file ") + localPath +
-                             QStringLiteral(": ") + local.errorString();
-        FtpRemoteFile.reset();
-        return false;
-    }
+    if (local.read(block, rest) != rest) return failedRead(local);
     if (!FtpRemoteFile || !FtpRemoteFile->write(block, static_cast<std::size_t>(rest)))
         return failedWrite();
     local.close();
