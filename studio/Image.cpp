@@ -224,15 +224,11 @@ void Image::SaveImageFile() {
     QString fileName = DialogBox.FileName;
     if (!lastThreeAre(fileName, "bmp") && !lastThreeAre(fileName, "jpg"))
         fileName += DialogBox.FilterIndex == 2 ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
-    const QString title = QFileInfo(fileName).fileName();
-    if (lastThreeAre(fileName, "bmp")) {
-        setWindowTitle(title);
-        if (!MasterImage->Image().save(fileName, "BMP"))
-            ProgressMessage(QStringLiteral("Error writing ") + fileName);
-    } else {
-        setWindowTitle(title);
+    setWindowTitle(QFileInfo(fileName).fileName());
+    if (!lastThreeAre(fileName, "bmp"))
         SaveImageAsJpeg(*MasterImage, fileName);
-    }
+    else if (!MasterImage->Image().save(fileName, "BMP"))
+        ProgressMessage(QStringLiteral("Error writing ") + fileName);
 }
 
 void Image::ResetImage() {
