@@ -27,12 +27,6 @@ QString testCardGraph(const VideoFormat &format) {
         .arg(format.framesPerSecond, 0, 'f', 3);
 }
 
-QString avErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
 std::shared_ptr<AVPacket> sharedPacket(AVPacket *packet) {
     return {packet, [](AVPacket *p) { av_packet_free(&p); }};
 }

@@ -2,6 +2,7 @@
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
@@ -14,6 +15,12 @@ void registerAvDevices() {
         return true;
     }();
     (void)registered;
+}
+
+QString avErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
 }
 
 } // namespace capture

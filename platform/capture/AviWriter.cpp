@@ -1,5 +1,7 @@
 #include "platform/capture/AviWriter.h"
 
+#include "platform/capture/AvDevices.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +18,6 @@ extern "C" {
 
 namespace capture {
 namespace {
-
-QString avErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
 
 void freeSharedFrame(void *owner, std::uint8_t *) {
     delete static_cast<std::shared_ptr<const std::uint8_t> *>(owner);
