@@ -40,7 +40,7 @@ RouteDecision RequestRouter::route(const QByteArray &raw, const RequestOrigin &o
     if (decision.secure)
         routeSecured(decision, request.basicCredentials, origin);
     else
-        routeOpen(decision, origin);
+        routeCommandOrFile(decision, QString(), origin);
     if (namesServer(decision.action))
         decision.serverName =
             request.hostName ? *request.hostName : (origin.localIp ? origin.localIp() : QString());
@@ -80,10 +80,11 @@ bool RequestRouter::answerBuiltinPage(const QString &path, bool wap, const Reque
     return true;
 }
 
-void RequestRouter::routeOpen(RouteDecision &decision, const RequestOrigin &origin) const {
-    if (raiseCommand(decision, ExecuteKeyword, Action::Execute) ||
-        raiseCommand(decision, ExecKeyword, Action::ExecuteV2) ||
-        raiseCommand(decision, VideoSpyKeyword, Action::VideoSpy))
+void RequestRouter::routeCommandOrFile(RouteDecision &decision, const QString &keywordPrefix,
+                                       const RequestOrigin &origin) const {
+    if (raiseCommand(decision, keywordPrefix + ExecuteKeyword, Action::Execute) ||
+        raiseCommand(decision, keywordPrefix + ExecKeyword, Action::ExecuteV2) ||
+        raiseCommand(decision, keywordPrefix + VideoSpyKeyword, Action::VideoSpy))
         return;
     serveOrFilter(decision, origin);
 }
@@ -111,10 +112,7 @@ void RequestRouter::routeSecured(RouteDecision &decision,
         raiseCommand(decision, Slash + VideoSpyKeyword, Action::VideoSpy);
         break;
     case Grant::ConfiguredUser:
-        if (!raiseCommand(decision, Slash + ExecuteKeyword, Action::Execute) &&
-            !raiseCommand(decision, Slash + ExecKeyword, Action::ExecuteV2) &&
-            !raiseCommand(decision, Slash + VideoSpyKeyword, Action::VideoSpy))
-            serveOrFilter(decision, origin);
+        routeCommandOrFile(decision, Slash, origin);
         break;
     }
     if (decision.action == Action::VideoSpy) {

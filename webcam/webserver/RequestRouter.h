@@ -65,7 +65,10 @@ private:
 
     bool answerBuiltinPage(const QString &path, bool wap, const RequestOrigin &origin,
                            RouteDecision &decision) const;
-    void routeOpen(RouteDecision &decision, const RequestOrigin &origin) const;
+    // A command when the path holds one of the keywords (each behind keywordPrefix), otherwise
+    // the file or the filter.
+    void routeCommandOrFile(RouteDecision &decision, const QString &keywordPrefix,
+                            const RequestOrigin &origin) const;
     void routeSecured(RouteDecision &decision, const std::optional<QString> &basicCredentials,
                       const RequestOrigin &origin) const;
     Grant grantOf(const Credentials &credentials, const QString &path) const;
