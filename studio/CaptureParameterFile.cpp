@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -27,7 +28,6 @@ constexpr int PositionCount = 6;
 constexpr int MultipleImageTypeCount = 6;
 constexpr int AviRateCount = 30;
 constexpr int32_t MaxPort = 65535;
-constexpr int AudioRates[] = {8000, 11025, 22050, 44100};
 constexpr std::string_view AviOtherInfoKeys[AviOtherInfoCount] = {
     "Copyright", "Artist", "Subject", "Product", "Source", "Comments"};
 
@@ -163,7 +163,8 @@ void writeMovieMode(FileWriter &out, const CaptureParameters &p, AdvancedSection
     out.key("Audio", yesNo(p.audio));
     out.number("Audio Channels", p.audioChannelsIndex.value_or(-1) + 1);
     out.number("Audio Bits", (p.audioBitsIndex.value_or(-1) + 1) * 8);
-    if (p.audioRateIndex && *p.audioRateIndex >= 0 && *p.audioRateIndex < 4)
+    if (p.audioRateIndex && *p.audioRateIndex >= 0 &&
+        *p.audioRateIndex < static_cast<int>(std::size(AudioRates)))
         out.key("Audio Rate", QByteArray::number(AudioRates[*p.audioRateIndex]));
     writeAviOtherInformation(out, p);
     out.section("Movie Options");
@@ -452,7 +453,7 @@ void readMovieKeys(const ParameterReader &in, CaptureParameters &p, AdvancedSect
     p.audioBitsIndex = in.number("Audio Bits", "8") == 8 ? 0 : 1;
     const double rate = in.number("Audio Rate", "8000");
     p.audioRateIndex = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(AudioRates)); ++i)
         if (rate == AudioRates[i]) p.audioRateIndex = i;
     readAviOtherInformation(in, p);
     p.movieFrameRate = readMovieFrameRate(in);

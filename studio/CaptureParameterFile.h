@@ -57,6 +57,8 @@ struct AdvancedCaptureSettings {
 };
 
 constexpr int AviOtherInfoCount = 6; // copyright, artist, subject, product, source, comments
+// The audio panel's sample rates, item by item: the list index a file's "Audio Rate" maps to.
+inline constexpr std::uint32_t AudioRates[] = {8000, 11025, 22050, 44100};
 
 // Everything a file carries. The defaults are those a reader applies for missing keys. List
 // indexes are optional: to the writer nullopt means no entry is chosen, from the reader it

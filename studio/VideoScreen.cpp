@@ -33,9 +33,9 @@ using namespace msvideo;
 
 constexpr std::uint32_t IndexSizeForLongMovies = 324000;
 constexpr win::UINT SWP_NOSENDCHANGING = 0x0400;
-const QString StateFile = QStringLiteral("qnsr.qn3");
-// The audio panel's rate list, item by item.
-constexpr std::uint32_t AudioRates[] = {8000, 11025, 22050, 44100};
+// The state file that carries the panels' set-up across a change of driver.
+const QLatin1StringView StateFile(ConnectionStateFileName.data(),
+                                  static_cast<qsizetype>(ConnectionStateFileName.size()));
 constexpr int AudioRateCount = static_cast<int>(std::size(AudioRates));
 
 void letPendingEventsRun() {
