@@ -41,8 +41,6 @@ public:
     // Writes what is still owed (header, encoder's last frames, index) and closes the file.
     HRESULT finish();
 
-    bool hasStream() const { return stream_ != nullptr; }
-
 private:
     struct Picture {
         int width = 0;
