@@ -35,8 +35,7 @@ bool FtpRemoteFile::flush() {
 }
 
 bool FtpRemoteFile::write(const char *bytes, std::size_t length) {
-    if (closed_ || failed_) return fail(ErrInternetOperationCancelled);
-    if (!control_->isOpen()) return fail(ErrInternetOperationCancelled);
+    if (closed_ || failed_ || !control_->isOpen()) return fail(ErrInternetOperationCancelled);
     pending_.append(bytes, length);
     if (pending_.size() >= PacketBytes) return flush();
     return true;
