@@ -57,12 +57,10 @@ void addBitmap(const QString &path, BitmapSource source) {
     cDib dib;
     if (!dib.CreateFromFile(path)) return;
     ui::ListBox &list = *band().lstDIBList;
-    if (!BuilderState.FormatFixed) {
-        BuilderState = {true, dib.Width(), dib.Height(), dib.BitCount()};
-        showInPreview(path);
-        list.AddItem(path);
-    } else if (dib.Width() == BuilderState.FirstWidth && dib.Height() == BuilderState.FirstHeight &&
-               dib.BitCount() == BuilderState.FirstBitCount) {
+    // The first bitmap sets the format the others must have.
+    if (!BuilderState.FormatFixed) BuilderState = {true, dib.Width(), dib.Height(), dib.BitCount()};
+    if (dib.Width() == BuilderState.FirstWidth && dib.Height() == BuilderState.FirstHeight &&
+        dib.BitCount() == BuilderState.FirstBitCount) {
         showInPreview(path);
         list.AddItem(path);
     } else if (source == BitmapSource::Dialog) {
