@@ -203,17 +203,16 @@ void Autostart::start_Click() {
         Globals.AutostartMinutes = static_cast<std::int16_t>(cmin->Value());
         Globals.AutostartSeconds = static_cast<std::int16_t>(csec->Value());
         tcountdown->setEnabled(true);
-        start->setVisible(false);
         for (ui::UpDown *upDown : {chor, cmin, csec})
             upDown->setVisible(false);
     } else {
         tdata->setEnabled(true);
-        start->setVisible(false);
         for (ui::UpDown *upDown : {bh, bm, bs})
             upDown->setVisible(false);
         for (ui::ComboBox *box : {mes, ano, dia})
             box->setEnabled(false);
     }
+    start->setVisible(false);
     counttag->setEnabled(false);
 }
 
