@@ -1,5 +1,6 @@
 #include "platform/avi/AviOutput.h"
 
+#include "platform/avi/AviMuxing.h"
 #include "platform/avi/Compressors.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -53,10 +53,8 @@ AviOutput::~AviOutput() {
 
 HRESULT AviOutput::create(const QString &path) {
     release();
-    if (avformat_alloc_output_context2(&output_, nullptr, "avi", nullptr) < 0 || !output_)
-        return AVIERR_UNSUPPORTED;
-    // Bitmaps keep their rows bottom-up, and so does the file.
-    av_opt_set_int(output_->priv_data, "flipped_raw_rgb", 1, 0);
+    output_ = newAviOutput();
+    if (!output_) return AVIERR_UNSUPPORTED;
     if (avio_open(&output_->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
         release();
         return AVIERR_FILEOPEN;
@@ -105,14 +103,8 @@ HRESULT AviOutput::setFormat(std::span<const std::uint8_t> bitmapInfo,
 
     const FOURCC handler = options ? options->fccHandler : 0;
     if (isFullFrames(handler)) {
-        AVCodecParameters *p = stream_->codecpar;
-        p->codec_type = AVMEDIA_TYPE_VIDEO;
-        p->codec_id = AV_CODEC_ID_RAWVIDEO;
-        p->codec_tag = 0; // BI_RGB
-        p->format = pixelFormatOf(picture.bitCount);
-        p->bits_per_coded_sample = picture.bitCount;
-        p->width = picture.width;
-        p->height = picture.height;
+        describeRawVideo(*stream_->codecpar, pixelFormatOf(picture.bitCount), picture.bitCount,
+                         picture.width, picture.height);
         return AVIERR_OK;
     }
     const Compressor *compressor = compressorOf(handler);
@@ -156,13 +148,9 @@ HRESULT AviOutput::writeHeader() {
     if (headerWritten_) return AVIERR_OK;
     if (!stream_->codecpar->width) {
         // A stream that never got a format: an empty movie of the frame's size.
-        AVCodecParameters *p = stream_->codecpar;
-        p->codec_type = AVMEDIA_TYPE_VIDEO;
-        p->codec_id = AV_CODEC_ID_RAWVIDEO;
-        p->format = AV_PIX_FMT_BGR24;
-        p->bits_per_coded_sample = 24;
-        p->width = std::max(1, header_.rcFrame.right - header_.rcFrame.left);
-        p->height = std::max(1, header_.rcFrame.bottom - header_.rcFrame.top);
+        describeRawVideo(*stream_->codecpar, AV_PIX_FMT_BGR24, 24,
+                         std::max(1, header_.rcFrame.right - header_.rcFrame.left),
+                         std::max(1, header_.rcFrame.bottom - header_.rcFrame.top));
     }
     if (avformat_write_header(output_, nullptr) < 0) return AVIERR_FILEWRITE;
     headerWritten_ = true;

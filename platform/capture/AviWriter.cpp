@@ -1,5 +1,6 @@
 #include "platform/capture/AviWriter.h"
 
+#include "platform/avi/AviMuxing.h"
 #include "platform/capture/AvDevices.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -75,9 +75,8 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     path_ = target.absoluteFilePath();
     partPath_ = path_ + ".part";
 
-    if (avformat_alloc_output_context2(&output_, nullptr, "avi", nullptr) < 0 || !output_)
-        return fail(QStringLiteral("AVI output is not available"));
-    av_opt_set_int(output_->priv_data, "flipped_raw_rgb", 1, 0);
+    output_ = avi::newAviOutput();
+    if (!output_) return fail(QStringLiteral("AVI output is not available"));
     stream_ = avformat_new_stream(output_, nullptr);
     AVRational timeBase{static_cast<int>(microSecondsPerFrame), 1000000};
     av_reduce(&timeBase.num, &timeBase.den, timeBase.num, timeBase.den, INT32_MAX);
@@ -86,18 +85,10 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     frameTimeDen_ = timeBase.den;
     stream_->avg_frame_rate = av_inv_q(timeBase);
     stream_->r_frame_rate = stream_->avg_frame_rate;
-    if (codecName.isEmpty()) {
-        AVCodecParameters *p = stream_->codecpar;
-        p->codec_type = AVMEDIA_TYPE_VIDEO;
-        p->codec_id = AV_CODEC_ID_RAWVIDEO;
-        p->codec_tag = 0; // BI_RGB
-        p->format = AV_PIX_FMT_BGR24;
-        p->bits_per_coded_sample = 24;
-        p->width = width;
-        p->height = height;
-    } else if (!openEncoder(codecName, width, height)) {
+    if (codecName.isEmpty())
+        avi::describeRawVideo(*stream_->codecpar, AV_PIX_FMT_BGR24, 24, width, height);
+    else if (!openEncoder(codecName, width, height))
         return false;
-    }
     if (sound) addSoundStream(*sound);
     const int opened =
         avio_open(&output_->pb, QFile::encodeName(partPath_).constData(), AVIO_FLAG_WRITE);
