@@ -34,6 +34,17 @@ std::int32_t floorToInt(double value) {
     return static_cast<std::int32_t>(std::floor(value));
 }
 
+// Where the pixel's blue byte lies in the section's bottom-up rows; -1 outside the picture
+// or when the section holds none.
+std::ptrdiff_t pixelOffset(const cDIBSection &section, std::int32_t x, std::int32_t y) {
+    if (!section.DIBSectionBitsPtr() || x < 0 || y < 0 || x >= section.Width() ||
+        y >= section.Height())
+        return -1;
+    return static_cast<std::ptrdiff_t>(section.Height() - 1 - y) *
+               static_cast<std::ptrdiff_t>(section.BytesPerScanLine()) +
+           static_cast<std::ptrdiff_t>(3 * x);
+}
+
 struct Span {
     std::int32_t first, last;
 };
@@ -74,23 +85,16 @@ std::int32_t GetBlue(std::int32_t color) {
 }
 
 std::int32_t readPixel(const cDIBSection &section, std::int32_t x, std::int32_t y) {
-    const std::uint8_t *bits = section.DIBSectionBitsPtr();
-    if (!bits || x < 0 || y < 0 || x >= section.Width() || y >= section.Height())
-        return InvalidColor;
-    const std::uint8_t *p = bits +
-                            static_cast<std::size_t>(section.Height() - 1 - y) *
-                                static_cast<std::size_t>(section.BytesPerScanLine()) +
-                            static_cast<std::size_t>(3 * x);
+    const std::ptrdiff_t at = pixelOffset(section, x, y);
+    if (at < 0) return InvalidColor;
+    const std::uint8_t *p = section.DIBSectionBitsPtr() + at;
     return p[2] + 256 * p[1] + 65536 * p[0];
 }
 
 void writePixel(cDIBSection &section, std::int32_t x, std::int32_t y, std::int32_t color) {
-    std::uint8_t *bits = section.DIBSectionBitsPtr();
-    if (!bits || x < 0 || y < 0 || x >= section.Width() || y >= section.Height()) return;
-    std::uint8_t *p = bits +
-                      static_cast<std::size_t>(section.Height() - 1 - y) *
-                          static_cast<std::size_t>(section.BytesPerScanLine()) +
-                      static_cast<std::size_t>(3 * x);
+    const std::ptrdiff_t at = pixelOffset(section, x, y);
+    if (at < 0) return;
+    std::uint8_t *p = section.DIBSectionBitsPtr() + at;
     const auto c = static_cast<std::uint32_t>(color);
     p[2] = static_cast<std::uint8_t>(c & 0xFF);
     p[1] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
