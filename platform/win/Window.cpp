@@ -84,8 +84,8 @@ void startCaptionDrag(QWidget *widget) {
 HWND registerWindow(QWidget *widget, WNDPROC proc) {
     if (!widget) return 0;
     const HWND existing = widget->property(HandleProperty).toInt();
-    if (existing && recordOf(existing)) {
-        if (proc) recordOf(existing)->proc = proc;
+    if (WindowRecord *record = recordOf(existing)) { // no window has handle 0
+        if (proc) record->proc = proc;
         return existing;
     }
     const HWND handle = nextHandle();
