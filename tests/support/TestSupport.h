@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
+#include <functional>
 
 namespace testing_support {
 
@@ -27,6 +27,9 @@ QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 // Bytes no compression or line ending can hide a fault in, for uploads and copies.
 QByteArray randomBytes(qsizetype size);
+
+// Lets events run until done() holds or the time is up; done()'s last answer.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000);
 
 // Points the settings store at a fresh folder for the rest of the process.
 void isolateSettings();

@@ -3,6 +3,7 @@
 #include "platform/socket/Winsock.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/socket/WinsockArray.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,12 +22,7 @@ using winsock::WinsockArray;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testing_support::waitUntil;
 
 // A listener on a free loopback port whose connection requests are accepted on elements of
 // an array, 1 and up.

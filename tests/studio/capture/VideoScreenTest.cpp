@@ -28,15 +28,7 @@ using testing_support::writeFile;
 
 namespace {
 
-// Lets the program run until the condition holds or the deadline passes.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 15000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using testing_support::waitUntil;
 
 capture::CAPSTATUS captureStatus() {
     capture::CAPSTATUS status;

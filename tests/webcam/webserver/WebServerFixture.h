@@ -17,12 +17,7 @@ inline QString fixtureFolder(const QString &name) {
            QLatin1Char('/');
 }
 
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testing_support::waitUntil;
 
 // A writable copy of the fixture web root inside a temporary folder: <temp>/www/.
 class WebRootCopy {
