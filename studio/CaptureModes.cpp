@@ -39,15 +39,15 @@ void showCaptureBand(const char *shown) {
         setBand(key, qstrcmp(key, shown) == 0);
 }
 
-bool bandVisible(const char *key) {
-    return master().MasterBar->band(QString::fromLatin1(key)).Visible();
-}
-
 void showFileNamePanel(const QString &text) {
     master().MasterStatus->panel(QStringLiteral("filename")).setText(text);
 }
 
 } // namespace
+
+bool CaptureBandVisible(const char *key) {
+    return master().MasterBar->band(QString::fromLatin1(key)).Visible();
+}
 
 QString withExtension(const QString &fileName, const QString &extension) {
     if (fileName.isEmpty()) return fileName;
@@ -123,12 +123,12 @@ void InitCaptureFilename() {
 }
 
 void UpdateFilenameExtension() {
-    if (bandVisible("movie")) {
+    if (CaptureBandVisible("movie")) {
         Globals.CaptureFileName = withExtension(Globals.CaptureFileName, QStringLiteral("avi"));
         showFileNamePanel(QStringLiteral("Filename: ") + Globals.CaptureFileName);
     }
-    if (bandVisible("image")) showFileNamePanel(QString());
-    if (bandVisible("multiple")) {
+    if (CaptureBandVisible("image")) showFileNamePanel(QString());
+    if (CaptureBandVisible("multiple")) {
         const int output = master().MultipleImageMode->ListIndex();
         const char *extension = output == MovieFileOutput    ? "avi"
                                 : output == 1 || output == 3 ? "bmp"

@@ -17,6 +17,9 @@ void SetAudioEnabled(bool enabled);
 void ChooseMovieFilename();
 void InitCaptureFilename();
 void UpdateFilenameExtension();
+// Whether the band of a capture mode ("movie", "image", "multiple", "avibuilder") shows, that
+// is, whether that mode is the current one.
+bool CaptureBandVisible(const char *key);
 
 // The name with its extension (what follows the last dot of the file part) replaced by the
 // given one, or the extension added when the name has none. An empty name stays empty: it

@@ -491,8 +491,7 @@ bool Master::QueryUnload(CloseMode mode) {
 
 QString Master::captureMode() const {
     for (const char *mode : {"movie", "image", "multiple", "avibuilder"})
-        if (MasterBar->Bands(QString::fromLatin1(mode))->Visible())
-            return QString::fromLatin1(mode);
+        if (CaptureBandVisible(mode)) return QString::fromLatin1(mode);
     return {};
 }
 

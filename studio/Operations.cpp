@@ -8,6 +8,7 @@
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/Autostart.h"
+#include "studio/CaptureModes.h"
 #include "studio/Image.h"
 #include "studio/Master.h"
 #include "studio/MovieViewer.h"
@@ -32,10 +33,6 @@ Master &master() {
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
-}
-
-bool bandVisible(const char *key) {
-    return master().MasterBar->band(QString::fromLatin1(key)).Visible();
 }
 
 std::int16_t stampFlag(ui::Toolbar *toolbar, const char *key) {
@@ -183,11 +180,11 @@ void RunOperation(bool start) {
         m.MotionTimer->setEnabled(false);
         m.StatusString->setCaption(QString());
     }
-    if (bandVisible("movie"))
+    if (CaptureBandVisible("movie"))
         runMovie(start, motionWasArmed);
-    else if (bandVisible("image"))
+    else if (CaptureBandVisible("image"))
         takeStill();
-    else if (bandVisible("multiple"))
+    else if (CaptureBandVisible("multiple"))
         runSeries(start, motionWasArmed);
 }
 
