@@ -34,13 +34,16 @@ struct MovieDecoder::State {
     }
 
     AVStream *stream() const { return format->streams[streamIndex]; }
+    qint64 startTime() const {
+        return stream()->start_time == AV_NOPTS_VALUE ? 0 : stream()->start_time;
+    }
 
     // The frame number of a decoded picture, from its time stamp.
     qint64 indexOf(const AVFrame *decoded) const {
         const qint64 pts = decoded->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) return lastIndex + 1;
-        const qint64 start = stream()->start_time == AV_NOPTS_VALUE ? 0 : stream()->start_time;
-        return std::llround(static_cast<double>(pts - start) * av_q2d(stream()->time_base) * fps);
+        return std::llround(static_cast<double>(pts - startTime()) * av_q2d(stream()->time_base) *
+                            fps);
     }
 
     // The next decoded picture of the video stream into frame; false at the end.
@@ -127,7 +130,7 @@ std::optional<QImage> MovieDecoder::frameAt(qint64 index) {
     State &s = *state_;
     if (index <= s.lastIndex || index > s.lastIndex + 1) {
         // Back to the key frame at or before the wanted one, then decode forward to it.
-        const qint64 start = s.stream()->start_time == AV_NOPTS_VALUE ? 0 : s.stream()->start_time;
+        const qint64 start = s.startTime();
         const qint64 target = start + std::llround(static_cast<double>(index) / s.fps /
                                                    av_q2d(s.stream()->time_base));
         if (av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
