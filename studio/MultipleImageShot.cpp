@@ -7,6 +7,7 @@
 #include "studio/JpegOutput.h"
 #include "studio/Master.h"
 #include "studio/MultiImage.h"
+#include "studio/StampControls.h"
 #include "studio/StudioGlobals.h"
 #include "studio/TextStamp.h"
 #include "studio/VideoScreen.h"
@@ -33,11 +34,6 @@ Master &master() {
     return Master::instance();
 }
 
-std::int16_t stampFlag(const char *key) {
-    return master().MultipleImageToolbar2->button(QString::fromLatin1(key)).down() ? StampOn
-                                                                                   : StampOff;
-}
-
 QString stemOf(const QString &fileName) {
     const qsizetype fileStart = fileName.lastIndexOf(QLatin1Char('/')) + 1;
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
@@ -55,11 +51,12 @@ void skipNumbersInUse() {
 
 void stampPreview(PictureBox &picture) {
     Master &m = master();
-    InsertTextOnImage(picture, stampFlag("time"), Globals.StampTimeColor,
+    ui::Toolbar &stamps = *m.MultipleImageToolbar2;
+    InsertTextOnImage(picture, stampFlag(stamps, "time"), Globals.StampTimeColor,
                       static_cast<StampPosition>(m.MultipleImageTimePosition->ListIndex()),
-                      stampFlag("date"), Globals.StampDateColor,
+                      stampFlag(stamps, "date"), Globals.StampDateColor,
                       static_cast<StampPosition>(m.MultipleImageDatePosition->ListIndex()),
-                      stampFlag("text"), Globals.StampTextColor,
+                      stampFlag(stamps, "text"), Globals.StampTextColor,
                       static_cast<StampPosition>(m.MultipleImageTextPosition->ListIndex()),
                       m.MultipleImageText->text());
 }

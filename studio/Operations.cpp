@@ -13,6 +13,7 @@
 #include "studio/Master.h"
 #include "studio/MovieViewer.h"
 #include "studio/MultiImage.h"
+#include "studio/StampControls.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
 #include "studio/TextStamp.h"
@@ -33,10 +34,6 @@ Master &master() {
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
-}
-
-std::int16_t stampFlag(ui::Toolbar *toolbar, const char *key) {
-    return toolbar->button(QString::fromLatin1(key)).down() ? StampOn : StampOff;
 }
 
 // The setting asks only when its numeric value is exactly 1.
@@ -85,11 +82,11 @@ void takeStill() {
     window->setWindowTitle(QStringLiteral("Untitled "));
     window->Show();
     InsertTextOnImage(
-        *window->MasterImage, stampFlag(m.ImageToolbar, "time"), Globals.StampTimeColor,
+        *window->MasterImage, stampFlag(*m.ImageToolbar, "time"), Globals.StampTimeColor,
         static_cast<StampPosition>(m.ImageTimePosition->ListIndex()),
-        stampFlag(m.ImageToolbar, "date"), Globals.StampDateColor,
+        stampFlag(*m.ImageToolbar, "date"), Globals.StampDateColor,
         static_cast<StampPosition>(m.ImageDatePosition->ListIndex()),
-        stampFlag(m.ImageToolbar, "text"), Globals.StampTextColor,
+        stampFlag(*m.ImageToolbar, "text"), Globals.StampTextColor,
         static_cast<StampPosition>(m.ImageTextPosition->ListIndex()), m.ImageText->text());
     letPendingEventsRun();
     if (!window) return;

@@ -1,6 +1,7 @@
 #include "studio/StampControls.h"
 
 #include "platform/ui/Colors.h"
+#include "studio/TextStamp.h"
 
 namespace studio {
 
@@ -14,6 +15,10 @@ void addStampButtons(ui::Toolbar &toolbar) {
     toolbar.addButton(QStringLiteral("text"), QString(), ui::ButtonStyle::Check)
         .setToolTipText(QStringLiteral("Insert Text"));
     toolbar.addButton(QStringLiteral("textcolor")).setToolTipText(QStringLiteral("Text Color"));
+}
+
+std::int16_t stampFlag(ui::Toolbar &toolbar, const char *key) {
+    return toolbar.button(QString::fromLatin1(key)).down() ? StampOn : StampOff;
 }
 
 ui::ComboBox *stampPositionList(QWidget *parent) {

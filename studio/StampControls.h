@@ -13,6 +13,8 @@ namespace studio {
 // "time" ("Insert Time"), "timecolor", "date" ("Insert Date"), "datecolor", "text"
 // ("Insert Text"), "textcolor".
 void addStampButtons(ui::Toolbar &toolbar);
+// StampOn while the toolbar's "time", "date" or "text" button is down, else StampOff.
+std::int16_t stampFlag(ui::Toolbar &toolbar, const char *key);
 
 // A drop-down list of the six stamp positions, "Top Left" to "Bottom Center".
 ui::ComboBox *stampPositionList(QWidget *parent);
