@@ -443,7 +443,10 @@ bool CaptureWindow::startSequence() {
         QEventLoop loop;
         exclusiveLoop_ = &loop;
         loop.exec();
-        if (self) exclusiveLoop_ = nullptr;
+        if (self) {
+            exclusiveLoop_ = nullptr;
+            qApp->removeEventFilter(this);
+        }
     }
     return true;
 }
@@ -451,7 +454,9 @@ bool CaptureWindow::startSequence() {
 void CaptureWindow::endSequence() {
     if (!streaming_) return;
     streaming_ = false;
-    qApp->removeEventFilter(this);
+    // An exclusive capture holds the program until its call has returned, not just until
+    // the frames stop: finishing the file may take long enough for a timer to fall due.
+    if (!exclusiveLoop_) qApp->removeEventFilter(this);
     lastProgress_ = grabber_->progress();
     std::unique_ptr<AviWriter> writer = grabber_->takeRecording();
     audioRecorder_.reset(); // before the file is finished: the sound goes into it too
@@ -525,7 +530,7 @@ bool CaptureWindow::blocksDuringExclusiveCapture(QObject *watched, QEvent *event
 }
 
 bool CaptureWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (!streaming_) return false;
+    if (!streaming_) return exclusiveLoop_ && blocksDuringExclusiveCapture(watched, event);
     if (isAbortInput(event)) {
         // The click or key that ends the capture does nothing else.
         QMetaObject::invokeMethod(this, &CaptureWindow::endSequence, Qt::QueuedConnection);
