@@ -7,6 +7,7 @@
 #include "platform/capture/CaptureApi.h"
 #include "platform/ui/Colors.h"
 #include "studio/AviFile.h"
+#include "studio/CaptureModes.h"
 #include "studio/Master.h"
 #include "studio/MovieViewer.h"
 #include "studio/StudioGlobals.h"
@@ -25,10 +26,6 @@ constexpr std::uint32_t DropsWithinLimit = ui::rgb(0, 250, 0);
 constexpr std::uint32_t DropsOverLimit = ui::rgb(250, 0, 0);
 constexpr int VideoSettingsMenu = 3;
 
-bool bandVisible(const char *key) {
-    return Master::instance().MasterBar->band(QString::fromLatin1(key)).Visible();
-}
-
 ui::ToolbarButton &recordButton() {
     return Master::instance().OperationBar->button(QStringLiteral("record"));
 }
@@ -46,7 +43,7 @@ QString digitsOrNothing(qint64 value) {
 void showDroppedFrames(Master &master) {
     const capture::CAPSTATUS &status = Globals.CaptureStatus;
     const auto limit = Globals.CaptureParms.wPercentDropForError;
-    if (!bandVisible("movie") || limit == 0) {
+    if (!CaptureBandVisible("movie") || limit == 0) {
         master.DroppedString->setCaption(QString());
         return;
     }
@@ -66,7 +63,7 @@ void showRunningCapture(Master &master) {
         master.StatusTime->setCaption(QStringLiteral("00:00:00:00"));
         return;
     }
-    if (bandVisible("multiple")) {
+    if (CaptureBandVisible("multiple")) {
         // The frame count only for the manual trigger; the interval trigger keeps its own text.
         if (master.Shooter->isVisibleTo(master.Shooter->parentWidget()))
             master.StatusString->setCaption(QString::number(frames) +
@@ -114,9 +111,9 @@ void finishCapture(Master &master) {
 }
 
 void showStoppedCapture(Master &master) {
-    if (bandVisible("movie") && recordButton().Image() != QLatin1String("record"))
+    if (CaptureBandVisible("movie") && recordButton().Image() != QLatin1String("record"))
         recordButton().setImage(QStringLiteral("record"));
-    if ((bandVisible("movie") || bandVisible("multiple")) && Globals.CaptureEnded)
+    if ((CaptureBandVisible("movie") || CaptureBandVisible("multiple")) && Globals.CaptureEnded)
         finishCapture(master);
 }
 

@@ -11,6 +11,7 @@
 #include "studio/Autostart.h"
 #include "studio/CallBacks.h"
 #include "studio/CaptureModes.h"
+#include "studio/CaptureParameterFile.h"
 #include "studio/CaptureParameters.h"
 #include "studio/Codec.h"
 #include "studio/Codecs.h"
@@ -46,6 +47,9 @@
 
 namespace studio {
 namespace {
+
+const QLatin1StringView StateFile(StateFileName.data(),
+                                  static_cast<qsizetype>(StateFileName.size()));
 
 constexpr double BytesPerMegabyte = 1048576.0;
 constexpr std::uint32_t White = ui::rgb(255, 255, 255);
@@ -370,7 +374,7 @@ void Master::Form_Load() {
     });
     step([this] { InitCaptureFilename(); });
     step([this] {
-        const QString stateFile = Globals.AppFolder + QStringLiteral("qnsr.qn2");
+        const QString stateFile = Globals.AppFolder + StateFile;
         if (QFileInfo::exists(stateFile))
             LoadCaptureParameters(stateFile);
         else
@@ -477,9 +481,9 @@ bool Master::QueryUnload(CloseMode mode) {
     basic::resumeNext([] { writeSetting(StudioSettings::AutoPlay, Globals.AutoPlay); });
     basic::resumeNext([] { writeSetting(StudioSettings::EventSounds, Globals.EventSounds); });
     // A state file that cannot be written is told once and never keeps the studio open.
-    saveStateFile(Globals.AppFolder + QStringLiteral("qnsr.qn2"),
-                  mode == CloseMode::SessionEnd ? StateFileReport::LogOnly
-                                                : StateFileReport::MessageBox);
+    saveStateFile(Globals.AppFolder + StateFile, mode == CloseMode::SessionEnd
+                                                     ? StateFileReport::LogOnly
+                                                     : StateFileReport::MessageBox);
     if (mode == CloseMode::User) {
         const QString question =
             windowTitle() + QStringLiteral("\r\n\r\nAre you sure you want to quit ?");
