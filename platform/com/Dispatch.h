@@ -1,7 +1,9 @@
 // Calling a control by member number, the way hosts reach a control library's members: a
 // control answers invoke() for its member numbers (DISPIDs) from a table of its properties
 // and methods. Values travel as QVariants; arguments passed by reference come back changed
-// in the same list.
+// in the same list. A method may take optional trailing arguments (absent ones are simply
+// not in the list), and a property write may hand the value it actually stored back to the
+// caller's variable, as a by-reference setter argument does.
 #pragma once
 
 #include <QObject>
@@ -38,14 +40,25 @@ template <class Control> class MemberTable {
 public:
     using Getter = std::function<QVariant(Control &)>;
     using Setter = std::function<void(Control &, const QVariant &)>;
+    using ByReferenceSetter = std::function<void(Control &, QVariant &)>;
     using Method = std::function<QVariant(Control &, QVariantList &)>;
 
     MemberTable &property(DispId member, Getter get, Setter put) {
-        members_[member] = Entry{std::move(get), std::move(put), {}, 0};
+        ByReferenceSetter byReference;
+        if (put) byReference = [put](Control &c, QVariant &value) { put(c, value); };
+        return propertyByReference(member, std::move(get), std::move(byReference));
+    }
+    // The setter may change the value; the caller's argument comes back changed.
+    MemberTable &propertyByReference(DispId member, Getter get, ByReferenceSetter put) {
+        members_[member] = Entry{std::move(get), std::move(put), {}, 0, 0};
         return *this;
     }
     MemberTable &method(DispId member, int argumentCount, Method body) {
-        members_[member] = Entry{{}, {}, std::move(body), argumentCount};
+        return method(member, argumentCount, argumentCount, std::move(body));
+    }
+    // Arguments past requiredCount are optional: the body sees only those the caller gave.
+    MemberTable &method(DispId member, int requiredCount, int maximumCount, Method body) {
+        members_[member] = Entry{{}, {}, std::move(body), requiredCount, maximumCount};
         return *this;
     }
 
@@ -55,9 +68,10 @@ public:
 private:
     struct Entry {
         Getter get;
-        Setter put;
+        ByReferenceSetter put;
         Method call;
-        int argumentCount;
+        int requiredCount;
+        int maximumCount;
     };
     std::map<DispId, Entry> members_;
 };
@@ -83,7 +97,8 @@ QVariant MemberTable<Control>::invoke(Control &control, DispId member, InvokeKin
         return {};
     case InvokeKind::Method:
         if (!entry.call) throwMemberNotFound(member);
-        if (arguments.size() != entry.argumentCount) throwWrongArgumentCount(member);
+        if (arguments.size() < entry.requiredCount || arguments.size() > entry.maximumCount)
+            throwWrongArgumentCount(member);
         return entry.call(control, arguments);
     }
     throwMemberNotFound(member);
