@@ -3,10 +3,10 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/shell/Folders.h"
-#include "studio/Master.h"
-#include "studio/Splash.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/window/Master.h"
+#include "studio/window/Splash.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 #include "platform/shell/Termination.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
-#include "studio/Master.h"
+#include "studio/window/Master.h"
 
 #include <QTimer>
 

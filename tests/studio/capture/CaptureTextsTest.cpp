@@ -1,7 +1,7 @@
 #include "platform/basic/RuntimeError.h"
 #include "platform/ui/Colors.h"
-#include "studio/CallBacks.h"
-#include "studio/VideoInfo.h"
+#include "studio/capture/CallBacks.h"
+#include "studio/capture/VideoInfo.h"
 
 #include <gtest/gtest.h>
 

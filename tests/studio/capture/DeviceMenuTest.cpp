@@ -1,11 +1,11 @@
-#include "studio/DeviceMenu.h"
+#include "studio/capture/DeviceMenu.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
-#include "studio/Master.h"
 #include "studio/StudioGlobals.h"
-#include "studio/VideoInfo.h"
-#include "studio/VideoScreen.h"
+#include "studio/capture/VideoInfo.h"
+#include "studio/capture/VideoScreen.h"
+#include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
-#include "studio/VideoScreen.h"
+#include "studio/capture/VideoScreen.h"
 #include "common/msvideo/MSVIDEO.h"
 #include "platform/capture/CaptureRecords.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
-#include "studio/CallBacks.h"
 #include "studio/Main.h"
-#include "studio/Master.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/capture/CallBacks.h"
+#include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
-#include "studio/Master.h"
 #include "studio/StudioGlobals.h"
-#include "studio/VideoInfo.h"
-#include "studio/VideoScreen.h"
+#include "studio/capture/VideoInfo.h"
+#include "studio/capture/VideoScreen.h"
+#include "studio/window/Master.h"
 
 #include <QApplication>
 #include <QJsonArray>

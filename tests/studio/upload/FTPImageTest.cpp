@@ -1,8 +1,8 @@
-#include "studio/FTPImage.h"
-#include "studio/Internet.h"
-#include "studio/Master.h"
+#include "studio/upload/FTPImage.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/upload/Internet.h"
+#include "studio/window/Master.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "studio/Internet.h"
+#include "studio/upload/Internet.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 

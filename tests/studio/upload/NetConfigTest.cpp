@@ -1,4 +1,4 @@
-#include "studio/NetConfig.h"
+#include "studio/upload/NetConfig.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"

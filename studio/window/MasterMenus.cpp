@@ -1,0 +1,58 @@
+#include "studio/window/MasterMenus.h"
+
+namespace studio {
+namespace {
+
+ui::MenuArray *menuArray(QMenuBar *bar, const QString &caption, QList<QMenu *> &mainMenu) {
+    QMenu *menu = bar->addMenu(caption);
+    mainMenu << menu;
+    return new ui::MenuArray(menu);
+}
+
+void addItems(ui::MenuArray *menu, std::initializer_list<const char *> captions) {
+    for (const char *caption : captions)
+        menu->addItem(QString::fromLatin1(caption));
+}
+
+} // namespace
+
+MasterMenus::MasterMenus(QMenuBar *bar)
+    : FileMenu(menuArray(bar, QStringLiteral("&File"), MainMenu))
+    , EditMenu(menuArray(bar, QStringLiteral("&Edit"), MainMenu))
+    , ViewMenu(menuArray(bar, QStringLiteral("&View"), MainMenu))
+    , VideoMenu(menuArray(bar, QStringLiteral("Video &Settings"), MainMenu))
+    , AudioMenu(menuArray(bar, QStringLiteral("&Audio Settings"), MainMenu))
+    , SampleRateMenu(new ui::MenuArray(new QMenu(bar)))
+    , WindowMenu(menuArray(bar, QStringLiteral("&Window"), MainMenu))
+    , HelpMenu(menuArray(bar, QStringLiteral("&Help"), MainMenu))
+    , Img_Effects(new ui::MenuArray(new QMenu(QStringLiteral("ImageEffects"), bar))) {
+    addItems(FileMenu, {"&Movie Capture...", "&Image Capture...", "M&ultiple Image Capture...",
+                        "Movie &Viewer...", "-", "&Open Capture File...", "&Save Capture File...",
+                        "-", "&Preferences", "&System Information...", "-", "E&xit"});
+    EditMenu->addItem(QStringLiteral("Capture Frame"), QKeySequence(Qt::Key_F11));
+    EditMenu->addItem(QStringLiteral("-"));
+    EditMenu->addItem(QStringLiteral("Other Information"));
+    EditMenu->addItem(QStringLiteral("-"));
+    EditMenu->addItem(QStringLiteral("Put On Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    ViewMenu->addItem(QStringLiteral("Overlay Mode"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    ViewMenu->addItem(QStringLiteral("Preview Mode"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    ViewMenu->addItem(QStringLiteral("-"));
+    ViewMenu->addItem(QStringLiteral("Full Screen"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    addItems(VideoMenu, {"Video Source...", "Video Format...", "Video Display...", "-",
+                         "Video Compression", "Video Codecs", "What Codec...", "-",
+                         "Video Advanced Settings", "-", "Video Capture Device..."});
+    addItems(SampleRateMenu, {"8 Khz", "11 Khz", "22 Khz", "44 Khz"});
+    addItems(AudioMenu, {"Audio O&ff", "Audio &On", "-", "&Mono", "&Stereo", "-", " &8 bits",
+                         "1&6 bits", "-"});
+    AudioMenu->addSubmenu(QStringLiteral("Sample &Rate"), SampleRateMenu->menu());
+    addItems(AudioMenu, {"-", "Recording Settings", "-", "Sound Volume"});
+    for (ui::MenuArray *checkable : {AudioMenu, SampleRateMenu})
+        for (int i = 0; i < checkable->count(); ++i)
+            checkable->item(i)->setCheckable(!checkable->item(i)->isSeparator() &&
+                                             !checkable->item(i)->menu());
+    addItems(WindowMenu, {"Tile &Horizontally", "Tile &Vertically", "&Cascade", "&Arrange Icons"});
+    addItems(HelpMenu, {"&Help", "-", "&Splash Window", "-", "Check for Upgrades...",
+                        "Video Morvanel on Web...", "-", "&About Video Morvanel..."});
+}
+
+} // namespace studio

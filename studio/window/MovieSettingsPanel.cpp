@@ -1,0 +1,76 @@
+#include "studio/window/MovieSettingsPanel.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace studio {
+namespace {
+
+ui::UpDown *upDown(int min, int max, QWidget *parent) {
+    auto *control = new ui::UpDown(parent);
+    control->setRange(min, max);
+    return control;
+}
+
+ui::ComboBox *listOf(std::initializer_list<const char *> entries, QWidget *parent) {
+    auto *list = new ui::ComboBox(parent);
+    for (const char *entry : entries)
+        list->AddItem(QString::fromLatin1(entry));
+    return list;
+}
+
+} // namespace
+
+MovieSettingsPanel::MovieSettingsPanel(const ui::ImageList *images, QWidget *parent)
+    : QWidget(parent)
+    , MovieToolbar(new ui::Toolbar(this))
+    , MovieFrameRateControl(upDown(1, 40, this))
+    , MovieFrameRateDisplay(new ui::Label(QString(), this))
+    , MovieDisableLimit(new ui::CheckBox(QStringLiteral("No Limit"), this))
+    , MovieHoursControl(upDown(0, 59, this))
+    , MovieMinutesControl(upDown(0, 59, this))
+    , MovieSecondsControl(upDown(0, 59, this))
+    , MovieHoursDisplay(new ui::Label(QStringLiteral("h"), this))
+    , MovieMinutesDisplay(new ui::Label(QStringLiteral("m"), this))
+    , MovieSecondsDisplay(new ui::Label(QStringLiteral("s"), this))
+    , AudioChannels(listOf({"Mono", "Stereo"}, this))
+    , AudioBits(listOf({"8 bit", "16 bit"}, this))
+    , AudioRate(listOf({" 8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}, this)) {
+    MovieToolbar->setImageList(images);
+    MovieToolbar->addButton(QStringLiteral("filename"))
+        .setToolTipText(QStringLiteral("Set AVI Filename"));
+    MovieToolbar->addButton(QStringLiteral("audio"), QString(), ui::ButtonStyle::Check)
+        .setToolTipText(QStringLiteral("Capture Audio"));
+    MovieToolbar->addButton(QStringLiteral("writeinfo"), QString(), ui::ButtonStyle::Check)
+        .setToolTipText(QStringLiteral("Write AVI Information"));
+    MovieToolbar->addButton(QStringLiteral("otherinfo"))
+        .setToolTipText(QStringLiteral("Other Information"));
+    MovieToolbar->addButton(QStringLiteral("compression"))
+        .setToolTipText(QStringLiteral("Video Compression"));
+    MovieToolbar->addButton(QStringLiteral("2GB"), QString(), ui::ButtonStyle::Check)
+        .setToolTipText(QStringLiteral("2GB"));
+    MovieFrameRateDisplay->setToolTip(QStringLiteral("Frame Rate, double-click to 29.97 FPS"));
+    MovieDisableLimit->setToolTip(QStringLiteral("Manual Stop, unlimited movie duration"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->addWidget(MovieToolbar, 0, 0, 1, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Frame Rate:"), this), 1, 0);
+    grid->addWidget(MovieFrameRateControl, 1, 1);
+    grid->addWidget(MovieFrameRateDisplay, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Time Limit:"), this), 1, 3);
+    grid->addWidget(MovieHoursControl, 1, 4);
+    grid->addWidget(MovieHoursDisplay, 1, 5);
+    grid->addWidget(MovieMinutesControl, 1, 6);
+    grid->addWidget(MovieMinutesDisplay, 1, 7);
+    grid->addWidget(MovieSecondsControl, 1, 8);
+    grid->addWidget(MovieSecondsDisplay, 1, 9);
+    grid->addWidget(MovieDisableLimit, 1, 10);
+    grid->addWidget(new QLabel(QStringLiteral("Audio:"), this), 2, 0);
+    grid->addWidget(AudioChannels, 2, 1, 1, 2);
+    grid->addWidget(AudioBits, 2, 3, 1, 2);
+    grid->addWidget(AudioRate, 2, 5, 1, 3);
+    grid->setColumnStretch(11, 1);
+}
+
+} // namespace studio

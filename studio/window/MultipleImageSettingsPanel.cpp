@@ -1,0 +1,99 @@
+#include "studio/window/MultipleImageSettingsPanel.h"
+
+#include "studio/window/StampControls.h"
+
+#include <QGridLayout>
+
+namespace studio {
+namespace {
+
+ui::UpDown *upDown(int max, QWidget *parent) {
+    auto *control = new ui::UpDown(parent);
+    control->setRange(0, max);
+    return control;
+}
+
+void addTriggerButtons(ui::Toolbar &toolbar) {
+    const std::pair<const char *, const char *> triggers[] = {{"manual", "Manual Trigger"},
+                                                              {"timer", "Timer Trigger"},
+                                                              {"motion", "Motion Trigger"},
+                                                              {"joystick", "Joystick Trigger"}};
+    for (const auto &[key, tip] : triggers)
+        toolbar.addButton(QString::fromLatin1(key), QString(), ui::ButtonStyle::ButtonGroup)
+            .setToolTipText(QString::fromLatin1(tip));
+}
+
+} // namespace
+
+MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *images, QWidget *parent)
+    : QWidget(parent)
+    , MultipleImageToolbar(new ui::Toolbar(this))
+    , MultipleImageToolbar2(new ui::Toolbar(this))
+    , TriggerType(new ui::Toolbar(this))
+    , Shooter(new QPushButton(QStringLiteral("Shoot"), this))
+    , MultipleImageMode(new ui::ComboBox(this))
+    , MultipleImageFrameRate(new ui::ComboBox(this))
+    , MultipleImageTimePosition(stampPositionList(this))
+    , MultipleImageDatePosition(stampPositionList(this))
+    , MultipleImageTextPosition(stampPositionList(this))
+    , MultipleImageText(new QLineEdit(this))
+    , MultipleImageTimeColor(colorSwatch(this))
+    , MultipleImageDateColor(colorSwatch(this))
+    , MultipleImageTextColor(colorSwatch(this))
+    , MultipleImageHoursControl(upDown(23, this))
+    , MultipleImageMinutesControl(upDown(59, this))
+    , MultipleImageSecondsControl(upDown(59, this))
+    , MultipleImageHoursDisplay(new ui::Label(QStringLiteral("h"), this))
+    , MultipleImageMinutesDisplay(new ui::Label(QStringLiteral("m"), this))
+    , MultipleImageSecondsDisplay(new ui::Label(QStringLiteral("s"), this))
+    , MotionLabel(new ui::Label(QStringLiteral("Motion Detector"), this)) {
+    for (ui::Toolbar *toolbar : {MultipleImageToolbar, MultipleImageToolbar2, TriggerType})
+        toolbar->setImageList(images);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"filename", "Set Filename"},       {"writeinfo", "Write AVI Information"},
+        {"otherinfo", "Other Information"}, {"vidcompression", "Video Compression"},
+        {"netset", "Internet Settings"},    {"ftp", "Send a copy to FTP Server"}};
+    for (const auto &[key, tip] : buttons) {
+        const bool onOff = QLatin1String(key) == "writeinfo" || QLatin1String(key) == "ftp";
+        MultipleImageToolbar
+            ->addButton(QString::fromLatin1(key), QString(),
+                        onOff ? ui::ButtonStyle::Check : ui::ButtonStyle::Default)
+            .setToolTipText(QString::fromLatin1(tip));
+    }
+    addStampButtons(*MultipleImageToolbar2);
+    addTriggerButtons(*TriggerType);
+    for (const char *mode :
+         {"Movie file (.AVI)", "Multiple Bitmap file (.BMP)", "Multiple JPEG file (.JPG)",
+          "Refresh Same Bitmap file (.BMP)", "Refresh Same JPEG file (.JPG)", "Put On Clipboard"})
+        MultipleImageMode->AddItem(QString::fromLatin1(mode));
+    MultipleImageMode->setToolTip(QStringLiteral("File type selection"));
+    MultipleImageFrameRate->setToolTip(QStringLiteral("Frame Rate for Movie Viewer"));
+    MultipleImageText->setToolTip(
+        QStringLiteral("Use &DATE = Current date , &TIME = Current Time, &FRM& = Image Number"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->addWidget(MultipleImageToolbar, 0, 0, 1, 4);
+    grid->addWidget(MultipleImageMode, 0, 4, 1, 3);
+    grid->addWidget(MultipleImageFrameRate, 0, 7, 1, 2);
+    grid->addWidget(MultipleImageToolbar2, 1, 0, 1, 4);
+    grid->addWidget(MultipleImageTimeColor, 1, 4);
+    grid->addWidget(MultipleImageTimePosition, 1, 5);
+    grid->addWidget(MultipleImageDateColor, 1, 6);
+    grid->addWidget(MultipleImageDatePosition, 1, 7);
+    grid->addWidget(MultipleImageTextColor, 2, 4);
+    grid->addWidget(MultipleImageTextPosition, 2, 5);
+    grid->addWidget(MultipleImageText, 2, 0, 1, 4);
+    grid->addWidget(TriggerType, 3, 0, 1, 2);
+    grid->addWidget(Shooter, 3, 2);
+    grid->addWidget(MotionLabel, 3, 3);
+    grid->addWidget(MultipleImageHoursControl, 3, 4);
+    grid->addWidget(MultipleImageHoursDisplay, 3, 5);
+    grid->addWidget(MultipleImageMinutesControl, 3, 6);
+    grid->addWidget(MultipleImageMinutesDisplay, 3, 7);
+    grid->addWidget(MultipleImageSecondsControl, 3, 8);
+    grid->addWidget(MultipleImageSecondsDisplay, 3, 9);
+    grid->setColumnStretch(10, 1);
+}
+
+} // namespace studio

@@ -1,0 +1,203 @@
+// The movie viewer's recompression in the real studio, on movies ffmpeg writes: the video
+// through the chosen compressor into a new AVI file, the sound into a WAV file beside it,
+// the progress line, and the cancels and failures.
+#include "platform/avi/AviRecords.h"
+#include "platform/picturebox/PictureBox.h"
+#include "platform/ui/DialogSeam.h"
+#include "studio/StudioGlobals.h"
+#include "studio/movies/AVIFile32.h"
+#include "studio/movies/MovieViewer.h"
+#include "studio/stills/Image.h"
+#include "studio/stills/MultiImage.h"
+#include "studio/window/Master.h"
+#include "tests/platform/capture/MediaProbe.h"
+#include "tests/studio/support/StudioFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTest>
+
+using namespace studio;
+using ui::DialogSeam;
+
+namespace {
+
+enum class Sound { With, Without };
+
+QString makeMovie(const QString &path, Sound sound) {
+    QStringList arguments{
+        "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=80x60:rate=10:duration=1"};
+    if (sound == Sound::With)
+        arguments << QStringList{"-f",   "lavfi",    "-i", "sine=duration=1:sample_rate=8000",
+                                 "-c:a", "pcm_s16le"};
+    arguments << QStringList{"-c:v", "mjpeg", path};
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", arguments);
+    ffmpeg.waitForFinished(60'000);
+    EXPECT_EQ(ffmpeg.exitCode(), 0);
+    return path;
+}
+
+} // namespace
+
+class MovieToolsTest : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        useDrivers("none");
+        Master::instance().show();
+        DialogSeam::clear();
+    }
+    void TearDown() override {
+        DialogSeam::clear();
+        StudioFixture::TearDown();
+    }
+    MovieViewer *openViewer(const QString &movie) {
+        DialogSeam::push(movie);
+        Master::instance().MainToolbar->click("viewer");
+        MovieViewer *viewer = nullptr;
+        for (QMdiSubWindow *child : Master::instance().ClientArea->subWindowList())
+            if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+        EXPECT_NE(viewer, nullptr);
+        if (viewer) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000));
+        }
+        return viewer;
+    }
+    QString status() const { return Master::instance().StatusString->Caption(); }
+};
+
+TEST_F(MovieToolsTest, RecompressionWritesTheVideoAndTheSoundApart) {
+    for (Sound sound : {Sound::With, Sound::Without}) {
+        SCOPED_TRACE(sound == Sound::With ? "with sound" : "without sound");
+        const QString name = sound == Sound::With ? "a" : "s";
+        const QString source = makeMovie(folder.file(name + ".avi"), sound);
+        MovieViewer *viewer = openViewer(source);
+        ASSERT_NE(viewer, nullptr);
+        const QString output = folder.file(name + "b.avi");
+        const QString wave = folder.file(name + "b.wav");
+        DialogSeam::push(output);
+        DialogSeam::push(QStringLiteral("MJPG"));
+        viewer->Mastertoolbar->click("recompress");
+
+        EXPECT_EQ(DialogSeam::shown().at(DialogSeam::shown().size() - 2).text,
+                  folder.file(name)); // the save dialog starts from the source less ".avi"
+        EXPECT_EQ(status(), QLatin1String("Recompressed"));
+        const QJsonObject video = media_probe::videoStream(output);
+        EXPECT_EQ(video.value("codec_name").toString(), QLatin1String("mjpeg"));
+        EXPECT_EQ(video.value("nb_frames").toString(), QLatin1String("10"));
+        EXPECT_TRUE(media_probe::audioStream(output).isEmpty());
+        EXPECT_EQ(QFile::exists(wave), sound == Sound::With);
+        if (sound == Sound::With) {
+            EXPECT_EQ(media_probe::audioStream(wave).value("codec_name").toString(),
+                      QLatin1String("pcm_s16le"));
+        }
+        EXPECT_EQ(viewer->movie->FileName(), output);
+        EXPECT_EQ(viewer->windowTitle(), name + "b.avi");
+        EXPECT_TRUE(viewer->isEnabled());
+        EXPECT_TRUE(Master::instance().MainToolbar->isEnabled());
+    }
+}
+
+TEST_F(MovieToolsTest, CancelsWriteNothingAndFailuresAreTold) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::With);
+    const QByteArray sourceBytes = testing_support::readFile(source);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    Master::instance().StatusString->setCaption("before");
+
+    DialogSeam::pushCancel(); // the save dialog
+    viewer->Mastertoolbar->click("recompress");
+    DialogSeam::push(folder.file("x.avi"));
+    DialogSeam::pushCancel(); // the compression options
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QLatin1String("before"));
+    EXPECT_FALSE(QFile::exists(folder.file("x.avi")));
+
+    // The movie being read is never written over.
+    DialogSeam::push(source);
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QStringLiteral("Error Recompressing ") + source);
+    EXPECT_EQ(testing_support::readFile(source), sourceBytes);
+    EXPECT_TRUE(viewer->isEnabled());
+
+    // A movie that cannot be read.
+    const QString broken = folder.file("broken.avi");
+    testing_support::writeFile(broken, "RIFF");
+    viewer->movie->setFileName(broken);
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QLatin1String("Error Recompressing "));
+}
+
+TEST_F(MovieToolsTest, SaveProgressShowsThePerCentAndStopsWhenCancelled) {
+    SaveCancelled = false;
+    EXPECT_EQ(SaveProgressCallback(50), 0);
+    EXPECT_EQ(status(), QLatin1String("Compressing... 50%"));
+    SaveCancelled = true;
+    EXPECT_EQ(SaveProgressCallback(7), avi::AVIERR_USERABORT);
+    SaveCancelled = false;
+}
+
+TEST_F(MovieToolsTest, ExtractingAllFramesWritesNumberedFilesByTheChosenEnding) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    struct Row {
+        const char *chosen;
+        const char *written; // frame 0's file, "" when nothing is written
+    };
+    const Row rows[] = {
+        {"x.jpg", "x_Frame_000000.jpg"},
+        {"y.BMP", "y_Frame_000000.bmp"},
+        {"z.png", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.chosen);
+        DialogSeam::push(folder.file(row.chosen));
+        viewer->Mastertoolbar->click("extractall");
+        EXPECT_EQ(status(), QLatin1String("Done"));
+        if (*row.written) {
+            const QString firstFile = folder.file(row.written);
+            const QString lastFile = QString(firstFile).replace("000000", "000009");
+            EXPECT_EQ(media_probe::videoStream(firstFile).value("width").toInt(), 80);
+            EXPECT_TRUE(QFile::exists(lastFile));
+            EXPECT_FALSE(QFile::exists(QString(firstFile).replace("000000", "000010")));
+        }
+        EXPECT_FALSE(MultiImage::loaded());
+        EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"z_*"}, QDir::Files).size(), 0);
+
+    DialogSeam::pushCancel();
+    Master::instance().StatusString->setCaption("before");
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+}
+
+TEST_F(MovieToolsTest, ExtractingTheCurrentFrameOpensItInANewImageWindow) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    viewer->movie->setCurrentPosition(0);
+    viewer->Mastertoolbar->click("extractimg");
+    EXPECT_EQ(status(), QLatin1String("Image Extracted"));
+    Image *window = nullptr;
+    for (QMdiSubWindow *child : Master::instance().ClientArea->subWindowList())
+        if (auto *found = qobject_cast<Image *>(child->widget())) window = found;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QLatin1String("clip_Frame_0"));
+    EXPECT_EQ(window->MasterImage->Picture().size(), QSize(80, 60));
+    EXPECT_EQ(window->ResetPicture->Picture().size(), QSize(80, 60));
+    EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
+
+    const QString broken = folder.file("broken.avi");
+    testing_support::writeFile(broken, "RIFF");
+    viewer->movie->setFileName(broken);
+    viewer->Mastertoolbar->click("extractimg");
+    EXPECT_EQ(status(), QLatin1String("Error Extracting Image"));
+}
