@@ -55,6 +55,9 @@ void PictureBox::Print(const QString &text) {
     qreal x = CurrentX;
     qreal y = CurrentY;
     for (const QString &line : textLines(text)) {
+        if (!FontTransparent)
+            painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(line), metrics.height()),
+                             ui::toQColor(BackColor));
         painter.drawText(QPointF(x, y + metrics.ascent()), line);
         x = 0;
         y += metrics.height();

@@ -37,12 +37,14 @@ public:
     uint32_t ForeColor = 0;
     // The fill of a box without picture, same encoding.
     uint32_t BackColor = 0xFFFFFF;
+    // Off: printed text sits on a box of BackColor just large enough for it.
+    bool FontTransparent = true;
 
     // Size of a text in the box's font, in pixels; line breaks make more lines.
     float TextWidth(const QString &text) const;
     float TextHeight(const QString &text) const;
-    // Prints the text at the current position in the drawing colour with a transparent
-    // background; the position then moves to the start of the line below.
+    // Prints the text at the current position in the drawing colour, on the box's BackColor
+    // when FontTransparent is off; the position then moves to the start of the line below.
     void Print(const QString &text);
 
     // Outer size in twips.
