@@ -147,12 +147,36 @@ LRESULT CallWindowProcA(std::intptr_t proc, HWND window, UINT message, WPARAM wP
     return reinterpret_cast<WNDPROC>(proc)(window, message, wParam, lParam);
 }
 
+namespace {
+
+void setStaysOnTop(QWidget *widget, bool onTop) {
+    if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    const bool visible = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing a window flag hides the window; bring it back as it was, without activating it.
+    if (visible) {
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        widget->show();
+    }
+}
+
+void applyZOrder(QWidget *widget, HWND insertAfter) {
+    if (insertAfter == HWND_TOP)
+        widget->raise();
+    else if (insertAfter == HWND_TOPMOST)
+        setStaysOnTop(widget, true);
+    else if (insertAfter == HWND_NOTOPMOST)
+        setStaysOnTop(widget, false);
+}
+
+} // namespace
+
 bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     QWidget *widget = widgetOf(window);
     if (!widget) return false;
     if (!(flags & SWP_NOMOVE)) widget->move(x, y);
     if (!(flags & SWP_NOSIZE)) widget->resize(cx, cy);
-    if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOP) widget->raise();
+    if (!(flags & SWP_NOZORDER)) applyZOrder(widget, insertAfter);
     if (flags & SWP_SHOWWINDOW) widget->show();
     if (flags & SWP_HIDEWINDOW) widget->hide();
     return true;

@@ -42,6 +42,9 @@ enum SetWindowPosFlags : UINT {
     SWP_HIDEWINDOW = 0x0080,
 };
 constexpr HWND HWND_TOP = 0;
+// Insert-after values that switch a window's stays-on-top state.
+constexpr HWND HWND_TOPMOST = static_cast<HWND>(-1);
+constexpr HWND HWND_NOTOPMOST = static_cast<HWND>(-2);
 
 constexpr LPARAM makeLParam(int low, int high) {
     return static_cast<LPARAM>(static_cast<std::int32_t>(
