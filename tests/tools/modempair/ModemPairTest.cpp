@@ -1,0 +1,177 @@
+// The simulated modems as a program sees them: ports opened, AT commands written, results and
+// call data read back, through real pseudo-terminals.
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Port {
+public:
+    explicit Port(const std::string &path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    ~Port() { close(); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    void write(const std::string &bytes) {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Reads until the bytes read hold want, or the time is up.
+    std::string readUntil(const std::string &want, std::chrono::milliseconds limit = 3000ms) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (received_.find(want) == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+                if (n > 0) received_.append(buffer, size_t(n));
+            }
+        }
+        std::string all;
+        all.swap(received_);
+        return all;
+    }
+    std::string readFor(std::chrono::milliseconds time) { return readUntil("\x01never\x02", time); }
+
+private:
+    int fd_;
+    std::string received_;
+};
+
+class ModemPair {
+public:
+    explicit ModemPair(QStringList options = {}) {
+        process_.setProgram(testing_support::programPath("modempair"));
+        process_.setArguments(options << "5550101"
+                                      << "555-0102"
+                                      << "5550103");
+        process_.start();
+        while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
+            while (process_.canReadLine()) {
+                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+                if (line == "READY") return;
+                paths_[line.section(' ', 0, 0).remove('-').toStdString()] =
+                    line.section(' ', 1).toStdString();
+            }
+        }
+    }
+    ~ModemPair() {
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+    std::string path(const std::string &digits) { return paths_.at(digits); }
+
+private:
+    QProcess process_;
+    std::map<std::string, std::string> paths_;
+};
+
+const std::string Crlf = "\r\n";
+
+TEST(ModemPair, CallAnsweredCarriesEveryByteAndHangsUpBothSides) {
+    ModemPair pair({"--ring-interval-ms", "200"});
+    Port a(pair.path("5550101")), b(pair.path("5550102"));
+    ASSERT_TRUE(a.isOpen() && b.isOpen());
+    a.write("AT\r\n");
+    EXPECT_EQ(a.readUntil("OK\r\n"), "\r\nOK\r\n");
+    a.write("ATDT 555-0102\r\n");
+    EXPECT_NE(b.readUntil("RING\r\n\r\nRING"), "") << "rings again at the interval";
+    b.write("ata\r\n");
+    EXPECT_NE(b.readUntil("CONNECT 57600\r\n").find("\r\nCONNECT 57600\r\n"), std::string::npos);
+    EXPECT_NE(a.readUntil("CONNECT 57600\r\n").find("CONNECT 57600"), std::string::npos);
+    EXPECT_EQ(a.readFor(100ms), "") << "the answer's line feed is no call data";
+
+    std::string data;
+    for (int i = 0; i < 256; ++i)
+        data += char(i);
+    data += "+++ATH\r\nRING\r\nNO CARRIER\r\n";
+    a.write(data);
+    EXPECT_EQ(b.readUntil(data), data) << "a transparent line, no escape";
+
+    a.close();
+    EXPECT_EQ(b.readUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    b.write("ATA\r");
+    EXPECT_EQ(b.readUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n") << "no ring, nothing to answer";
+}
+
+TEST(ModemPair, BusyWhileTheCalledModemIsInACallAndSilenceForNonCommands) {
+    ModemPair pair({"--ring-interval-ms", "200"});
+    Port a(pair.path("5550101")), b(pair.path("5550102")), c(pair.path("5550103"));
+    a.write("ATDT 5550102\r");
+    b.readUntil("RING");
+    b.write("ATA\r");
+    a.readUntil("CONNECT");
+    c.write("ATDT 5550102\r");
+    EXPECT_EQ(c.readUntil("BUSY\r\n"), "\r\nBUSY\r\n");
+    c.write("hello\rOK?\r");
+    EXPECT_EQ(c.readFor(300ms), "") << "a line not starting with AT gets no result";
+}
+
+TEST(ModemPair, UnansweredDialEndsWithNoCarrierAfterTheAnswerTimeout) {
+    ModemPair pair({"--answer-timeout-ms", "400", "--ring-interval-ms", "100"});
+    Port a(pair.path("5550101")), b(pair.path("5550102"));
+    a.write("ATDP 5550102\r\n");
+    EXPECT_EQ(a.readUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    b.readFor(150ms);
+    EXPECT_EQ(b.readFor(300ms), "") << "ringing stopped with the caller's give-up";
+}
+
+TEST(ModemPair, DialResultsAndFramingByOption) {
+    struct Row {
+        QStringList options;
+        std::string result;
+    } const rows[] = {
+        {{"--dial-result", "BUSY"}, "\r\nBUSY\r\n"},
+        {{"--dial-result", "NO DIALTONE"}, "\r\nNO DIALTONE\r\n"},
+        {{"--dial-result", "NO CARRIER"}, "\r\nNO CARRIER\r\n"},
+        {{"--dial-result", "NO ANSWER", "--cr-only"}, "\rNO ANSWER\r"},
+        {{"--dial-result", "silence"}, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.options.join(' ').toStdString());
+        ModemPair pair(r.options);
+        Port a(pair.path("5550101")), b(pair.path("5550102"));
+        a.write("ATDT 5550102\r\n");
+        EXPECT_EQ(r.result.empty() ? a.readFor(400ms) : a.readUntil(r.result), r.result);
+        EXPECT_EQ(b.readFor(100ms), "") << "the called modem never rings";
+    }
+}
+
+TEST(ModemPair, SevenDataBitsMaskEveryByte) {
+    ModemPair pair({"--data-bits", "7"});
+    Port a(pair.path("5550101")), b(pair.path("5550102"));
+    a.write("ATDT 5550102\r");
+    b.readUntil("RING");
+    b.write("ATA\r");
+    a.readUntil("CONNECT 57600\r\n");
+    b.readUntil("CONNECT 57600\r\n");
+    a.write("\xC1\x80\x7F");
+    EXPECT_EQ(b.readUntil("A\0\x7F"), std::string("A\0\x7F", 3));
+}
+
+TEST(ModemPair, BytesForAClosedPortAreNeverDeliveredLater) {
+    ModemPair pair({"--ring-interval-ms", "100"});
+    {
+        Port a(pair.path("5550101"));
+        a.write("ATDT 5550102\r");
+        Port(pair.path("5550102")).readFor(50ms); // opened and closed: the ring is not kept
+        a.readFor(250ms);
+    }
+    Port b(pair.path("5550102"));
+    EXPECT_EQ(b.readFor(300ms), "") << "the caller hung up; nothing rings any more";
+}
+
+} // namespace
