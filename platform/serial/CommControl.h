@@ -1,0 +1,82 @@
+// The serial-port control of the modem link: a port numbered as COM ports are, line settings
+// as "57600,n,8,1" text, bytes out, a receive buffer read a set number of bytes at a time, and
+// OnComm events for data sent, data received and a ring. COMn is /dev/ttyS<n-1> unless the
+// setting "MORVANEL"/"Serial"/"COM<n>" or the environment variable MORVANEL_SERIAL_COM<n>
+// names another device (a USB modem, or a pseudo-terminal in tests).
+//
+// A ring is the modem's "RING" result line while the port is in command state: opened and no
+// "CONNECT" seen since, so the bytes of a file in a call never ring. Closing the port lowers
+// DTR, and a port that could lower it keeps it low about a second before it opens again, so
+// the modem sees the hang-up.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QSerialPort;
+
+namespace serial {
+
+enum CommEvents : int { comEvSend = 1, comEvReceive = 2, comEvRing = 6 };
+
+// The device a COM port number stands for.
+QString devicePathOf(int commPort);
+
+class CommControl : public QObject {
+    Q_OBJECT
+public:
+    explicit CommControl(QObject *parent = nullptr);
+    ~CommControl() override;
+
+    int CommPort() const { return commPort_; }
+    // False, and the number kept, outside 1 to 255 or while the port is open.
+    bool setCommPort(int commPort);
+
+    QString Settings() const { return settings_; }
+    // False, and the previous settings kept, for a text that is no valid line setting.
+    bool setSettings(const QString &settings);
+
+    bool PortOpen() const;
+    // False when the port cannot be opened (it stays closed) or closed.
+    bool setPortOpen(bool open);
+
+    // Nothing is sent while the port is closed.
+    void Output(const QByteArray &bytes);
+
+    // Up to InputLen bytes (all of them for 0) taken from the receive buffer.
+    QByteArray Input();
+    int InputLen = 0;
+    std::int16_t InBufferCount() const;
+    void clearInBuffer() { received_.clear(); }
+
+    int CommEvent() const { return commEvent_; }
+
+    // Why the last open failed, for the programs that say so.
+    QString lastError() const { return lastError_; }
+
+Q_SIGNALS:
+    void OnComm();
+
+private:
+    void readArrived();
+    void bytesSent();
+    void watchForRings(const QByteArray &bytes);
+    void raise(int event);
+    void holdDtrLow();
+
+    std::unique_ptr<QSerialPort> port_;
+    int commPort_ = 1;
+    QString settings_ = QStringLiteral("9600,n,8,1");
+    QByteArray received_;
+    QByteArray resultLine_;
+    bool commandState_ = false;
+    int commEvent_ = 0;
+    QString lastError_;
+    QElapsedTimer dtrLowSince_;
+};
+
+} // namespace serial

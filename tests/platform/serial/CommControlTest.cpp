@@ -1,0 +1,145 @@
+// The serial control against simulated modems on pseudo-terminals.
+#include "platform/serial/CommControl.h"
+
+#include "platform/settings/SettingsStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using serial::CommControl;
+
+class Modems {
+public:
+    Modems() {
+        process_.setProgram(testing_support::programPath("modempair"));
+        process_.setArguments({"--ring-interval-ms", "150", "5550101", "5550102"});
+        process_.start();
+        int port = 1;
+        while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
+            while (process_.canReadLine()) {
+                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+                if (line == "READY") return;
+                qputenv(QStringLiteral("MORVANEL_SERIAL_COM%1").arg(port++).toLatin1(),
+                        line.section(' ', 1).toUtf8());
+            }
+        }
+    }
+    ~Modems() {
+        process_.terminate();
+        process_.waitForFinished(3000);
+        qunsetenv("MORVANEL_SERIAL_COM1");
+        qunsetenv("MORVANEL_SERIAL_COM2");
+    }
+
+private:
+    QProcess process_;
+};
+
+QByteArray readUntil(CommControl &port, const QByteArray &want) {
+    QByteArray got;
+    testing_support::waitUntil(
+        [&] {
+            got += port.Input();
+            return got.contains(want);
+        },
+        5000);
+    return got;
+}
+
+void open(CommControl &port, int number) {
+    ASSERT_TRUE(port.setCommPort(number));
+    ASSERT_TRUE(port.setSettings("57600,n,8,1"));
+    ASSERT_TRUE(port.setPortOpen(true)) << port.lastError().toStdString();
+}
+
+TEST(CommControl, LineSettingsAreCheckedAndABadOneKeepsThePrevious) {
+    CommControl port;
+    struct Row {
+        QString text;
+        bool accepted;
+    } const rows[] = {
+        {"57600,n,7,1", true},    {"2400,e,8,1", true},   {"9600,O,8,2", true},
+        {"115200,n,8,1.5", true}, {"57600,,8,1", false},  {"57600,n,8,", false},
+        {"abc,n,8,1", false},     {"57600,n,9,1", false}, {"57600,n,8", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text.toStdString());
+        const QString before = port.Settings();
+        EXPECT_EQ(port.setSettings(r.text), r.accepted);
+        EXPECT_EQ(port.Settings(), r.accepted ? r.text : before);
+    }
+}
+
+TEST(CommControl, PortNumbersNameDevices) {
+    EXPECT_EQ(serial::devicePathOf(4), "/dev/ttyS3");
+    settings::saveSetting("MORVANEL", "Serial", "COM4", "/dev/ttyUSB0");
+    EXPECT_EQ(serial::devicePathOf(4), "/dev/ttyUSB0");
+    qputenv("MORVANEL_SERIAL_COM4", "/dev/pts/99");
+    EXPECT_EQ(serial::devicePathOf(4), "/dev/pts/99");
+    qunsetenv("MORVANEL_SERIAL_COM4");
+    settings::deleteSetting("MORVANEL", "Serial", "COM4");
+
+    CommControl port;
+    EXPECT_FALSE(port.setCommPort(0));
+    EXPECT_FALSE(port.setCommPort(256));
+    qputenv("MORVANEL_SERIAL_COM9", "/nonexistent/tty");
+    ASSERT_TRUE(port.setCommPort(9));
+    EXPECT_FALSE(port.setPortOpen(true));
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_FALSE(port.lastError().isEmpty());
+    port.Output("AT\r"); // a closed port sends nothing and does not fail
+    qunsetenv("MORVANEL_SERIAL_COM9");
+}
+
+TEST(CommControl, RingsOnlyInCommandStateAndBytesArriveWhole) {
+    Modems modems;
+    CommControl caller, called;
+    open(caller, 1);
+    open(called, 2);
+    std::vector<int> callerEvents, calledEvents;
+    QObject::connect(&caller, &CommControl::OnComm,
+                     [&] { callerEvents.push_back(caller.CommEvent()); });
+    QObject::connect(&called, &CommControl::OnComm,
+                     [&] { calledEvents.push_back(called.CommEvent()); });
+
+    caller.Output("ATDT 5550102\r\n");
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+            return std::count(calledEvents.begin(), calledEvents.end(), serial::comEvRing) >= 2;
+        },
+        5000));
+    EXPECT_NE(std::find(callerEvents.begin(), callerEvents.end(), serial::comEvSend),
+              callerEvents.end());
+    called.Output("ATA\r\n");
+    readUntil(called, "CONNECT");
+    readUntil(caller, "CONNECT 57600\r\n");
+    called.clearInBuffer();
+    calledEvents.clear();
+
+    QByteArray file;
+    for (int i = 0; i < 3000; ++i)
+        file += char(i * 7);
+    file += "\r\nRING\r\n";
+    caller.Output(file);
+    called.InputLen = 1;
+    QByteArray got;
+    testing_support::waitUntil(
+        [&] {
+            while (called.InBufferCount() > 0)
+                got += called.Input();
+            return got.size() >= file.size();
+        },
+        5000);
+    EXPECT_EQ(got, file);
+    EXPECT_EQ(std::count(calledEvents.begin(), calledEvents.end(), serial::comEvRing), 0)
+        << "a file's bytes never ring";
+
+    caller.setPortOpen(false); // the hang-up
+    EXPECT_TRUE(readUntil(called, "NO CARRIER").contains("NO CARRIER"));
+    ASSERT_TRUE(caller.setPortOpen(true)) << "a pseudo-terminal reopens at once";
+}
+
+} // namespace
