@@ -35,6 +35,11 @@ QString capLastError(win::HWND window) {
     return capture ? capture->lastError() : QStringLiteral("There is no such capture window");
 }
 
+QImage capCurrentFrame(win::HWND window) {
+    CaptureWindow *capture = captureWindowOf(window);
+    return capture ? capture->currentPicture() : QImage();
+}
+
 void capSetEditCopyTarget(win::HWND window, clipboard::Target target) {
     if (CaptureWindow *capture = captureWindowOf(window)) capture->setEditCopyTarget(target);
 }

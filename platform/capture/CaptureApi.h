@@ -6,6 +6,7 @@
 #include "platform/capture/CaptureRecords.h"
 #include "platform/clipboard/Clipboard.h"
 
+#include <QImage>
 #include <QString>
 
 namespace capture {
@@ -23,6 +24,11 @@ bool capCaptureEnded(win::HWND window);
 
 // Why the last message that failed on this window failed, empty when none did.
 QString capLastError(win::HWND window);
+
+// The window's current frame in memory, for a part of a program that measures frames and
+// would otherwise save each one to a file only to load it again. Null when the window has
+// no driver connected.
+QImage capCurrentFrame(win::HWND window);
 
 // Where WM_CAP_EDIT_COPY puts the frame: the in-process frame slot by default (frames handed
 // between parts of a program); a program whose copy is the user's own command asks for Both.

@@ -362,6 +362,11 @@ bool CaptureWindow::saveDib(const char *name) {
     return true;
 }
 
+QImage CaptureWindow::currentPicture() const {
+    if (!connected_) return {};
+    return frameImage(grabber_->currentFrame(FirstFrameWaitMs));
+}
+
 bool CaptureWindow::editCopy() {
     if (!connected_) return false;
     const QImage picture = frameImage(grabber_->currentFrame(FirstFrameWaitMs));

@@ -37,6 +37,8 @@ public:
     // The least time between two preview pictures, as the preview-rate message set it.
     int previewRateMs() const { return previewRateMs_; }
     void setEditCopyTarget(clipboard::Target target) { editCopyTarget_ = target; }
+    // The current frame the right way up, null while no driver is connected.
+    QImage currentPicture() const;
 
     // For the dialogs: the driver in use and its format.
     const CaptureDriver *driver() const { return connected_ ? &driver_ : nullptr; }
