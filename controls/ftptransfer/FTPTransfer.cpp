@@ -174,7 +174,11 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     qint64 sent = 0;
     char block[BlockBytes];
     inet::TransferPacer pacer;
+    // A slow server keeps the host responsive too, and a Disconnect from it ends the wait.
+    remote->setWhileWaiting([&pacer] { pacer.blockDone(); });
     auto failed = [&](const QString &description) {
+        // The host may have gone while the transfer waited.
+        if (!self) return;
         Q_EMIT Error(description);
         remote->close();
         local.close();
@@ -203,6 +207,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     // The server's answer to the end of the data decides: a file it did not take whole is a
     // failed upload, not a finished one.
     if (!remote->close()) return failed(inet::errorDescription(inet::lastError()));
+    if (!self) return;
     Q_EMIT Transfered();
     if (self) Q_EMIT FileProcessed(LocalFile);
 }

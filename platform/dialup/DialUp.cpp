@@ -67,8 +67,8 @@ bool disconnectThroughNetworkManager(const QString &link) {
 
 // pppd writes its process number to /run/<interface>.pid; ending it hangs up the line, which
 // is what poff does. The number is checked to belong to a pppd before anything is sent.
-bool endPppDaemon(const QString &link) {
-    for (const QString &folder : {QStringLiteral("/run"), QStringLiteral("/var/run")}) {
+bool endPppDaemon(const QString &link, const QStringList &pidFolders) {
+    for (const QString &folder : pidFolders) {
         const QByteArray pidText =
             readSmallFile(folder + QLatin1Char('/') + link + QStringLiteral(".pid"));
         bool ok = false;
@@ -86,6 +86,10 @@ QString defaultInterfaceFolder() {
     return QStringLiteral("/sys/class/net");
 }
 
+QStringList defaultPidFolders() {
+    return {QStringLiteral("/run"), QStringLiteral("/var/run")};
+}
+
 QStringList dialUpLinks(const QString &interfaceFolder) {
     QStringList links;
     const QStringList names =
@@ -101,14 +105,16 @@ QString linkCarrying(const QString &localHost, const QString &interfaceFolder) {
     return isDialUpInterface(name, interfaceFolder) ? name : QString();
 }
 
-bool hangUp(const QString &link, const QString &interfaceFolder) {
+bool hangUp(const QString &link, const QString &interfaceFolder, const QStringList &pidFolders) {
     if (!isDialUpInterface(link, interfaceFolder)) return false;
-    return disconnectThroughNetworkManager(link) || endPppDaemon(link);
+    return disconnectThroughNetworkManager(link) || endPppDaemon(link, pidFolders);
 }
 
-void hangUpAll(const QString &interfaceFolder) {
+QStringList hangUpAll(const QString &interfaceFolder, const QStringList &pidFolders) {
+    QStringList hungUp;
     for (const QString &link : dialUpLinks(interfaceFolder))
-        hangUp(link, interfaceFolder);
+        if (hangUp(link, interfaceFolder, pidFolders)) hungUp << link;
+    return hungUp;
 }
 
 } // namespace dialup

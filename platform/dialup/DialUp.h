@@ -8,8 +8,10 @@
 
 namespace dialup {
 
-// Where the kernel lists network interfaces; tests point at a folder of their own.
+// Where the kernel lists network interfaces, and where pppd leaves its process numbers
+// ("<link>.pid"); tests point at folders of their own.
 QString defaultInterfaceFolder(); // "/sys/class/net"
+QStringList defaultPidFolders();  // "/run", "/var/run"
 
 // Names of the PPP interfaces ("ppp0" ...), sorted.
 QStringList dialUpLinks(const QString &interfaceFolder = defaultInterfaceFolder());
@@ -20,9 +22,11 @@ QString linkCarrying(const QString &localHost,
                      const QString &interfaceFolder = defaultInterfaceFolder());
 
 // Hangs up one dial-up link; false (and nothing done) for a name that is not one.
-bool hangUp(const QString &link, const QString &interfaceFolder = defaultInterfaceFolder());
+bool hangUp(const QString &link, const QString &interfaceFolder = defaultInterfaceFolder(),
+            const QStringList &pidFolders = defaultPidFolders());
 
-// Hangs up every dial-up link, in the order dialUpLinks gives them.
-void hangUpAll(const QString &interfaceFolder = defaultInterfaceFolder());
+// Hangs up every dial-up link, in the order dialUpLinks gives them; the links hung up.
+QStringList hangUpAll(const QString &interfaceFolder = defaultInterfaceFolder(),
+                      const QStringList &pidFolders = defaultPidFolders());
 
 } // namespace dialup

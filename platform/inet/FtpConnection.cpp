@@ -34,11 +34,11 @@ FtpConnection::~FtpConnection() {
 
 std::unique_ptr<FtpConnection> FtpConnection::open(const QString &server, std::uint16_t port,
                                                    const QString &user, const QString &password,
-                                                   FtpMode mode) {
+                                                   FtpMode mode, int timeoutMs) {
     setLastResponseInfo({});
     auto control = std::make_shared<FtpControlChannel>();
     const std::uint32_t error =
-        control->open(server.trimmed().toStdString(), port == 0 ? DefaultPort : port);
+        control->open(server.trimmed().toStdString(), port == 0 ? DefaultPort : port, timeoutMs);
     if (error != ErrNone) {
         setLastError(error);
         return nullptr;
@@ -123,7 +123,7 @@ bool FtpConnection::createDirectory(const QString &directory) {
 
 std::unique_ptr<FtpRemoteFile> FtpConnection::openFileForWriting(const QString &name) {
     if (!control_->isOpen()) {
-        setLastError(ErrInternetIncorrectHandleState);
+        setLastError(control_->closedError());
         return nullptr;
     }
     if (!binaryTypeSet_) {
@@ -147,7 +147,7 @@ std::unique_ptr<SocketChannel> FtpConnection::openDataChannel(const std::string 
 }
 
 bool FtpConnection::startStore(const std::string &storeCommand) {
-    const auto reply = control_->command(storeCommand);
+    const auto reply = control_->command(storeCommand, true);
     if (!reply) return false;
     if (reply->code / 100 != 1) {
         setLastError(ErrInternetExtendedError);
@@ -170,8 +170,10 @@ std::unique_ptr<SocketChannel> FtpConnection::openActiveData(const std::string &
             ? "EPRT |2|" + listening.numericHost() + '|' + std::to_string(listening.port()) + '|'
             : "PORT " + portArgument(listening);
     if (!requireReply(portCommand, 2) || !startStore(storeCommand)) return nullptr;
-    auto data = listener->acceptFrom(control_->peerAddress(), FtpControlChannel::TimeoutMs, error);
-    if (!data) setLastError(error);
+    auto data = listener->acceptFrom(control_->peerAddress(), control_->timeoutMs(), error);
+    // The server has taken the upload on; without its data connection the session's next
+    // reply is unknown.
+    if (!data) control_->abandon(error);
     return data;
 }
 
@@ -189,7 +191,8 @@ std::unique_ptr<SocketChannel> FtpConnection::openPassiveData(const std::string 
     SocketAddress target = server;
     target.setPort(*port);
     auto data = std::make_unique<SocketChannel>();
-    const std::uint32_t error = data->connectTo(target, FtpControlChannel::TimeoutMs);
+    const std::uint32_t error = data->connectTo(target, control_->timeoutMs());
+    if (error == ErrInternetTimeout) control_->abandon(error);
     if (error != ErrNone) {
         setLastError(error);
         return nullptr;

@@ -1,8 +1,10 @@
 // One logged-in FTP session, the Linux stand-in for a WinINet FTP connection handle: current
 // directory, directory changes, new directories, and remote files opened for writing. Calls
 // return false or null on failure and leave the reason in lastError() and the server's words
-// in lastResponseInfo() (InternetError.h). Everything blocks with a deadline; nothing here
-// yields to the event loop, the callers do that between their blocks.
+// in lastResponseInfo() (InternetError.h). Everything blocks with a deadline: a reply must be
+// whole within the timeout, and data must keep moving. A timeout or a reply that breaks the
+// protocol ends the session; later steps report that the connection is gone. Only a remote
+// file's waits for a slow server let the program's events run (FtpRemoteFile.h).
 #pragma once
 
 #include "platform/inet/FtpRemoteFile.h"
@@ -22,12 +24,13 @@ enum class FtpMode { Active, Passive };
 class FtpConnection {
 public:
     static constexpr std::uint16_t DefaultPort = 21;
+    static constexpr int DefaultTimeoutMs = 30000;
 
     // Connects and logs in; port 0 means the FTP default port, an empty user name logs in as
-    // "anonymous". Null on failure.
+    // "anonymous". timeoutMs bounds every wait of the session. Null on failure.
     static std::unique_ptr<FtpConnection> open(const QString &server, std::uint16_t port,
                                                const QString &user, const QString &password,
-                                               FtpMode mode);
+                                               FtpMode mode, int timeoutMs = DefaultTimeoutMs);
     ~FtpConnection();
     FtpConnection(const FtpConnection &) = delete;
     FtpConnection &operator=(const FtpConnection &) = delete;
@@ -42,6 +45,7 @@ public:
 
     // Ends the session. A remote file still open on it fails its next write.
     void close();
+    // False once the session has been closed or lost.
     bool isOpen() const;
 
     // The numeric local address the session left from, to tell which link carried it.

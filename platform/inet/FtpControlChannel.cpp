@@ -2,11 +2,17 @@
 
 #include "platform/inet/InternetError.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
+
 namespace inet {
 
-std::uint32_t FtpControlChannel::open(const std::string &host, std::uint16_t port) {
+std::uint32_t FtpControlChannel::open(const std::string &host, std::uint16_t port, int timeoutMs) {
+    timeoutMs_ = timeoutMs;
     received_.clear();
-    return socket_.connectTo(host, port, TimeoutMs);
+    replyEnd_ = {};
+    lost_ = false;
+    return socket_.connectTo(host, port, timeoutMs_);
 }
 
 void FtpControlChannel::sendQuit() {
@@ -17,48 +23,102 @@ void FtpControlChannel::sendQuit() {
 void FtpControlChannel::close() {
     socket_.close();
     received_.clear();
+    replyEnd_ = {};
     fileOpen = false;
 }
 
-std::optional<FtpReply> FtpControlChannel::readReply() {
+void FtpControlChannel::abandon(std::uint32_t error) {
+    close();
+    lost_ = true;
+    setLastError(error);
+}
+
+std::uint32_t FtpControlChannel::closedError() const {
+    return lost_ ? ErrInternetConnectionAborted : ErrInternetIncorrectHandleState;
+}
+
+std::optional<FtpReply> FtpControlChannel::takeReply(std::size_t length) {
+    auto reply = parseReply(std::string_view(received_).substr(0, length));
+    received_.erase(0, length);
+    setLastResponseInfo(QString::fromUtf8(reply->text));
+    if (reply->code == 0) {
+        abandon(ErrInternetInvalidServerResponse);
+        return std::nullopt;
+    }
+    // The server is closing the session; nothing more will come over it.
+    if (reply->code == 421) {
+        close();
+        lost_ = true;
+    }
+    return reply;
+}
+
+std::optional<FtpReply> FtpControlChannel::readReply(const WhileWaiting &whileWaiting) {
+    if (!isOpen()) {
+        setLastError(closedError());
+        return std::nullopt;
+    }
+    // The whole reply must be in within the timeout, however the server spaces its bytes.
+    const QDeadlineTimer deadline(timeoutMs_);
     for (;;) {
-        if (auto reply = parseReply(received_)) {
-            received_.erase(0, reply->consumed);
-            setLastResponseInfo(QString::fromUtf8(reply->text));
-            if (reply->code == 0) {
-                setLastError(ErrInternetInternalError);
+        if (const auto length = replyEnd_.scan(received_)) return takeReply(*length);
+        if (received_.size() > MaxReplyBytes) {
+            abandon(ErrInternetInvalidServerResponse);
+            return std::nullopt;
+        }
+        const int left = static_cast<int>(deadline.remainingTime());
+        if (left == 0) {
+            abandon(ErrInternetTimeout);
+            return std::nullopt;
+        }
+        const std::uint32_t error =
+            socket_.receiveSome(received_, whileWaiting ? std::min(left, WaitSliceMs) : left);
+        if (error == ErrInternetTimeout && whileWaiting) {
+            whileWaiting();
+            if (!isOpen()) {
+                setLastError(ErrInternetOperationCancelled);
                 return std::nullopt;
             }
-            return reply;
+            continue;
         }
-        const std::uint32_t error = socket_.receiveSome(received_, TimeoutMs);
         if (error != ErrNone) {
-            setLastError(error);
+            abandon(error);
             return std::nullopt;
         }
     }
+}
+
+bool FtpControlChannel::replyArriving(int waitMs) {
+    return !received_.empty() || socket_.waitReadable(waitMs);
 }
 
 bool FtpControlChannel::holdsLineBreak(const std::string &line) {
     return line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
-std::optional<FtpReply> FtpControlChannel::command(const std::string &line) {
+std::optional<FtpReply> FtpControlChannel::command(const std::string &line,
+                                                   bool preliminaryExpected) {
     if (holdsLineBreak(line)) {
         setLastError(ErrInvalidParameter);
         return std::nullopt;
     }
     if (!isOpen()) {
-        setLastError(ErrInternetIncorrectHandleState);
+        setLastError(closedError());
         return std::nullopt;
     }
     const std::string wire = line + "\r\n";
-    const std::uint32_t error = socket_.sendAll(wire.data(), wire.size(), TimeoutMs);
+    const std::uint32_t error = socket_.sendAll(wire.data(), wire.size(), timeoutMs_);
     if (error != ErrNone) {
-        setLastError(error);
+        abandon(error);
         return std::nullopt;
     }
-    return readReply();
+    auto reply = readReply();
+    if (reply && reply->code / 100 == 1 && !preliminaryExpected) {
+        // Its final reply is still to come and would answer the next command.
+        abandon(ErrInternetInvalidServerResponse);
+        return std::nullopt;
+    }
+    return reply;
 }
 
 } // namespace inet

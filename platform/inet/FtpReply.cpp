@@ -110,6 +110,31 @@ std::optional<FtpReply> parseReply(std::string_view buffered) {
     }
 }
 
+std::optional<std::size_t> FtpReplyEndFinder::scan(std::string_view buffered) {
+    for (;;) {
+        const std::size_t end = buffered.find('\n', searchFrom_);
+        if (end == std::string_view::npos) {
+            searchFrom_ = buffered.size();
+            return std::nullopt;
+        }
+        std::string_view content = buffered.substr(lineStart_, end - lineStart_);
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        lineStart_ = searchFrom_ = end + 1;
+        bool last = false;
+        if (code_ < 0) {
+            const auto code = leadingCode(content);
+            last = !code || content.size() <= 3 || content[3] != '-';
+            if (code) code_ = *code;
+        } else {
+            last = leadingCode(content) == code_ && (content.size() == 3 || content[3] == ' ');
+        }
+        if (last) {
+            *this = {};
+            return end + 1;
+        }
+    }
+}
+
 std::optional<std::uint16_t> parsePassivePort(std::string_view replyText) {
     const auto code = leadingCode(replyText);
     if (code == 229) return parseExtendedPassive(replyText);

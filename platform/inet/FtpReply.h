@@ -22,6 +22,21 @@ struct FtpReply {
 // line without a code is a protocol error (code 0 with consumed set to that line).
 std::optional<FtpReply> parseReply(std::string_view buffered);
 
+// Finds where the reply at the start of a buffer ends while the buffer grows at its end,
+// looking at every byte once: a server that trickles a long reply costs no more than one
+// that sends it whole. Agrees with parseReply's consumed.
+class FtpReplyEndFinder {
+public:
+    // The reply's length once its last line is in buffered; then the finder starts afresh
+    // for the next reply, which the caller moves to the start of the buffer.
+    std::optional<std::size_t> scan(std::string_view buffered);
+
+private:
+    std::size_t lineStart_ = 0;  // the first line not yet judged
+    std::size_t searchFrom_ = 0; // where its end is looked for
+    int code_ = -1;              // the code of a multi-line reply, once its first line is in
+};
+
 // The port number of a passive-mode reply: "227 ... (h1,h2,h3,h4,p1,p2)" or
 // "229 ... (|||port|)". The host part of a 227 reply is deliberately not returned: data
 // connections go to the server the control connection talks to.

@@ -25,6 +25,7 @@ const std::map<std::uint32_t, const char *> &messageTable() {
         {ErrInternetConnectionReset, "The connection with the server has been reset."},
         {ErrFtpTransferInProgress,
          "Another transfer is already in progress on this FTP connection."},
+        {ErrInternetInvalidServerResponse, "The server response could not be parsed."},
     };
     return table;
 }

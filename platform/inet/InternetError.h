@@ -22,6 +22,7 @@ enum InternetErrorCode : std::uint32_t {
     ErrInternetConnectionAborted = 12030,
     ErrInternetConnectionReset = 12031,
     ErrFtpTransferInProgress = 12110,
+    ErrInternetInvalidServerResponse = 12152, // a reply that breaks the protocol
 };
 
 // The last error of a failed call on this thread, and the server's last reply text.

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace inet {
@@ -115,6 +117,10 @@ std::uint32_t SocketChannel::waitFor(short events, int timeoutMs) {
     }
 }
 
+bool SocketChannel::waitReadable(int waitMs) {
+    return descriptor_ >= 0 && waitFor(POLLIN, waitMs) == ErrNone;
+}
+
 std::uint32_t SocketChannel::connectTo(const std::string &host, std::uint16_t port, int timeoutMs) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -159,25 +165,41 @@ std::uint32_t SocketChannel::connectTo(const SocketAddress &address, int timeout
     return error;
 }
 
-std::uint32_t SocketChannel::sendAll(const char *data, std::size_t length, int timeoutMs) {
+std::uint32_t SocketChannel::sendSome(const char *data, std::size_t length, int waitMs,
+                                      std::size_t &sent) {
+    sent = 0;
     if (descriptor_ < 0) return ErrInternetConnectionAborted;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const ssize_t result = ::send(descriptor_, data, length, MSG_NOSIGNAL);
+        if (result >= 0) {
+            sent = static_cast<std::size_t>(result);
+            return ErrNone;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return errorFromErrno(errno);
+        const int left = remainingMs(deadline);
+        if (left == 0) return ErrInternetTimeout;
+        const std::uint32_t error = waitFor(POLLOUT, left);
+        if (error != ErrNone) return error;
+    }
+}
+
+std::uint32_t SocketChannel::sendAll(const char *data, std::size_t length, int timeoutMs) {
     while (length > 0) {
-        const ssize_t sent = ::send(descriptor_, data, length, MSG_NOSIGNAL);
-        if (sent > 0) {
-            data += sent;
-            length -= static_cast<std::size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const std::uint32_t error = waitFor(POLLOUT, remainingMs(deadline));
-            if (error != ErrNone) return error;
-            continue;
-        }
-        return errorFromErrno(errno);
+        std::size_t sent = 0;
+        const std::uint32_t error = sendSome(data, length, timeoutMs, sent);
+        if (error != ErrNone) return error;
+        data += sent;
+        length -= sent;
     }
     return ErrNone;
+}
+
+std::size_t SocketChannel::unacknowledgedBytes() const {
+    int queued = 0;
+    if (descriptor_ < 0 || ::ioctl(descriptor_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return static_cast<std::size_t>(queued);
 }
 
 std::uint32_t SocketChannel::receiveSome(std::string &buffer, int timeoutMs) {

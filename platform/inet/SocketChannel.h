@@ -38,7 +38,13 @@ public:
     std::uint32_t connectTo(const std::string &host, std::uint16_t port, int timeoutMs);
     std::uint32_t connectTo(const SocketAddress &address, int timeoutMs);
 
+    // Sends everything; gives up when no byte has left for timeoutMs.
     std::uint32_t sendAll(const char *data, std::size_t length, int timeoutMs);
+    // Sends what the socket takes, waiting at most waitMs for room; sent counts the bytes
+    // that left. ErrInternetTimeout when nothing could leave in that time.
+    std::uint32_t sendSome(const char *data, std::size_t length, int waitMs, std::size_t &sent);
+    // Bytes handed to the socket that the peer has not acknowledged yet.
+    std::size_t unacknowledgedBytes() const;
     // Appends what arrives to buffer; 0 on success, ErrInternetConnectionAborted at the end
     // of the stream.
     std::uint32_t receiveSome(std::string &buffer, int timeoutMs);
@@ -52,6 +58,9 @@ public:
     // Ends our direction of the stream so the peer sees the end of the data.
     void shutdownSending();
     void close();
+
+    // True when bytes (or the end of the stream) wait to be read, within waitMs.
+    bool waitReadable(int waitMs);
 
     bool isOpen() const { return descriptor_ >= 0; }
     SocketAddress localAddress() const;

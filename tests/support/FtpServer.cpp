@@ -34,6 +34,10 @@ void FtpServer::start() {
         options_.host};
     if (options_.dropAfterBytes >= 0)
         arguments << QStringLiteral("--drop-after") << QString::number(options_.dropAfterBytes);
+    if (options_.readBytesPerSecond > 0)
+        arguments << QStringLiteral("--read-limit") << QString::number(options_.readBytesPerSecond);
+    if (options_.fileSizeLimit >= 0)
+        arguments << QStringLiteral("--file-size-limit") << QString::number(options_.fileSizeLimit);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start(QStringLiteral("/usr/bin/python3"), arguments);

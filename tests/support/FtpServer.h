@@ -15,7 +15,9 @@ public:
         QString user = QStringLiteral("tester");
         QString password = QStringLiteral("Secret-42");
         QString host = QStringLiteral("127.0.0.1");
-        qint64 dropAfterBytes = -1; // cut both connections once an upload has this many bytes
+        qint64 dropAfterBytes = -1;     // cut both connections once an upload has this many bytes
+        qint64 readBytesPerSecond = -1; // take upload data no faster, like a slow line
+        qint64 fileSizeLimit = -1;      // fail writes past this size, like a full disk
     };
 
     FtpServer();

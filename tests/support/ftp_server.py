@@ -4,15 +4,19 @@
 Listens on 127.0.0.1 (or ::1) at a free port, serves one user whose home is the given root,
 prints "PORT <n>" once it listens, and runs until it is terminated. With --drop-after N it
 cuts the control and data connections abruptly once an upload has received N bytes, the way a
-server or a line that goes away mid-transfer does.
+server or a line that goes away mid-transfer does. With --read-limit N it takes upload data at
+no more than N bytes a second, a slow line; with --file-size-limit N it cannot write files past
+N bytes, a full disk.
 """
 import argparse
+import resource
+import signal
 import socket
 import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -40,6 +44,18 @@ def make_dropping_dtp(drop_after):
     return DroppingDTPHandler
 
 
+def make_slow_line_dtp(read_limit):
+    class SlowLineDTPHandler(ThrottledDTPHandler):
+        def __init__(self, sock, cmd_channel):
+            # A small receive buffer keeps the bytes in flight with the sender, as a slow line
+            # does, instead of parking megabytes in this end's buffer.
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+            super().__init__(sock, cmd_channel)
+
+    SlowLineDTPHandler.read_limit = read_limit
+    return SlowLineDTPHandler
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -47,7 +63,14 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--read-limit", type=int, default=-1)
+    parser.add_argument("--file-size-limit", type=int, default=-1)
     args = parser.parse_args()
+
+    if args.file_size_limit >= 0:
+        # Writes past the limit fail with "File too large" instead of killing the server.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (args.file_size_limit, args.file_size_limit))
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -58,6 +81,8 @@ def main():
     handler.banner = "test server ready."
     if args.drop_after >= 0:
         handler.dtp_handler = make_dropping_dtp(args.drop_after)
+    elif args.read_limit > 0:
+        handler.dtp_handler = make_slow_line_dtp(args.read_limit)
 
     server = FTPServer((args.host, 0), handler)
     port = server.socket.getsockname()[1]

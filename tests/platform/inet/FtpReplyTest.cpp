@@ -39,6 +39,34 @@ TEST(FtpReply, SplitsRepliesFromTheByteStream) {
     }
 }
 
+TEST(FtpReply, FindsTheEndOfRepliesThatComeInPieces) {
+    const std::string_view streams[] = {
+        "220 ready\r\n331 next\r\n",
+        "230-Welcome\r\n  to the server\r\n230-more\r\n230 done\r\n200 ok\n",
+        "230-Welcome\r\n231 other code\r\n230\r\n",
+        "hello\r\n220 x\r\n",
+        "21\n",
+        "230-open\r\n230-still going\r\n",
+    };
+    for (const std::string_view stream : streams) {
+        SCOPED_TRACE(std::string(stream));
+        // Byte by byte, as a trickling server sends it: each reply ends where parseReply says.
+        std::string buffered;
+        FtpReplyEndFinder finder;
+        std::size_t offset = 0;
+        for (const char byte : stream) {
+            buffered += byte;
+            const auto end = finder.scan(buffered);
+            const auto reply = parseReply(buffered);
+            ASSERT_EQ(end.has_value(), reply.has_value()) << "at " << offset + buffered.size();
+            if (!end) continue;
+            EXPECT_EQ(*end, reply->consumed);
+            offset += *end;
+            buffered.erase(0, *end);
+        }
+    }
+}
+
 TEST(FtpReply, ReadsOnlyThePortOfPassiveReplies) {
     struct Row {
         std::string_view text;

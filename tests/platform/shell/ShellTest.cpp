@@ -27,13 +27,22 @@ protected:
         const QString script = folder.file(name);
         testing_support::writeFile(
             script,
-            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                .arg(recordedArguments(name))
+            QStringLiteral("#!/bin/sh\necho $PPID > '%2'\nprintf '%s\\n' \"$@\" > '%1.tmp'\n"
+                           "mv '%1.tmp' '%1'\n")
+                .arg(recordedArguments(name), recordedParent(name))
                 .toUtf8());
         QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
         return script;
     }
     QString recordedArguments(const QString &name) const { return folder.file(name + ".args"); }
+    // The process that started the program, which runs on after it when it is a shell.
+    QString recordedParent(const QString &name) const { return folder.file(name + ".parent"); }
+    bool startedByARunningShell(const QString &name) const {
+        const QByteArray parent = readFile(recordedParent(name)).trimmed();
+        const QByteArray command =
+            readFile(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(parent))).trimmed();
+        return command == "sh" || command == "dash" || command == "bash";
+    }
 
     testing_support::TempFolder folder;
 };
@@ -86,12 +95,16 @@ TEST_F(ShellTest, FreeBytesOfTheFileSystemHoldingAPath) {
 TEST_F(ShellTest, DocumentsOpenWithTheOpenerAndTheirNameAsOneArgument) {
     settings::saveSetting("MORVANEL", "Shell", "Opener", recordingProgram("opener"));
     // Quotes, blanks and shell syntax reach the opener untouched and run nothing.
-    const QString target =
-        folder.file("pwned") + "; touch " + folder.file("pwned") + " $(touch x) 'q' \"d\"";
+    const QString target = folder.file("pwned") + "; touch " + folder.file("pwned") + " $(touch " +
+                           folder.file("substituted") + ") 'q' \"d\"";
     ASSERT_TRUE(openDocument(target));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordedArguments("opener")), 10000);
     EXPECT_EQ(readFile(recordedArguments("opener")), (target + "\n").toUtf8());
+    // A command chained after the opener runs once the opener is done: when a shell started
+    // it, wait for that shell to finish before looking.
+    QTRY_VERIFY_WITH_TIMEOUT(!startedByARunningShell("opener"), 10000);
     EXPECT_FALSE(QFile::exists(folder.file("pwned")));
+    EXPECT_FALSE(QFile::exists(folder.file("substituted")));
 
     EXPECT_FALSE(openDocument(""));
     settings::saveSetting("MORVANEL", "Shell", "Opener", "no-such-opener-program");
