@@ -156,11 +156,16 @@ void collectMultipleImage(CaptureParameters &p) {
 
 // --- applying ---------------------------------------------------------------------------------
 
+void applyCaptureFileName(const QString &fileName) {
+    Globals.CaptureFileName = shell::nativePath(fileName);
+    master()
+        .MasterStatus->panel(QStringLiteral("filename"))
+        .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
+}
+
 void applyCommon(const CaptureParameters &p) {
     Master &m = master();
-    Globals.CaptureFileName = shell::nativePath(p.captureFileName);
-    m.MasterStatus->panel(QStringLiteral("filename"))
-        .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
+    applyCaptureFileName(p.captureFileName);
     choose(m.previewrate, p.previewRateIndex);
     if (p.viewMode == ViewMode::Overlay)
         VideoScreen::instance().Overlay();
@@ -274,6 +279,8 @@ void applyMultipleImage(const CaptureParameters &p) {
     Master &m = master();
     SelectMultipleImageMode();
     choose(m.MultipleImageMode, p.multipleImageTypeIndex);
+    // Choosing the output renames the capture file by its kind; the file's own name stands.
+    applyCaptureFileName(p.captureFileName);
     choose(m.MultipleImageFrameRate, p.aviRateIndex);
     applyImageStamp(p.stamp, m.MultipleImageToolbar2, m.MultipleImageTimePosition,
                     m.MultipleImageDatePosition, m.MultipleImageTextPosition, m.MultipleImageText);
