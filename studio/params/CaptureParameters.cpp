@@ -8,6 +8,7 @@
 #include "studio/StudioSettings.h"
 #include "studio/capture/CaptureModes.h"
 #include "studio/capture/VideoScreen.h"
+#include "studio/params/PanelSettings.h"
 #include "studio/window/Master.h"
 
 #include <QSet>
@@ -357,9 +358,16 @@ void LoadCaptureParameters(const QString &fileName) {
                    ui::vbExclamation);
 }
 
+// The other panels first, so the state file's own mode and panel have the last word.
+void loadStateFile(const QString &fileName) {
+    restorePanelSettings(fileName);
+    LoadCaptureParameters(fileName);
+}
+
 void saveStateFile(const QString &fileName, StateFileReport report) {
     try {
         SaveCaptureParameters(fileName);
+        savePanelSettings(fileName);
         unwrittenStateFiles().remove(fileName);
     } catch (const basic::RuntimeError &error) {
         if (unwrittenStateFiles().contains(fileName)) return;

@@ -449,7 +449,7 @@ void Master::Form_Load() {
     step([this] {
         const QString stateFile = Globals.AppFolder + StateFile;
         if (QFileInfo::exists(stateFile))
-            LoadCaptureParameters(stateFile);
+            loadStateFile(stateFile);
         else
             SelectMovieMode();
     });
