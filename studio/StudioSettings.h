@@ -25,6 +25,10 @@ const SettingKey JpegCompression{"QN", "JPEG", "Compression", "100"};
 const QString PreferencesJpegCompressionDefault = QStringLiteral("90");
 const SettingKey HangUpAfterUpload{"QN", "NET", "HANGUP", "1"};
 const SettingKey CaptureYield{"VMORVANEL", "ADV", "YIELD", "1"};
+// The desktop's volume control, started with its arguments as a list, never through a shell.
+const SettingKey VolumeCommand{"MORVANEL", "Mixer", "Command", "pavucontrol"};
+const SettingKey RecordingVolumeCommand{"MORVANEL", "Mixer", "RecordingCommand",
+                                        "pavucontrol --tab=4"};
 
 const QString InstallApplication = QStringLiteral("MORVANEL");
 const QString InstallSection = QStringLiteral("Video Morvanel");

@@ -90,12 +90,13 @@ void CommonDialog::showFileDialog(Mode mode) {
 }
 
 void CommonDialog::ShowColor() {
-    if (auto answer = DialogSeam::ask(DialogKind::Color, DialogTitle, QString())) {
+    // The file dialogs' title is not the colour picker's: the platform's own title shows.
+    if (auto answer = DialogSeam::ask(DialogKind::Color, QString(), QString())) {
         if (answer->cancelled) return cancelled();
         Color = answer->value.toUInt();
         return;
     }
-    const QColor chosen = QColorDialog::getColor(toQColor(Color), owner_, DialogTitle);
+    const QColor chosen = QColorDialog::getColor(toQColor(Color), owner_);
     if (!chosen.isValid()) return cancelled();
     Color = fromQColor(chosen);
 }

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <cstdint>
+#include <functional>
 
 namespace ui {
 
@@ -20,6 +21,11 @@ public:
     void setCaption(const QString &caption) { setText(caption); }
     std::uint32_t ForeColor() const { return foreColor_; }
     void setForeColor(std::uint32_t color);
+
+    std::function<void()> DblClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     std::uint32_t foreColor_ = 0;

@@ -7,8 +7,9 @@
 
 namespace ui {
 
+// A separator keeps no text of its own, so the menu draws a bare line; it still reads "-".
 QString ButtonMenu::Text() const {
-    return action_->text();
+    return action_->isSeparator() ? QStringLiteral("-") : action_->text();
 }
 void ButtonMenu::setText(const QString &text) {
     action_->setText(text);
@@ -112,8 +113,7 @@ ButtonMenu &ToolbarButton::addMenu(const QString &text, const QString &key, cons
     entry->Tag = tag;
     entry->Index = static_cast<int>(menus_.size()) + 1;
     entry->Parent = this;
-    entry->action_ = menu_->addAction(text);
-    entry->action_->setSeparator(text == QLatin1String("-"));
+    entry->action_ = text == QLatin1String("-") ? menu_->addSeparator() : menu_->addAction(text);
     ButtonMenu *raw = entry.get();
     QObject::connect(entry->action_, &QAction::triggered, &owner_, [this, raw] {
         if (owner_.ButtonMenuClick) owner_.ButtonMenuClick(*raw);

@@ -171,7 +171,7 @@ void VideoScreen::Initialize() {
     windowsapi::HookWindowProc(captureWindow(), win::procAddress(&CaptureWindowProc));
     Globals.CaptureParms.fYield =
         basic::toInt32(basic::numericValue(readSetting(StudioSettings::CaptureYield)));
-    LoadCaptureParameters(Globals.AppFolder + StateFile);
+    loadStateFile(Globals.AppFolder + StateFile);
     Globals.CaptureParms.dwIndexSize = IndexSizeForLongMovies;
     setMousePointer(ui::vbDefault);
 }

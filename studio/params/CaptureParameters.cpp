@@ -8,6 +8,7 @@
 #include "studio/StudioSettings.h"
 #include "studio/capture/CaptureModes.h"
 #include "studio/capture/VideoScreen.h"
+#include "studio/params/PanelSettings.h"
 #include "studio/window/Master.h"
 
 #include <QSet>
@@ -156,11 +157,16 @@ void collectMultipleImage(CaptureParameters &p) {
 
 // --- applying ---------------------------------------------------------------------------------
 
+void applyCaptureFileName(const QString &fileName) {
+    Globals.CaptureFileName = shell::nativePath(fileName);
+    master()
+        .MasterStatus->panel(QStringLiteral("filename"))
+        .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
+}
+
 void applyCommon(const CaptureParameters &p) {
     Master &m = master();
-    Globals.CaptureFileName = shell::nativePath(p.captureFileName);
-    m.MasterStatus->panel(QStringLiteral("filename"))
-        .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
+    applyCaptureFileName(p.captureFileName);
     choose(m.previewrate, p.previewRateIndex);
     if (p.viewMode == ViewMode::Overlay)
         VideoScreen::instance().Overlay();
@@ -274,6 +280,8 @@ void applyMultipleImage(const CaptureParameters &p) {
     Master &m = master();
     SelectMultipleImageMode();
     choose(m.MultipleImageMode, p.multipleImageTypeIndex);
+    // Choosing the output renames the capture file by its kind; the file's own name stands.
+    applyCaptureFileName(p.captureFileName);
     choose(m.MultipleImageFrameRate, p.aviRateIndex);
     applyImageStamp(p.stamp, m.MultipleImageToolbar2, m.MultipleImageTimePosition,
                     m.MultipleImageDatePosition, m.MultipleImageTextPosition, m.MultipleImageText);
@@ -350,9 +358,16 @@ void LoadCaptureParameters(const QString &fileName) {
                    ui::vbExclamation);
 }
 
+// The other panels first, so the state file's own mode and panel have the last word.
+void loadStateFile(const QString &fileName) {
+    restorePanelSettings(fileName);
+    LoadCaptureParameters(fileName);
+}
+
 void saveStateFile(const QString &fileName, StateFileReport report) {
     try {
         SaveCaptureParameters(fileName);
+        savePanelSettings(fileName);
         unwrittenStateFiles().remove(fileName);
     } catch (const basic::RuntimeError &error) {
         if (unwrittenStateFiles().contains(fileName)) return;

@@ -27,8 +27,12 @@ void LoadCaptureParameters(const QString &fileName);
 // desktop session ends and nobody may answer a box.
 enum class StateFileReport { MessageBox, LogOnly };
 
-// Writes a state file on the way out of a connection or of the studio. A failure is told once
-// for each file until a write of it succeeds again, and never stops the caller.
+// Reads a state file with the panel files beside it (PanelSettings).
+void loadStateFile(const QString &fileName);
+
+// Writes a state file, and the panel files beside it, on the way out of a connection or of the
+// studio. A failure is told once for each file until a write of it succeeds again, and never stops
+// the caller.
 void saveStateFile(const QString &fileName, StateFileReport report = StateFileReport::MessageBox);
 
 } // namespace studio

@@ -5,7 +5,9 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/media/AviStreamHeader.h"
+#include "platform/picturebox/PictureBox.h"
 #include "platform/shell/Folders.h"
+#include "platform/shell/Programs.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
@@ -26,7 +28,9 @@
 #include "studio/movies/Video.h"
 #include "studio/params/CaptureParameterFile.h"
 #include "studio/params/CaptureParameters.h"
+#include "studio/stills/Image.h"
 #include "studio/upload/NetConfig.h"
+#include "studio/window/AboutWindow.h"
 #include "studio/window/Autostart.h"
 #include "studio/window/MotionDetector.h"
 #include "studio/window/Operations.h"
@@ -37,9 +41,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -56,6 +65,33 @@ constexpr std::uint32_t White = ui::rgb(255, 255, 255);
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
+}
+
+constexpr int RecordingSettingsItem = 11;
+constexpr int SoundVolumeItem = 13;
+constexpr int CheckForUpgradesItem = 4;
+
+// The program of a command line as a setting holds it, found on the search path.
+bool commandAvailable(const QString &commandLine) {
+    const QStringList parts = QProcess::splitCommand(commandLine);
+    return !parts.isEmpty() && !QStandardPaths::findExecutable(parts.first()).isEmpty();
+}
+
+// A volume item whose program is missing says so and stays greyed.
+void showVolumeItem(QAction *item, const SettingKey &command) {
+    const QString commandLine = readSetting(command);
+    const bool available = commandAvailable(commandLine);
+    item->setEnabled(available);
+    if (!available) {
+        const QString program = QProcess::splitCommand(commandLine).value(0);
+        item->setText(item->text() + QStringLiteral(" (") +
+                      (program.isEmpty() ? QStringLiteral("no program set") : program) +
+                      QStringLiteral(" not found)"));
+    }
+}
+
+QString twoDigits(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
 // Pictures for the buttons, by key, from the desktop's own icon set.
@@ -80,6 +116,20 @@ void loadIcons(ui::ImageList &icons) {
         {"down", QStyle::SP_ArrowDown},
         {"clear", QStyle::SP_DialogResetButton},
         {"add", QStyle::SP_FileDialogNewFolder},
+        {"audio", QStyle::SP_MediaVolume},
+        {"info1", QStyle::SP_FileDialogContentsView},
+        {"info2", QStyle::SP_FileDialogInfoView},
+        {"compression", QStyle::SP_DriveHDIcon},
+        {"2Gb", QStyle::SP_DriveFDIcon},
+        {"netset", QStyle::SP_DriveNetIcon},
+        {"sendftp", QStyle::SP_ArrowUp},
+        {"effects", QStyle::SP_DesktopIcon},
+        {"manual", QStyle::SP_DialogApplyButton},
+        {"autostart", QStyle::SP_BrowserReload},
+        {"motion", QStyle::SP_MediaSeekForward},
+        {"joystick", QStyle::SP_ComputerIcon},
+        {"fullscreen", QStyle::SP_TitleBarMaxButton},
+        {"snapshot", QStyle::SP_DialogSaveButton},
     };
     for (const auto &[key, picture] : pictures)
         icons.add(QString::fromLatin1(key), style->standardIcon(picture));
@@ -288,8 +338,10 @@ void Master::nameControls() {
     ViewMenu = Menus->ViewMenu;
     VideoMenu = Menus->VideoMenu;
     AudioMenu = Menus->AudioMenu;
+    SampleRateMenu = Menus->SampleRateMenu;
     WindowMenu = Menus->WindowMenu;
     HelpMenu = Menus->HelpMenu;
+    Img_Effects = Menus->Img_Effects;
 }
 
 void Master::wireHandlers() {
@@ -306,7 +358,7 @@ void Master::wireHandlers() {
     MovieToolbar->ButtonClick = [this](ui::ToolbarButton &b) { MovieToolbar_ButtonClick(b); };
     ImageToolbar->ButtonClick = [this](ui::ToolbarButton &b) { ImageToolbar_ButtonClick(b); };
     MultipleImageToolbar2->ButtonClick = [this](ui::ToolbarButton &b) {
-        ImageToolbar_ButtonClick(b);
+        MultipleImageToolbar2_ButtonClick(b);
     };
     MultipleImageToolbar->ButtonClick = [this](ui::ToolbarButton &b) {
         MultipleImageToolbar_ButtonClick(b);
@@ -314,17 +366,31 @@ void Master::wireHandlers() {
     MasterStatus->PanelClick = [this](ui::StatusPanel &p) { MasterStatus_PanelClick(p); };
     previewrate->Click = [this] { previewrate_Click(); };
     MovieFrameRateControl->Change = [this] { MovieFrameRateControl_Change(); };
-    const auto showValue = [](ui::UpDown *control, ui::Label *display, const char *unit) {
-        control->Change = [control, display, unit] {
-            display->setCaption(QString::number(control->Value()) + QLatin1String(unit));
-        };
-    };
-    showValue(MovieHoursControl, MoviePanel->MovieHoursDisplay, " h");
-    showValue(MovieMinutesControl, MoviePanel->MovieMinutesDisplay, " m");
-    showValue(MovieSecondsControl, MoviePanel->MovieSecondsDisplay, " s");
-    showValue(MultipleImageHoursControl, MultipleImagePanel->MultipleImageHoursDisplay, " h");
-    showValue(MultipleImageMinutesControl, MultipleImagePanel->MultipleImageMinutesDisplay, " m");
-    showValue(MultipleImageSecondsControl, MultipleImagePanel->MultipleImageSecondsDisplay, " s");
+    MovieFrameRateDisplay->DblClick = [this] { MovieFrameRateDisplay_DblClick(); };
+    MovieDisableLimit->Click = [this] { MovieDisableLimit_Click(); };
+    const std::pair<ui::UpDown *, ui::Label *> movieParts[] = {
+        {MovieHoursControl, MoviePanel->MovieHoursDisplay},
+        {MovieMinutesControl, MoviePanel->MovieMinutesDisplay},
+        {MovieSecondsControl, MoviePanel->MovieSecondsDisplay}};
+    for (const auto &[part, display] : movieParts)
+        part->Change = [this, part, display] { MovieLimitPart_Change(part, display); };
+    const std::pair<ui::UpDown *, ui::Label *> intervalParts[] = {
+        {MultipleImageHoursControl, MultipleImagePanel->MultipleImageHoursDisplay},
+        {MultipleImageMinutesControl, MultipleImagePanel->MultipleImageMinutesDisplay},
+        {MultipleImageSecondsControl, MultipleImagePanel->MultipleImageSecondsDisplay}};
+    for (const auto &[part, display] : intervalParts)
+        part->Change = [this, part, display] { IntervalPart_Change(part, display); };
+    MultipleImageMode->Click = [this] { MultipleImageMode_Click(); };
+    TriggerType->ButtonClick = [this](ui::ToolbarButton &b) { TriggerType_ButtonClick(b); };
+    AudioChannels->Click = [this] { AudioChannels_Click(); };
+    AudioBits->Click = [this] { AudioBits_Click(); };
+    AudioRate->Click = [this] { AudioRate_Click(); };
+    SampleRateMenu->Click = [this](int i) { SampleRateMenu_Click(i); };
+    Img_Effects->Click = [this](int i) { Img_Effects_Click(i); };
+    connect(WindowMenu->menu(), &QMenu::aboutToShow, this, [this] { listChildWindows(); });
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(); });
     MasterTimer->Tick = [this] { MasterTimer_Timer(); };
     MasterTimer2->Tick = [this] { MasterTimer2_Timer(); };
     MotionTimer->Tick = [this] { MotionTimer_Timer(); };
@@ -345,10 +411,9 @@ void Master::Form_Load() {
     letPendingEventsRun();
     const auto step = [](const std::function<void()> &work) { basic::resumeNext(work); };
     step([this] {
-        if (QFileInfo::exists(windowsapi::GetWindowsFolder() + QStringLiteral("sndvol32.exe"))) {
-            AudioMenu->item(11)->setEnabled(true);
-            AudioMenu->item(13)->setEnabled(true);
-        }
+        showVolumeItem(AudioMenu->item(RecordingSettingsItem),
+                       StudioSettings::RecordingVolumeCommand);
+        showVolumeItem(AudioMenu->item(SoundVolumeItem), StudioSettings::VolumeCommand);
     });
     step([this] {
         const ProgramVersionNumbers version = programVersion();
@@ -360,6 +425,14 @@ void Master::Form_Load() {
     step([this] { resize(650, 480); });
     step([this] { fillLists(); });
     step([this] { TriggerType->button(QStringLiteral("manual")).setValue(1); });
+    step([this] { TriggerType_ButtonClick(TriggerType->button(QStringLiteral("manual"))); });
+    step([this] { Shooter->setEnabled(false); });
+    // The limit and interval parts start at 0 h 0 m 0 s, which their handlers do not keep.
+    step([this] { MovieLimitPart_Change(MovieSecondsControl, MoviePanel->MovieSecondsDisplay); });
+    step([this] {
+        IntervalPart_Change(MultipleImageSecondsControl,
+                            MultipleImagePanel->MultipleImageSecondsDisplay);
+    });
     step([this] { paintSwatches(); });
     step([this] { BuildDeviceMenu(); });
     step([this] {
@@ -376,7 +449,7 @@ void Master::Form_Load() {
     step([this] {
         const QString stateFile = Globals.AppFolder + StateFile;
         if (QFileInfo::exists(stateFile))
-            LoadCaptureParameters(stateFile);
+            loadStateFile(stateFile);
         else
             SelectMovieMode();
     });
@@ -578,6 +651,7 @@ void Master::OperationBar_ButtonClick(ui::ToolbarButton &button) {
     if (key == QLatin1String("record")) {
         const QString image = button.Image();
         if (image == QLatin1String("record") || image == QLatin1String("pause")) {
+            if (refuseWithoutDevice()) return;
             RunOperation(true);
             return;
         }
@@ -626,9 +700,145 @@ void Master::MultipleImageToolbar_ButtonClick(ui::ToolbarButton &button) {
     else if (key == QLatin1String("otherinfo"))
         ShowOtherInfo();
     else if (key == QLatin1String("filename"))
-        ChooseMovieFilename();
+        ChooseMultipleImageFilename();
     else if (key == QLatin1String("vidcompression"))
         VideoScreenCommand(QStringLiteral("VideoCompressionDialog"));
+    else if (key == QLatin1String("effects"))
+        Img_Effects->menu()->popup(QCursor::pos());
+}
+
+// The filter follows the capture file's ending; a cancel leaves the name as it was.
+void Master::ChooseMultipleImageFilename() {
+    const QString ending = Globals.CaptureFileName.right(3).toUpper();
+    if (ending == QLatin1String("AVI"))
+        MasterDialog.Filter = QStringLiteral("Movie Clips (*.AVI)|*.avi");
+    else if (ending == QLatin1String("BMP"))
+        MasterDialog.Filter = QStringLiteral("Bitmap Image File (*.BMP)|*.BMP");
+    else if (ending == QLatin1String("JPG"))
+        MasterDialog.Filter = QStringLiteral("JPEG Image File (*.JPG)|*.JPG");
+    MasterDialog.FileName = Globals.CaptureFileName;
+    MasterDialog.DialogTitle = QStringLiteral("Save as...");
+    if (basic::resumeNext([this] { MasterDialog.ShowSave(); }) != 0) return;
+    Globals.CaptureFileName = MasterDialog.FileName;
+    MasterStatus->panel(QStringLiteral("filename"))
+        .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
+}
+
+// The output kind: an AVI series takes a frame rate and the AVI tools, pictures take the
+// stamps and the upload, the clipboard takes no file name.
+void Master::MultipleImageMode_Click() {
+    const int entry = MultipleImageMode->ListIndex();
+    const bool movie = entry == 0;
+    MultipleImageToolbar2->setEnabled(!movie);
+    for (QWidget *control : {static_cast<QWidget *>(MultipleImageTimePosition),
+                             static_cast<QWidget *>(MultipleImageDatePosition),
+                             static_cast<QWidget *>(MultipleImageTextPosition),
+                             static_cast<QWidget *>(MultipleImageText)})
+        control->setEnabled(!movie);
+    MultipleImageFrameRate->setEnabled(movie);
+    ui::Toolbar &bar = *MultipleImageToolbar;
+    bar.button(QStringLiteral("filename"))
+        .setImage(movie ? QStringLiteral("filename") : QStringLiteral("save"));
+    for (const char *key : {"otherinfo", "writeinfo", "vidcompression"})
+        bar.button(QString::fromLatin1(key)).setEnabled(movie);
+    for (const char *key : {"netset", "ftp", "effects"})
+        bar.button(QString::fromLatin1(key)).setEnabled(!movie);
+    const bool clipboard = entry == 5;
+    bar.button(QStringLiteral("filename")).setEnabled(!clipboard);
+    if (clipboard) {
+        bar.button(QStringLiteral("netset")).setEnabled(false);
+        bar.button(QStringLiteral("ftp")).setEnabled(false);
+    }
+    UpdateFilenameExtension();
+}
+
+void Master::MultipleImageToolbar2_ButtonClick(ui::ToolbarButton &button) {
+    if (button.Key().endsWith(QLatin1String("color"))) PickStampColor(button.Key());
+}
+
+// The trigger's own controls show; nothing is armed until a series starts.
+void Master::TriggerType_ButtonClick(ui::ToolbarButton &button) {
+    const QString key = button.Key();
+    const QStringList keys = {"manual", "timer", "motion", "joystick"};
+    if (!keys.contains(key)) return;
+    for (const QString &each : keys)
+        TriggerType->button(each).setValue(each == key ? 1 : 0);
+    Shooter->setVisible(key == QLatin1String("manual") || key == QLatin1String("joystick"));
+    const bool timer = key == QLatin1String("timer");
+    for (QWidget *control :
+         {static_cast<QWidget *>(MultipleImageHoursControl),
+          static_cast<QWidget *>(MultipleImageMinutesControl),
+          static_cast<QWidget *>(MultipleImageSecondsControl),
+          static_cast<QWidget *>(MultipleImagePanel->MultipleImageHoursDisplay),
+          static_cast<QWidget *>(MultipleImagePanel->MultipleImageMinutesDisplay),
+          static_cast<QWidget *>(MultipleImagePanel->MultipleImageSecondsDisplay)})
+        control->setVisible(timer);
+    MotionLabel->setVisible(key == QLatin1String("motion"));
+}
+
+// Two digits at least; a limit of nothing at all is never left in the controls.
+void Master::MovieLimitPart_Change(ui::UpDown *part, ui::Label *display) {
+    display->setCaption(twoDigits(part->Value()));
+    if (MovieHoursControl->Value() == 0 && MovieMinutesControl->Value() == 0 &&
+        MovieSecondsControl->Value() == 0)
+        MovieSecondsControl->setValue(1);
+}
+
+void Master::IntervalPart_Change(ui::UpDown *part, ui::Label *display) {
+    display->setCaption(twoDigits(part->Value()));
+    if (MultipleImageHoursControl->Value() == 0 && MultipleImageMinutesControl->Value() == 0 &&
+        MultipleImageSecondsControl->Value() == 0)
+        MultipleImageSecondsControl->setValue(1);
+}
+
+// 29.97 frames per second, the up-down standing at 29.
+void Master::MovieFrameRateDisplay_DblClick() {
+    MovieFrameRateControl->setValue(29);
+    Globals.MovieFrameRate = 29.97;
+    MovieFrameRateDisplay->setCaption(basic::numberText(29.97, basic::SignSpace::With));
+}
+
+void Master::MovieDisableLimit_Click() {
+    const bool limited = MovieDisableLimit->Value() == 0;
+    for (QWidget *control :
+         {static_cast<QWidget *>(MovieHoursControl), static_cast<QWidget *>(MovieMinutesControl),
+          static_cast<QWidget *>(MovieSecondsControl),
+          static_cast<QWidget *>(MoviePanel->MovieHoursDisplay),
+          static_cast<QWidget *>(MoviePanel->MovieMinutesDisplay),
+          static_cast<QWidget *>(MoviePanel->MovieSecondsDisplay)})
+        control->setEnabled(limited);
+}
+
+// The Window menu lists the open child windows below its own items; choosing one brings it
+// to the front.
+void Master::listChildWindows() {
+    QMenu *menu = WindowMenu->menu();
+    const QList<QAction *> actions = menu->actions();
+    for (qsizetype i = WindowMenu->count(); i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        actions[i]->deleteLater();
+    }
+    const QList<QMdiSubWindow *> children = ClientArea->subWindowList();
+    int number = 0;
+    for (QMdiSubWindow *child : children) {
+        if (!child->isVisible() && !child->isMinimized()) continue;
+        if (number == 0) menu->addSeparator();
+        ++number;
+        QAction *entry = menu->addAction(QStringLiteral("&%1 ").arg(number) + child->windowTitle());
+        entry->setCheckable(true);
+        entry->setChecked(child == ClientArea->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(child)] {
+            if (window) ClientArea->setActiveSubWindow(window);
+        });
+    }
+}
+
+// Rec/Stop cannot start anything without a device: say so rather than ask about the file.
+bool Master::refuseWithoutDevice() {
+    if (videoScreenIsVfw()) return false;
+    StatusString->setCaption(QStringLiteral("No capture device is connected."));
+    ui::MsgBox(QStringLiteral("No capture device is connected."), ui::vbExclamation);
+    return true;
 }
 
 void Master::MasterStatus_PanelClick(ui::StatusPanel &panel) {
@@ -826,8 +1036,70 @@ void Master::VideoMenu_Click(int index) {
     }
 }
 
+// The format items only choose in their box; the box's own handler moves the check marks.
 void Master::AudioMenu_Click(int index) {
-    if (index == 0 || index == 1) SetAudioEnabled(index == 1);
+    switch (index) {
+    case 0:
+    case 1:
+        SetAudioEnabled(index == 1);
+        break;
+    case 3:
+    case 4:
+        AudioChannels->setListIndex(index - 3);
+        break;
+    case 6:
+    case 7:
+        AudioBits->setListIndex(index - 6);
+        break;
+    case RecordingSettingsItem:
+        StartVolumeControl("recording");
+        break;
+    case SoundVolumeItem:
+        StartVolumeControl("volume");
+        break;
+    default:
+        break;
+    }
+}
+
+void Master::SampleRateMenu_Click(int index) {
+    for (int i = 0; i < SampleRateMenu->count(); ++i)
+        SampleRateMenu->item(i)->setChecked(false);
+    AudioRate->setListIndex(index);
+}
+
+void Master::AudioChannels_Click() {
+    const bool stereo = AudioChannels->ListIndex() == 1;
+    AudioMenu->item(4)->setChecked(stereo);
+    AudioMenu->item(3)->setChecked(!stereo);
+}
+
+void Master::AudioBits_Click() {
+    const bool sixteen = AudioBits->ListIndex() == 1;
+    AudioMenu->item(7)->setChecked(sixteen);
+    AudioMenu->item(6)->setChecked(!sixteen);
+}
+
+void Master::AudioRate_Click() {
+    for (int i = 0; i < SampleRateMenu->count(); ++i)
+        SampleRateMenu->item(i)->setChecked(i == AudioRate->ListIndex());
+}
+
+// The desktop's volume control, by the command its setting names; the recording controls have
+// a command of their own rather than keystrokes sent into whatever window is active.
+void Master::StartVolumeControl(const char *which) {
+    const SettingKey &setting = qstrcmp(which, "recording") == 0
+                                    ? StudioSettings::RecordingVolumeCommand
+                                    : StudioSettings::VolumeCommand;
+    const QString commandLine = readSetting(setting);
+    if (!shell::startCommand(commandLine))
+        ui::MsgBox(QStringLiteral("The volume control could not be started: ") + commandLine,
+                   ui::vbExclamation);
+}
+
+void Master::Img_Effects_Click(int index) {
+    QAction *item = Img_Effects->item(index);
+    item->setChecked(!item->isChecked());
 }
 
 void Master::WindowMenu_Click(int index) {
@@ -868,16 +1140,21 @@ void Master::arrangeChildren(Qt::Orientation orientation) {
     }
 }
 
+void Master::ShowHelp() {
+    // The shell answers more than 32 when it has started the opener.
+    if (windowsapi::ShellOpen(HelpFile()) <= 32)
+        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + HelpFile(),
+                   ui::vbExclamation);
+}
+
+// "Check for Upgrades..." stays greyed and unbound until the update control is in the studio.
 void Master::HelpMenu_Click(int index) {
     switch (index) {
     case 0:
-        windowsapi::ShellOpen(HelpFile());
+        ShowHelp();
         break;
     case 2:
         Splash::instance().show();
-        break;
-    case 4:
-        CheckForUpdate();
         break;
     case 5:
         windowsapi::ShellOpen(MakerWebSite);
@@ -911,7 +1188,7 @@ void Master::PickStampColor(const QString &buttonKey) {
     std::uint32_t *color = buttonKey == QLatin1String("timecolor")   ? &Globals.StampTimeColor
                            : buttonKey == QLatin1String("datecolor") ? &Globals.StampDateColor
                                                                      : &Globals.StampTextColor;
-    MasterDialog.Color = *color;
+    // The dialog opens on the colour last chosen in it, not on this stamp's.
     if (basic::resumeNext([this] { MasterDialog.ShowColor(); }) != 0) return;
     *color = MasterDialog.Color;
     paintSwatches();
@@ -963,8 +1240,7 @@ void Master::OpenMovieViewer(const QString &fileName, const QString &fileTitle) 
     viewer->setWindowTitle(fileTitle);
     viewer->Show();
 }
-// Main window menus: open a parameter file or a movie by its extension. Pictures wait for the
-// image window's file opening.
+// Main window menus: open a parameter file, a movie or a picture by its extension.
 void Master::OpenCaptureFile() {
     MasterDialog.DialogTitle = QStringLiteral("Open Capture Parameters");
     MasterDialog.Filter = QStringLiteral(
@@ -977,14 +1253,35 @@ void Master::OpenCaptureFile() {
         reportFailure([&] { LoadCaptureParameters(fileName); });
     else if (ending == QLatin1String("avi"))
         OpenMovieViewer(fileName, MasterDialog.FileTitle());
+    else if (ending == QLatin1String("bmp") || ending == QLatin1String("jpg"))
+        OpenImageWindow(fileName, MasterDialog.FileTitle());
+}
+// Image window: a new still window with the picture; one that cannot be read is told, and the
+// window opens empty under the file's title.
+void Master::OpenImageWindow(const QString &fileName, const QString &fileTitle) {
+    QPointer<Image> window = new Image;
+    basic::resumeNext([&] { window->Form_Load(); });
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        ui::MsgBox(QStringLiteral("Bad file format."), ui::vbCritical | ui::vbOKOnly,
+                   ui::applicationTitle());
+    else
+        basic::resumeNext([&] {
+            window->MasterImage->setPicture(picture);
+            window->ResetPicture->setPicture(picture);
+        });
+    if (!window) return;
+    basic::resumeNext([&] { window->MasterImage->setAutoRedraw(true); });
+    window->setWindowTitle(fileTitle);
+    basic::resumeNext([&] { window->Show(); });
 }
 // Main window menus: save the capture parameters to a chosen file; the name proposed is the
-// capture file's with its last three characters replaced.
+// capture file's with its extension replaced (or added).
 void Master::SaveCaptureFile() {
     MasterDialog.DialogTitle = QStringLiteral("Save Capture Parameters");
-    MasterDialog.FileName =
-        Globals.CaptureFileName.chopped(std::min<qsizetype>(3, Globals.CaptureFileName.size())) +
-        QStringLiteral("qsp");
+    MasterDialog.FileName = withExtension(Globals.CaptureFileName, QStringLiteral("qsp"));
     MasterDialog.Filter = QStringLiteral("Morvanel Parameters (*.qsp)|*.qsp|");
     if (basic::resumeNext([this] { MasterDialog.ShowSave(); }) != 0) return;
     const QString fileName = MasterDialog.FileName;
@@ -1003,21 +1300,27 @@ void Master::ShowWhatCodec() {
     MasterDialog.Filter = QStringLiteral("Movie File (*.avi)|*.avi|");
     if (basic::resumeNext([this] { MasterDialog.ShowOpen(); }) != 0) return;
     const QString fileName = MasterDialog.FileName;
+    const QString heading = QStringLiteral("Filename: ") + MasterDialog.FileTitle();
     const auto code = media::videoCompressorCodeOfFile(fileName);
     if (!code) {
-        ui::MsgBox(QStringLiteral("Filename: ") + fileName +
-                       QStringLiteral("\r\nThis file has no AVI video stream."),
+        ui::MsgBox(heading + QStringLiteral("\r\nThis file has no AVI video stream."),
                    ui::vbExclamation);
         return;
     }
-    const QString description = GetCodecDescription(QString::fromLatin1(*code).toUpper());
-    ui::MsgBox(QStringLiteral("Filename: ") + fileName + QStringLiteral("\r\nCompressed with: ") +
-               description);
+    // A handler of four zero bytes, or the bitmap format that stands for it, needs no codec.
+    if (*code == QByteArray(4, '\0') || *code == "DIB ") {
+        ui::MsgBox(heading + QStringLiteral("\r\nIs not compressed. Codec not required."));
+        return;
+    }
+    ui::MsgBox(heading + QStringLiteral("\r\nCompressed with:\r\n") +
+               GetCodecDescription(QString::fromLatin1(*code).toUpper()));
 }
-// Update control: CheckForUpdate.
-void Master::CheckForUpdate() {}
-// About window, modal.
-void Master::ShowAboutWindow() {}
+// About window, modal, centred over the main window.
+void Master::ShowAboutWindow() {
+    AboutWindow &about = AboutWindow::instance();
+    about.move(frameGeometry().center() - about.rect().center());
+    about.exec();
+}
 // Automatic start window Autostart, not modal.
 void Master::ShowAutostart() {
     Autostart &window = Autostart::instance();

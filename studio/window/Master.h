@@ -93,7 +93,8 @@ public:
     QPushButton *Shooter;
     ui::ListBox *lstDIBList;
     ui::ComboBox *AVIBuildFPS;
-    ui::MenuArray *FileMenu, *EditMenu, *ViewMenu, *VideoMenu, *AudioMenu, *WindowMenu, *HelpMenu;
+    ui::MenuArray *FileMenu, *EditMenu, *ViewMenu, *VideoMenu, *AudioMenu, *SampleRateMenu,
+        *WindowMenu, *HelpMenu, *Img_Effects;
 
     // Handlers, one control and one event each.
     void MainToolbar_ButtonClick(ui::ToolbarButton &button);
@@ -106,6 +107,18 @@ public:
     void MasterStatus_PanelClick(ui::StatusPanel &panel);
     void previewrate_Click();
     void MovieFrameRateControl_Change();
+    void MovieFrameRateDisplay_DblClick();
+    void MovieDisableLimit_Click();
+    void MovieLimitPart_Change(ui::UpDown *part, ui::Label *display);
+    void IntervalPart_Change(ui::UpDown *part, ui::Label *display);
+    void MultipleImageMode_Click();
+    void MultipleImageToolbar2_ButtonClick(ui::ToolbarButton &button);
+    void TriggerType_ButtonClick(ui::ToolbarButton &button);
+    void AudioChannels_Click();
+    void AudioBits_Click();
+    void AudioRate_Click();
+    void SampleRateMenu_Click(int index);
+    void Img_Effects_Click(int index);
     void MasterTimer_Timer();
     void MasterTimer2_Timer();
     void MotionTimer_Timer();
@@ -119,6 +132,8 @@ public:
     void AudioMenu_Click(int index);
     void WindowMenu_Click(int index);
     void HelpMenu_Click(int index);
+    // F1: the studio's help file.
+    void ShowHelp();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -152,7 +167,6 @@ private:
     void SaveCaptureFile();
     void ShowCodecList();
     void ShowWhatCodec();
-    void CheckForUpdate();
     void ShowPreferences();
     void ShowOtherInfo();
     void ShowAboutWindow();
@@ -161,6 +175,11 @@ private:
     void ShowVideoSettings();
     void ShowVideoInfo();
     void PickStampColor(const QString &buttonKey);
+    void ChooseMultipleImageFilename();
+    void OpenImageWindow(const QString &fileName, const QString &fileTitle);
+    void StartVolumeControl(const char *commandKey);
+    void listChildWindows();
+    bool refuseWithoutDevice();
 
     CloseMode closeMode_ = CloseMode::User;
     bool joystickReleased_ = false;

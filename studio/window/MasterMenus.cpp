@@ -53,6 +53,16 @@ MasterMenus::MasterMenus(QMenuBar *bar)
     addItems(WindowMenu, {"Tile &Horizontally", "Tile &Vertically", "&Cascade", "&Arrange Icons"});
     addItems(HelpMenu, {"&Help", "-", "&Splash Window", "-", "Check for Upgrades...",
                         "Video Morvanel on Web...", "-", "&About Video Morvanel..."});
+    // The update check belongs to the update control, which the studio does not carry yet.
+    HelpMenu->item(4)->setEnabled(false);
+    // The effects are items 1 to 12; the array has no item 0, so a hidden one stands there.
+    Img_Effects->addItem(QStringLiteral("-"));
+    Img_Effects->item(0)->setVisible(false);
+    addItems(Img_Effects,
+             {"Flip Vertical", "Flip Horizontal", "-", "Grayscale", "Negative Image", "-", "Soften",
+              "Sharpen", "Diffuse", "Emboss", "Lighting Effect", "Solarize"});
+    for (int i = 1; i < Img_Effects->count(); ++i)
+        Img_Effects->item(i)->setCheckable(!Img_Effects->item(i)->isSeparator());
 }
 
 } // namespace studio

@@ -25,30 +25,46 @@ MovieSettingsPanel::MovieSettingsPanel(const ui::ImageList *images, QWidget *par
     : QWidget(parent)
     , MovieToolbar(new ui::Toolbar(this))
     , MovieFrameRateControl(upDown(1, 40, this))
-    , MovieFrameRateDisplay(new ui::Label(QString(), this))
+    , MovieFrameRateDisplay(new ui::Label(QStringLiteral(" 0 fps"), this))
     , MovieDisableLimit(new ui::CheckBox(QStringLiteral("No Limit"), this))
     , MovieHoursControl(upDown(0, 59, this))
     , MovieMinutesControl(upDown(0, 59, this))
     , MovieSecondsControl(upDown(0, 59, this))
-    , MovieHoursDisplay(new ui::Label(QStringLiteral("h"), this))
-    , MovieMinutesDisplay(new ui::Label(QStringLiteral("m"), this))
-    , MovieSecondsDisplay(new ui::Label(QStringLiteral("s"), this))
+    , MovieHoursDisplay(new ui::Label(QStringLiteral("00"), this))
+    , MovieMinutesDisplay(new ui::Label(QStringLiteral("00"), this))
+    , MovieSecondsDisplay(new ui::Label(QStringLiteral("00"), this))
     , AudioChannels(listOf({"Mono", "Stereo"}, this))
     , AudioBits(listOf({"8 bit", "16 bit"}, this))
     , AudioRate(listOf({" 8000 Hz", "11025 Hz", "22050 Hz", "44100 Hz"}, this)) {
     MovieToolbar->setImageList(images);
-    MovieToolbar->addButton(QStringLiteral("filename"))
+    MovieToolbar
+        ->addButton(QStringLiteral("filename"), QString(), ui::ButtonStyle::Default,
+                    QStringLiteral("filename"))
         .setToolTipText(QStringLiteral("Set AVI Filename"));
-    MovieToolbar->addButton(QStringLiteral("audio"), QString(), ui::ButtonStyle::Check)
+    MovieToolbar
+        ->addButton(QStringLiteral("audio"), QString(), ui::ButtonStyle::Check,
+                    QStringLiteral("audio"))
         .setToolTipText(QStringLiteral("Capture Audio"));
-    MovieToolbar->addButton(QStringLiteral("writeinfo"), QString(), ui::ButtonStyle::Check)
-        .setToolTipText(QStringLiteral("Write AVI Information"));
-    MovieToolbar->addButton(QStringLiteral("otherinfo"))
-        .setToolTipText(QStringLiteral("Other Information"));
-    MovieToolbar->addButton(QStringLiteral("compression"))
+    MovieToolbar
+        ->addButton(QStringLiteral("writeinfo"), QString(), ui::ButtonStyle::Check,
+                    QStringLiteral("info1"))
+        .setToolTipText(QStringLiteral("Write Other Information"));
+    MovieToolbar
+        ->addButton(QStringLiteral("otherinfo"), QString(), ui::ButtonStyle::Default,
+                    QStringLiteral("info2"))
+        .setToolTipText(QStringLiteral("Edit Other Information"));
+    MovieToolbar
+        ->addButton(QStringLiteral("compression"), QString(), ui::ButtonStyle::Default,
+                    QStringLiteral("compression"))
         .setToolTipText(QStringLiteral("Video Compression"));
-    MovieToolbar->addButton(QStringLiteral("2GB"), QString(), ui::ButtonStyle::Check)
-        .setToolTipText(QStringLiteral("2GB"));
+    MovieToolbar->addButton(QStringLiteral("2GB"), QString(), ui::ButtonStyle::Check,
+                            QStringLiteral("2Gb"));
+    MovieHoursDisplay->setToolTip(QStringLiteral("Hours"));
+    MovieMinutesDisplay->setToolTip(QStringLiteral("Minutes"));
+    MovieSecondsDisplay->setToolTip(QStringLiteral("Seconds"));
+    AudioChannels->setToolTip(QStringLiteral("Audio Channels (Stereo/Mono)"));
+    AudioBits->setToolTip(QStringLiteral("Audio Bits (8bit/16bit)"));
+    AudioRate->setToolTip(QStringLiteral("Audio Sample Rate (8Khz,11Khz,22Khz,44Khz)"));
     MovieFrameRateDisplay->setToolTip(QStringLiteral("Frame Rate, double-click to 29.97 FPS"));
     MovieDisableLimit->setToolTip(QStringLiteral("Manual Stop, unlimited movie duration"));
 

@@ -14,12 +14,16 @@ ui::UpDown *upDown(int max, QWidget *parent) {
 }
 
 void addTriggerButtons(ui::Toolbar &toolbar) {
-    const std::pair<const char *, const char *> triggers[] = {{"manual", "Manual Trigger"},
-                                                              {"timer", "Timer Trigger"},
-                                                              {"motion", "Motion Trigger"},
-                                                              {"joystick", "Joystick Trigger"}};
-    for (const auto &[key, tip] : triggers)
-        toolbar.addButton(QString::fromLatin1(key), QString(), ui::ButtonStyle::ButtonGroup)
+    // Each shows the picture of its own key, but the timer shows the automatic start's.
+    const std::tuple<const char *, const char *, const char *> triggers[] = {
+        {"manual", "Manual Trigger", "manual"},
+        {"timer", "Timer Trigger", "autostart"},
+        {"motion", "Motion Trigger", "motion"},
+        {"joystick", "", "joystick"}};
+    for (const auto &[key, tip, image] : triggers)
+        toolbar
+            .addButton(QString::fromLatin1(key), QString(), ui::ButtonStyle::ButtonGroup,
+                       QString::fromLatin1(image))
             .setToolTipText(QString::fromLatin1(tip));
 }
 
@@ -43,28 +47,36 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
     , MultipleImageHoursControl(upDown(23, this))
     , MultipleImageMinutesControl(upDown(59, this))
     , MultipleImageSecondsControl(upDown(59, this))
-    , MultipleImageHoursDisplay(new ui::Label(QStringLiteral("h"), this))
-    , MultipleImageMinutesDisplay(new ui::Label(QStringLiteral("m"), this))
-    , MultipleImageSecondsDisplay(new ui::Label(QStringLiteral("s"), this))
-    , MotionLabel(new ui::Label(QStringLiteral("Motion Detector"), this)) {
+    , MultipleImageHoursDisplay(new ui::Label(QStringLiteral("00"), this))
+    , MultipleImageMinutesDisplay(new ui::Label(QStringLiteral("00"), this))
+    , MultipleImageSecondsDisplay(new ui::Label(QStringLiteral("00"), this))
+    , MotionLabel(new ui::Label(QStringLiteral("Trigged by Motion"), this)) {
     for (ui::Toolbar *toolbar : {MultipleImageToolbar, MultipleImageToolbar2, TriggerType})
         toolbar->setImageList(images);
-    const std::pair<const char *, const char *> buttons[] = {
-        {"filename", "Set Filename"},       {"writeinfo", "Write AVI Information"},
-        {"otherinfo", "Other Information"}, {"vidcompression", "Video Compression"},
-        {"netset", "Internet Settings"},    {"ftp", "Send a copy to FTP Server"}};
-    for (const auto &[key, tip] : buttons) {
+    const std::tuple<const char *, const char *, const char *> buttons[] = {
+        {"filename", "Set Filename", "filename"},
+        {"writeinfo", "Write Other Information", "info1"},
+        {"otherinfo", "Edit Other Information", "info2"},
+        {"vidcompression", "Video Compression (CODEC)", "compression"},
+        {"netset", "Internet Settings", "netset"},
+        {"ftp", "Send a copy to FTP Server", "sendftp"},
+        {"effects", "", "effects"}};
+    for (const auto &[key, tip, image] : buttons) {
         const bool onOff = QLatin1String(key) == "writeinfo" || QLatin1String(key) == "ftp";
         MultipleImageToolbar
             ->addButton(QString::fromLatin1(key), QString(),
-                        onOff ? ui::ButtonStyle::Check : ui::ButtonStyle::Default)
+                        onOff ? ui::ButtonStyle::Check : ui::ButtonStyle::Default,
+                        QString::fromLatin1(image))
             .setToolTipText(QString::fromLatin1(tip));
     }
+    MultipleImageHoursDisplay->setToolTip(QStringLiteral("Hours"));
+    MultipleImageMinutesDisplay->setToolTip(QStringLiteral("Minutes"));
+    MultipleImageSecondsDisplay->setToolTip(QStringLiteral("Seconds"));
     addStampButtons(*MultipleImageToolbar2);
     addTriggerButtons(*TriggerType);
     for (const char *mode :
          {"Movie file (.AVI)", "Multiple Bitmap file (.BMP)", "Multiple JPEG file (.JPG)",
-          "Refresh Same Bitmap file (.BMP)", "Refresh Same JPEG file (.JPG)", "Put On Clipboard"})
+          "Refresh Same Bitmap file (.BMP)", "Refresh Same JPEG file (.JPG)", "Put On Clipboard!"})
         MultipleImageMode->AddItem(QString::fromLatin1(mode));
     MultipleImageMode->setToolTip(QStringLiteral("File type selection"));
     MultipleImageFrameRate->setToolTip(QStringLiteral("Frame Rate for Movie Viewer"));

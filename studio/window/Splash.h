@@ -1,11 +1,14 @@
-// The splash window: the product's name and version, shown while the studio starts. It
-// closes itself 4000 ms after it is activated; Main waits for that, shown modally.
+// The splash window: the studio's logo with its version line, shown while the studio starts
+// and again from the Help menu. It closes itself 3000 ms after it is activated; Main waits
+// for that, shown modally.
 #pragma once
 
 #include "platform/ui/DefaultInstance.h"
 #include "platform/ui/Timer.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QPixmap>
 
 namespace studio {
 
@@ -14,14 +17,26 @@ class Splash : public QDialog, public ui::DefaultInstance<Splash> {
 public:
     Splash();
 
-    static constexpr int ShowTimeMs = 4000;
-    ui::Timer *CloseTimer;
+    static constexpr int ShowTimeMs = 3000;
+    static constexpr QSize LogoSize{500, 307};
+    // "Version 3.99 Build 240"; a revision of 0 leaves the word Build and a blank.
+    static QString versionText(int major, int minor, int revision);
+
+    QLabel *logo;
+    ui::Timer *Timer1;
 
 protected:
     bool event(QEvent *event) override;
 
 private:
-    void CloseTimer_Timer();
+    void Form_Activate();
+    void Timer1_Timer();
+
+    QPixmap logoPicture_;
 };
+
+// The studio's pictures, drawn rather than shipped: the splash logo, the about window's
+// background and its credits strip.
+QPixmap studioLogoPicture(QSize size);
 
 } // namespace studio

@@ -82,13 +82,13 @@ TEST_F(VideoScreenTest, LoadConnectsTheFirstDriverAndPreviewsIt) {
 
     // The driver's set-up in the movie panel: 66667 us per frame, no limit, a limit of 0 s
     // raised to 1 s; mono 8-bit sound. The panel then takes back what the state file
-    // "qnsr.qn3" kept from before the connection: at the first one, the start-up panel (no
-    // time limit, 8000 Hz); the frame rate, still unset then, stays the driver's.
+    // "qnsr.qn3" kept from before the connection: at the first one, the start-up panel (a
+    // limit of 1 s, 8000 Hz); the frame rate, still unset then, stays the driver's.
     EXPECT_EQ(m.MovieFrameRateControl->Value(), 15);
     EXPECT_EQ(Globals.CaptureParms.wTimeLimit, 1u);
     EXPECT_EQ(m.MovieHoursControl->Value(), 0);
     EXPECT_EQ(m.MovieMinutesControl->Value(), 0);
-    EXPECT_EQ(m.MovieSecondsControl->Value(), 0);
+    EXPECT_EQ(m.MovieSecondsControl->Value(), 1);
     EXPECT_EQ(m.AudioChannels->Text(), "Mono");
     EXPECT_EQ(m.AudioBits->Text(), "8 bit");
     EXPECT_EQ(m.AudioRate->Text(), " 8000 Hz");

@@ -173,14 +173,24 @@ TEST_F(CodecListTest, WhatCodecNamesTheCompressorOfAChosenMovie) {
     DialogSeam::push(folder.file("clip.avi"));
     DialogSeam::push(ui::vbOK);
     master.VideoMenu_Click(6);
-    EXPECT_EQ(answeredBox(), "Filename: " + folder.file("clip.avi") +
-                                 "\r\nCompressed with: Motion JPEG: every frame a JPEG picture");
+    EXPECT_EQ(answeredBox(),
+              "Filename: clip.avi\r\nCompressed with:\r\nMotion JPEG: every frame a JPEG picture");
 
     DialogSeam::push(folder.file("notes.avi"));
     DialogSeam::push(ui::vbOK);
     master.VideoMenu_Click(6);
-    EXPECT_EQ(answeredBox(),
-              "Filename: " + folder.file("notes.avi") + "\r\nThis file has no AVI video stream.");
+    EXPECT_EQ(answeredBox(), "Filename: notes.avi\r\nThis file has no AVI video stream.");
+
+    // A stream whose handler is four zero bytes needs no codec.
+    QProcess raw;
+    raw.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                         "testsrc=size=64x48:rate=5:duration=1", "-c:v", "rawvideo", "-pix_fmt",
+                         "bgr24", "-vtag", "0x00000000", folder.file("raw.avi")});
+    raw.waitForFinished(60'000);
+    DialogSeam::push(folder.file("raw.avi"));
+    DialogSeam::push(ui::vbOK);
+    master.VideoMenu_Click(6);
+    EXPECT_EQ(answeredBox(), "Filename: raw.avi\r\nIs not compressed. Codec not required.");
 
     const size_t boxes = DialogSeam::shown().size();
     DialogSeam::pushCancel();

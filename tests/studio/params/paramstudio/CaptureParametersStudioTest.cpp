@@ -108,6 +108,8 @@ void setMultipleImage() {
     setCommon();
     m.FileMenu_Click(2);
     m.MultipleImageMode->setListIndex(2);
+    // The JPEG output renamed the capture file; the golden file keeps the movie's name.
+    Globals.CaptureFileName = QStringLiteral("/home/ann/capture.avi");
     m.MultipleImageFrameRate->setListIndex(4);
     setStamp(m.MultipleImageToolbar2, m.MultipleImageTimePosition, m.MultipleImageDatePosition,
              m.MultipleImageTextPosition, m.MultipleImageText, "Frame &FRM&, &DATE");

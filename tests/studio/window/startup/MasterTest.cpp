@@ -173,6 +173,7 @@ TEST_F(MasterTest, AJoystickPressShootsOncePerReleaseWithTheJoystickTrigger) {
 
     m.TriggerType->button("joystick").setValue(1);
     EXPECT_FALSE(m.TriggerType->button("manual").down());
+    m.Shooter->setEnabled(true); // as a running series has it
     // The release seen under the manual trigger still counts.
     const Step steps[] = {{1, 1}, {1, 1}, {0, 1}, {1, 2}, {2, 2}, {0, 2}, {3, 3}};
     for (const auto &step : steps) {
@@ -187,6 +188,7 @@ TEST_F(MasterTest, AJoystickPressShootsOncePerReleaseWithTheJoystickTrigger) {
 
 TEST_F(MasterTest, AllControlsSwitchesTheCaptureControlsButNotTheOperationBar) {
     Master &m = master();
+    m.Shooter->setEnabled(true); // as a running series has it
     m.AllControls(false);
     for (QWidget *control :
          {static_cast<QWidget *>(m.DeviceToolbar), static_cast<QWidget *>(m.previewrate),
