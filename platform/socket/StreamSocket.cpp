@@ -36,9 +36,10 @@ int socketErrorNumber(int systemError) {
 
 } // namespace
 
-StreamSocket::StreamSocket(int descriptor, QObject *parent)
+StreamSocket::StreamSocket(int descriptor, PeerReset peerReset, QObject *parent)
     : QObject(parent)
-    , descriptor_(descriptor) {
+    , descriptor_(descriptor)
+    , peerReset_(peerReset) {
     ::fcntl(descriptor_, F_SETFL, O_NONBLOCK);
     DescriptorWatcher::instance().watch(descriptor_, this, false);
     watched_ = true;
@@ -146,7 +147,8 @@ void StreamSocket::readAvailable() {
         peerHasClosed_ = true;
         DescriptorWatcher::instance().watchForWritingOnly(descriptor_, this);
         watchingWrites_ = true;
-    } else if (peerHasClosed || readError == ECONNRESET) {
+    } else if (peerHasClosed ||
+               (readError == ECONNRESET && peerReset_ == PeerReset::ReportAsClose)) {
         stopWatching();
         Q_EMIT peerClosed();
     } else if (readError != 0) {

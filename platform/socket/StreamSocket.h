@@ -12,11 +12,16 @@
 
 namespace winsock {
 
+// How a reset from the peer is told: a server sees a client that resets as one that has gone,
+// while a client that asked for something must know the answer was cut off.
+enum class PeerReset { ReportAsClose, ReportAsError };
+
 class StreamSocket : public QObject, private DescriptorWatcher::Client {
     Q_OBJECT
 public:
     // Takes the connected descriptor over; it is closed with the object.
-    explicit StreamSocket(int descriptor, QObject *parent = nullptr);
+    explicit StreamSocket(int descriptor, PeerReset peerReset = PeerReset::ReportAsClose,
+                          QObject *parent = nullptr);
     ~StreamSocket() override;
 
     // Sends what it can at once and queues the rest; false when the connection has failed.
@@ -44,6 +49,7 @@ private:
     void fail(int systemError);
 
     int descriptor_ = -1;
+    PeerReset peerReset_;
     QByteArray received_;
     QByteArray unsent_;
     qsizetype sentOfUnsent_ = 0; // the front of unsent_ that has gone already

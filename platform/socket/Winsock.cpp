@@ -149,7 +149,7 @@ void Winsock::Connect(const QString &remoteHost, int remotePort) {
     connect(connecting, &QTcpSocket::connected, this, [this] {
         const int descriptor = ::dup(static_cast<int>(connecting_->socketDescriptor()));
         releaseConnecting();
-        adoptStream(new StreamSocket(descriptor));
+        adoptStream(new StreamSocket(descriptor, PeerReset::ReportAsError));
         state_ = sckConnected;
         Q_EMIT ConnectEvent();
     });

@@ -5,7 +5,9 @@
 // events come from the event loop, never from inside the call that caused them. A listener
 // offers each incoming connection through ConnectionRequest with a request identifier; an
 // element that calls Accept with it takes the connection over, and a request that no element
-// accepts is closed once the event has returned.
+// accepts is closed once the event has returned. A reset of a connection this control opened
+// is an Error (10054), since the answer it was reading was cut off; on an accepted connection
+// it is the peer's close.
 #pragma once
 
 #include <QByteArray>

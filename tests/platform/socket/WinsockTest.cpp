@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +159,38 @@ TEST(Winsock, ConnectsToAListenerAndReportsRefusal) {
     ASSERT_TRUE(errors.wait(5000));
     EXPECT_EQ(errors.first().at(0).toInt(), winsock::sckConnectionRefused);
     EXPECT_EQ(refused.State(), winsock::sckError);
+}
+
+// A server that resets the connection mid-answer has cut it off: the client is told by Error
+// 10054 after the bytes that did arrive, never by an ordinary close.
+TEST(Winsock, ResetOfAnOpenedConnectionIsAnError) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Winsock client;
+    QSignalSpy connects(&client, &Winsock::ConnectEvent);
+    QSignalSpy errors(&client, &Winsock::Error);
+    QSignalSpy closes(&client, &Winsock::CloseEvent);
+    QByteArray received;
+    QObject::connect(&client, &Winsock::DataArrival, [&] {
+        QByteArray piece;
+        client.GetData(piece);
+        received += piece;
+    });
+    client.Connect(QStringLiteral("127.0.0.1"), server.serverPort());
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    ASSERT_TRUE(connects.wait(5000));
+    peer->write("partial answer");
+    ASSERT_TRUE(peer->waitForBytesWritten(5000));
+    ASSERT_TRUE(waitUntil([&] { return received == "partial answer"; }));
+    const linger abortive{1, 0};
+    ::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                 sizeof(abortive));
+    peer->abort();
+    ASSERT_TRUE(errors.wait(5000));
+    EXPECT_EQ(errors.first().at(0).toInt(), winsock::sckConnectionReset);
+    EXPECT_EQ(client.State(), winsock::sckError);
+    EXPECT_EQ(closes.count(), 0);
 }
 
 TEST(WinsockArray, LoadsUnloadsAndRefusesMissingOrDoubleElements) {

@@ -1,0 +1,117 @@
+// The HTTP GET against Debian's nginx on loopback, and against a peer of the test's own that
+// answers nothing at all.
+#include "platform/inet/HttpGet.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::NginxServer;
+using testing_support::randomBytes;
+using testing_support::writeFile;
+
+namespace {
+
+// Takes connections on a loopback port and never says a word until it is destroyed.
+class SilentPeer {
+public:
+    SilentPeer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(listener_, 4);
+        socklen_t length = sizeof(address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPeer() { ::close(listener_); }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+} // namespace
+
+TEST(HttpGet, FetchesStatusAndBodyFromNginx) {
+    NginxServer server;
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    const QByteArray bytes = randomBytes(300'000);
+    writeFile(server.file("files/data.bin"), bytes);
+    struct Row {
+        const char *path;
+        int status;
+        bool bodyIsFile;
+    };
+    const Row rows[] = {{"files/data.bin", 200, true}, {"files/missing.bin", 404, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto result = inet::httpGet(server.url(row.path));
+        ASSERT_TRUE(result.answered) << result.error.toStdString();
+        EXPECT_EQ(result.statusCode, row.status);
+        if (row.bodyIsFile)
+            EXPECT_EQ(result.body, bytes);
+        else
+            EXPECT_TRUE(result.body.contains("404")); // nginx's own error page is the body
+    }
+}
+
+TEST(HttpGet, RunsTheCallersEventsWhileWaitingWhenAsked) {
+    NginxServer server;
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    writeFile(server.file("a.txt"), "hello");
+    for (const auto mode : {inet::WhileWaiting::Block, inet::WhileWaiting::RunEvents}) {
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        inet::HttpGetOptions options;
+        options.whileWaiting = mode;
+        const auto result = inet::httpGet(server.url("a.txt"), options);
+        EXPECT_EQ(result.body, "hello");
+        EXPECT_EQ(timerRan, mode == inet::WhileWaiting::RunEvents);
+        testing_support::waitUntil([&] { return timerRan; });
+    }
+}
+
+TEST(HttpGet, FailsWithoutAnAnswer) {
+    NginxServer server;
+    ASSERT_TRUE(server.isRunning()) << server.failure().toStdString();
+    writeFile(server.file("big.bin"), randomBytes(2000));
+    SilentPeer silent;
+    inet::HttpGetOptions quick;
+    quick.connectTimeoutMs = 5000;
+    quick.inactivityTimeoutMs = 1000;
+    inet::HttpGetOptions small;
+    small.maximumBodyBytes = 1000;
+    const QString closedPort = [] {
+        SilentPeer gone;
+        return QStringLiteral("http://127.0.0.1:%1/x").arg(gone.port());
+    }();
+    struct Row {
+        const char *scenario;
+        QString url;
+        inet::HttpGetOptions options;
+    };
+    const Row rows[] = {
+        {"nothing listens", closedPort, {}},
+        {"peer stays silent", QStringLiteral("http://127.0.0.1:%1/x").arg(silent.port()), quick},
+        {"body longer than allowed", server.url("big.bin"), small},
+        {"another scheme", QStringLiteral("https://127.0.0.1:%1/x").arg(server.port()), {}},
+        {"file scheme", QStringLiteral("file:///etc/passwd"), {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.scenario);
+        const auto result = inet::httpGet(row.url, row.options);
+        EXPECT_FALSE(result.answered);
+        EXPECT_TRUE(result.body.isEmpty());
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+}
