@@ -56,8 +56,23 @@ void StreamSocket::stopWatching() {
 }
 
 void StreamSocket::watchWrites(bool wanted) {
-    if (!watched_ || watchingWrites_ == wanted) return;
-    DescriptorWatcher::instance().watch(descriptor_, this, wanted);
+    if (descriptor_ < 0) return;
+    // The peer's end has been announced and still more goes out: a peer that has only stopped
+    // sending reads on, so the descriptor is watched for writing alone.
+    if (!watched_) {
+        if (!wanted) return;
+        DescriptorWatcher::instance().watchForWritingOnly(descriptor_, this);
+        watched_ = true;
+        watchingWrites_ = true;
+        return;
+    }
+    if (watchingWrites_ == wanted) return;
+    // Nor is a peer that has stopped sending read again while more goes out to it: its end of
+    // file would end the connection before the answer has.
+    if (wanted && peerHasClosed_)
+        DescriptorWatcher::instance().watchForWritingOnly(descriptor_, this);
+    else
+        DescriptorWatcher::instance().watch(descriptor_, this, wanted);
     watchingWrites_ = wanted;
 }
 

@@ -179,7 +179,8 @@ void Winsock::adoptStream(StreamSocket *stream) {
 }
 
 void Winsock::SendData(const QByteArray &data) {
-    if (!stream_ || state_ != sckConnected) throwBadState();
+    // A peer that has closed may only have stopped sending: it can still take an answer.
+    if (!stream_ || (state_ != sckConnected && state_ != sckClosing)) throwBadState();
     // The bytes go to the system at once; the end of the send is announced only after the
     // caller has returned, as the control's events always are.
     sending_ = true;
@@ -192,7 +193,8 @@ void Winsock::announceSendComplete() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (state_ == sckConnected && stream_ && stream_->bytesToWrite() == 0)
+            if ((state_ == sckConnected || state_ == sckClosing) && stream_ &&
+                stream_->bytesToWrite() == 0)
                 Q_EMIT SendComplete();
         },
         Qt::QueuedConnection);

@@ -73,6 +73,7 @@ public:
     void Accept(int requestId);
     void Connect(const QString &remoteHost, int remotePort);
     // Queues the bytes; SendComplete follows once all queued bytes have gone to the system.
+    // Also allowed after the Close event: a peer that has stopped sending may still read.
     void SendData(const QByteArray &data);
     // Everything that has arrived and not been taken yet.
     void GetData(QByteArray &data);

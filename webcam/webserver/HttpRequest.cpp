@@ -58,6 +58,13 @@ QString trimmedBlanks(const QString &text) {
     return text.mid(first, last - first);
 }
 
+QString firstLine(const QString &raw) {
+    qsizetype end = 0;
+    while (end < raw.size() && raw[end] != QLatin1Char('\r') && raw[end] != QLatin1Char('\n'))
+        ++end;
+    return raw.left(end);
+}
+
 } // namespace
 
 QString requestPath(const QString &raw, const QString &defaultPage) {
@@ -66,8 +73,9 @@ QString requestPath(const QString &raw, const QString &defaultPage) {
     const qsizetype blankAt = raw.indexOf(QLatin1Char(' '), TargetAfterFirstCharacter);
     QString path;
     if (blankAt >= 0)
-        path =
-            trimmedBlanks(raw.mid(TargetAfterFirstCharacter, blankAt - TargetAfterFirstCharacter));
+        path = QString::fromUtf8(
+            trimmedBlanks(raw.mid(TargetAfterFirstCharacter, blankAt - TargetAfterFirstCharacter))
+                .toLatin1());
     path.replace(QStringLiteral("//"), QStringLiteral("/"));
     path.replace(QLatin1Char('#'), QLatin1Char(' '));
     path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
@@ -79,6 +87,7 @@ QString requestPath(const QString &raw, const QString &defaultPage) {
 HttpRequest parseHttpRequest(const QString &raw, const QString &defaultPage) {
     HttpRequest request;
     request.wap = hasWapAcceptLine(raw);
+    request.method = firstLine(raw).section(QLatin1Char(' '), 0, 0);
     request.isGet = raw.startsWith(QStringLiteral("GET "));
     if (!request.isGet) return request;
     request.path = requestPath(raw, defaultPage);
@@ -88,7 +97,14 @@ HttpRequest parseHttpRequest(const QString &raw, const QString &defaultPage) {
 }
 
 bool isCompleteRequest(const QByteArray &received) {
-    return received.contains("\r\n\r\n") || received.contains("\n\n");
+    return headerBlockEnd(received) >= 0;
+}
+
+qsizetype headerBlockEnd(const QByteArray &received, qsizetype searchFrom) {
+    const qsizetype crLfEnd = received.indexOf("\r\n\r\n", searchFrom);
+    const qsizetype lfEnd = received.indexOf("\n\n", searchFrom);
+    if (crLfEnd >= 0 && (lfEnd < 0 || crLfEnd < lfEnd)) return crLfEnd + 4;
+    return lfEnd >= 0 ? lfEnd + 2 : -1;
 }
 
 } // namespace webserver

@@ -17,6 +17,11 @@ const QString ExecKeyword = QStringLiteral("zvh_exec$");
 const QString VideoSpyKeyword = QStringLiteral("zvh_videospy$");
 const QString Slash = QStringLiteral("/");
 
+bool holdsKeyword(const QString &path) {
+    return path.contains(ExecuteKeyword) || path.contains(ExecKeyword) ||
+           path.contains(VideoSpyKeyword);
+}
+
 bool namesServer(Action action) {
     return action == Action::ExecuteV2 || action == Action::VideoSpy || action == Action::Filter;
 }
@@ -33,14 +38,22 @@ RouteDecision RequestRouter::route(const QByteArray &raw, const RequestOrigin &o
     RouteDecision decision;
     const HttpRequest request = parseHttpRequest(QString::fromLatin1(raw), settings_.defaultPage);
     decision.isGet = request.isGet;
-    if (!request.isGet) return decision;
+    if (!request.isGet) {
+        decision.action = Action::Reply;
+        decision.reply = responses_.NotImplementedReply(request.method);
+        return decision;
+    }
     decision.path = request.path;
     if (answerBuiltinPage(request.path, request.wap, origin, decision)) return decision;
-    decision.secure = isSecured(request.path);
+    // The file is opened before anything is decided, and the secured prefix is judged on the
+    // real path of what was opened as well, so a link into the secured folder is secured too.
+    std::unique_ptr<ServedFile> file =
+        holdsKeyword(request.path) ? nullptr : responses_.openBelowRoot(request.path);
+    decision.secure = isSecured(request.path) || (file && isSecured(file->pathBelowRoot()));
     if (decision.secure)
-        routeSecured(decision, request.basicCredentials, origin);
+        routeSecured(decision, request.basicCredentials, origin, file);
     else
-        routeCommandOrFile(decision, QString(), origin);
+        routeCommandOrFile(decision, QString(), origin, file);
     if (namesServer(decision.action))
         decision.serverName =
             request.hostName ? *request.hostName : (origin.localIp ? origin.localIp() : QString());
@@ -81,17 +94,19 @@ bool RequestRouter::answerBuiltinPage(const QString &path, bool wap, const Reque
 }
 
 void RequestRouter::routeCommandOrFile(RouteDecision &decision, const QString &keywordPrefix,
-                                       const RequestOrigin &origin) const {
+                                       const RequestOrigin &origin,
+                                       std::unique_ptr<ServedFile> &file) const {
     if (raiseCommand(decision, keywordPrefix + ExecuteKeyword, Action::Execute) ||
         raiseCommand(decision, keywordPrefix + ExecKeyword, Action::ExecuteV2) ||
         raiseCommand(decision, keywordPrefix + VideoSpyKeyword, Action::VideoSpy))
         return;
-    serveOrFilter(decision, origin);
+    serveOrFilter(decision, origin, file);
 }
 
 void RequestRouter::routeSecured(RouteDecision &decision,
                                  const std::optional<QString> &basicCredentials,
-                                 const RequestOrigin &origin) const {
+                                 const RequestOrigin &origin,
+                                 std::unique_ptr<ServedFile> &file) const {
     if (!basicCredentials) {
         decision.action = Action::Reply;
         decision.reply = responses_.UnauthorizedReply();
@@ -112,7 +127,7 @@ void RequestRouter::routeSecured(RouteDecision &decision,
         raiseCommand(decision, Slash + VideoSpyKeyword, Action::VideoSpy);
         break;
     case Grant::ConfiguredUser:
-        routeCommandOrFile(decision, Slash, origin);
+        routeCommandOrFile(decision, Slash, origin, file);
         break;
     }
     if (decision.action == Action::VideoSpy) {
@@ -147,13 +162,18 @@ bool RequestRouter::raiseCommand(RouteDecision &decision, const QString &keyword
     return true;
 }
 
-void RequestRouter::serveOrFilter(RouteDecision &decision, const RequestOrigin &origin) const {
+void RequestRouter::serveOrFilter(RouteDecision &decision, const RequestOrigin &origin,
+                                  std::unique_ptr<ServedFile> &file) const {
     if (settings_.filterAll) {
         decision.action = Action::Filter;
         return;
     }
+    // Below the secured prefix a path may hold a keyword without its "/" and still be a file.
+    if (!file) file = responses_.openBelowRoot(decision.path);
+    Answer answer = responses_.fileAnswer(decision.path, std::move(file), origin.remoteIp);
     decision.action = Action::Reply;
-    decision.reply = responses_.LoadFile(decision.path, origin.remoteIp);
+    decision.reply = std::move(answer.bytes);
+    decision.rest = std::move(answer.rest);
 }
 
 } // namespace webserver

@@ -4,11 +4,14 @@
 // the control acts on the decision (WebServer.h), the fuzzer and the tables call it directly.
 #pragma once
 
+#include "webcam/webserver/ResponseStream.h"
 #include "webcam/webserver/RightsFile.h"
+#include "webcam/webserver/ServedFile.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace webserver {
@@ -36,12 +39,13 @@ struct RouteDecision {
     enum class Action { NoReply, Reply, Execute, ExecuteV2, VideoSpy, Filter };
     Action action = Action::NoReply;
     bool isGet = false;
-    QByteArray reply;   // Reply
-    QString path;       // the normalised path (Filter's FileRequested)
-    QString serverName; // ExecuteV2, VideoSpy, Filter
-    QString reference;  // command events: the path before the keyword
-    QString parameter;  // command events: the decoded path after the keyword
-    QString username;   // VideoSpy below the secured prefix
+    QByteArray reply;                     // Reply: the answer, or its first piece
+    std::shared_ptr<ResponseStream> rest; // Reply: the rest of a file too large for one piece
+    QString path;                         // the decoded, normalised path (Filter's FileRequested)
+    QString serverName;                   // ExecuteV2, VideoSpy, Filter
+    QString reference;                    // command events: the path before the keyword
+    QString parameter;                    // command events: the decoded path after the keyword
+    QString username;                     // VideoSpy below the secured prefix
     QString password;
     bool secure = false;
 };
@@ -68,13 +72,14 @@ private:
     // A command when the path holds one of the keywords (each behind keywordPrefix), otherwise
     // the file or the filter.
     void routeCommandOrFile(RouteDecision &decision, const QString &keywordPrefix,
-                            const RequestOrigin &origin) const;
+                            const RequestOrigin &origin, std::unique_ptr<ServedFile> &file) const;
     void routeSecured(RouteDecision &decision, const std::optional<QString> &basicCredentials,
-                      const RequestOrigin &origin) const;
+                      const RequestOrigin &origin, std::unique_ptr<ServedFile> &file) const;
     Grant grantOf(const Credentials &credentials, const QString &path) const;
     bool raiseCommand(RouteDecision &decision, const QString &keyword,
                       RouteDecision::Action action) const;
-    void serveOrFilter(RouteDecision &decision, const RequestOrigin &origin) const;
+    void serveOrFilter(RouteDecision &decision, const RequestOrigin &origin,
+                       std::unique_ptr<ServedFile> &file) const;
 
     const RouteSettings &settings_;
     const ResponseBuilder &responses_;

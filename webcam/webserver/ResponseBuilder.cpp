@@ -4,13 +4,9 @@
 #include <QLocale>
 #include <QStringList>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <new>
 #include <utility>
 
 namespace webserver {
@@ -23,7 +19,12 @@ const QString MakerSite = QStringLiteral("https://www.morvanel.example/");
 const QString SmallPrint =
     QStringLiteral("<p style=\"margin-top: 0; margin-bottom: 0\"><font size=\"1\" "
                    "face=\"Arial\">%1</font></p>");
+constexpr int ErrOutOfMemory = 7;
 constexpr int ErrDeviceIo = 57;
+// The largest file an answer is built from whole: a host's answers are held in memory.
+constexpr qint64 LargestWholeFileBytes = 64 * 1024 * 1024;
+// Pages up to this size have their tags filled in whole, so their answer can tell its length.
+constexpr qint64 LargestWholeTemplateBytes = 1024 * 1024;
 
 QString versionText() {
     return QStringLiteral("%1.%2.%3")
@@ -38,13 +39,6 @@ QByteArray textBytes(const QString &text) {
     for (QChar c : text)
         if (c.unicode() > 0xFF) return text.toUtf8();
     return text.toLatin1();
-}
-
-// A page name of the request is its bytes; the file system spells names in UTF-8.
-QString fileNameOf(const QString &page) {
-    for (QChar c : page)
-        if (c.unicode() > 0xFF) return page;
-    return QString::fromUtf8(page.toLatin1());
 }
 
 QString reasonPhrase(int responseCode) {
@@ -73,6 +67,8 @@ QString reasonPhrase(int responseCode) {
         return QStringLiteral("Forbidden");
     case 404:
         return QStringLiteral("Not Found");
+    case 431:
+        return QStringLiteral("Request Header Fields Too Large");
     case 405:
         return QStringLiteral("Method Not Allowed");
     case 408:
@@ -97,46 +93,6 @@ bool holdsParentSegment(const QString &page) {
 bool isTemplatePage(const QString &page) {
     const QString lower = page.toLower();
     return lower.endsWith(QStringLiteral("htm")) || lower.endsWith(QStringLiteral("html"));
-}
-
-enum class FileRead { Read, Missing, Failed };
-
-// Reads a regular file whose real path, every symbolic link followed, lies below the real
-// root. A file that is missing, unreadable, not a regular file or outside the root is Missing.
-FileRead readFileBelowRoot(const QString &fileName, const QString &realRoot, QByteArray &bytes,
-                           QString &failure) {
-    char resolved[PATH_MAX];
-    if (realRoot.isEmpty() || !::realpath(QFile::encodeName(fileName).constData(), resolved))
-        return FileRead::Missing;
-    const QString realFile = QFile::decodeName(resolved);
-    const QString rootPrefix =
-        realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/');
-    if (!realFile.startsWith(rootPrefix)) return FileRead::Missing;
-    // Without O_NONBLOCK a named pipe would hold the server until somebody writes into it.
-    const int descriptor = ::open(resolved, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return FileRead::Missing;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return FileRead::Missing;
-    }
-    bytes.resize(static_cast<qsizetype>(status.st_size));
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 4096); // the file grew meanwhile
-        const ssize_t count =
-            ::read(descriptor, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (count > 0) {
-            filled += count;
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) failure = QString::fromLocal8Bit(std::strerror(errno));
-        break;
-    }
-    ::close(descriptor);
-    bytes.truncate(filled);
-    return failure.isEmpty() ? FileRead::Read : FileRead::Failed;
 }
 
 // The fifteen lines of the page frame; the message line and the credit line vary.
@@ -169,6 +125,15 @@ QByteArray withContentLength(QByteArray response) {
     const qsizetype bodyBytes = response.size() - (blankLineAt + 4);
     response.insert(blankLineAt + 2, "Content-Length: " + QByteArray::number(bodyBytes) + CrLf);
     return response;
+}
+
+QByteArray lengthLine(qint64 bodyBytes) {
+    return "Content-Length: " + QByteArray::number(bodyBytes) + CrLf;
+}
+
+bool isRefusedName(const QString &page) {
+    // A NUL would end the name early in the system's calls: such a name names no file.
+    return holdsParentSegment(page) || page.contains(QLatin1Char(':')) || page.contains(QChar(0));
 }
 
 } // namespace
@@ -237,43 +202,82 @@ QString ResponseBuilder::contentTypeOf(const QString &page) {
 }
 
 QByteArray ResponseBuilder::LoadFile(const QString &page, const QString &remoteIp) const {
-    // A NUL would end the name early in the system's calls: such a name names no file.
-    if (holdsParentSegment(page) || page.contains(QLatin1Char(':')) || page.contains(QChar(0)))
-        return withContentLength(missingFileResponse(page));
-    return withContentLength(fileResponse(page, remoteIp));
+    const std::unique_ptr<ServedFile> file = openBelowRoot(page);
+    if (!file) return withContentLength(missingFileResponse(page));
+    if (file->size() > LargestWholeFileBytes)
+        return withContentLength(
+            errorPage(500, QStringLiteral("Internal Error"),
+                      QStringLiteral("%1: File too large to be sent whole").arg(ErrOutOfMemory)));
+    try {
+        return wholeFileAnswer(page, *file, remoteIp);
+    } catch (const std::bad_alloc &) {
+        return withContentLength(
+            errorPage(500, QStringLiteral("Internal Error"),
+                      QStringLiteral("%1: Out of memory").arg(ErrOutOfMemory)));
+    }
 }
 
-QByteArray ResponseBuilder::fileResponse(const QString &page, const QString &remoteIp) const {
-    QString relative = fileNameOf(page);
+std::unique_ptr<ServedFile> ResponseBuilder::openBelowRoot(const QString &page) const {
+    if (isRefusedName(page)) return nullptr;
+    QString relative = page;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QByteArray body;
-    QString failure;
-    switch (readFileBelowRoot(rootFolder_ + relative, realRootFolder(), body, failure)) {
-    case FileRead::Missing:
-        return missingFileResponse(page);
-    case FileRead::Failed:
-        return errorPage(500, QStringLiteral("Internal Error"),
-                         QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(failure));
-    case FileRead::Read:
-        break;
-    }
+    return ServedFile::open(rootFolder_ + relative, realRootFolder());
+}
+
+Answer ResponseBuilder::fileAnswer(const QString &page, std::unique_ptr<ServedFile> file,
+                                   const QString &remoteIp) const {
+    if (!file) return {withContentLength(missingFileResponse(page)), nullptr};
+    const bool isTemplate = isTemplatePage(page);
+    if (isTemplate && file->size() <= LargestWholeTemplateBytes)
+        return {wholeFileAnswer(page, *file, remoteIp), nullptr};
+    // A page too large to fill in whole tells no length: the end of the connection ends it.
+    Answer answer{fileHeader(page), nullptr};
+    if (!isTemplate) answer.bytes += lengthLine(file->size());
+    answer.bytes += CrLf;
+    const qint64 bodyBytes = file->size();
+    auto rest = std::make_shared<ResponseStream>(
+        std::move(file), bodyBytes,
+        isTemplate ? std::optional<TemplateExpander>(templateTags(remoteIp)) : std::nullopt);
+    const QByteArray first = rest->nextPiece(AnswerPieceBytes);
+    if (rest->failed())
+        return {
+            withContentLength(errorPage(500, QStringLiteral("Internal Error"),
+                                        QStringLiteral("%1: Device I/O error").arg(ErrDeviceIo))),
+            nullptr};
+    answer.bytes += first;
+    if (bodyBytes > first.size() || isTemplate) answer.rest = std::move(rest);
+    return answer;
+}
+
+QByteArray ResponseBuilder::fileHeader(const QString &page) const {
     const QString contentType = contentTypeOf(page);
-    QByteArray response =
-        contentType.isEmpty() ? BuildHeader(200) : BuildHeaderContentType(200, contentType);
-    response += CrLf;
-    response += body;
-    return isTemplatePage(page) ? expandTemplateTags(std::move(response), remoteIp) : response;
+    return contentType.isEmpty() ? BuildHeader(200) : BuildHeaderContentType(200, contentType);
+}
+
+QByteArray ResponseBuilder::wholeFileAnswer(const QString &page, ServedFile &file,
+                                            const QString &remoteIp) const {
+    QByteArray body;
+    body.reserve(static_cast<qsizetype>(file.size()));
+    if (!file.readInto(body, static_cast<qsizetype>(file.size())))
+        return withContentLength(
+            errorPage(500, QStringLiteral("Internal Error"),
+                      QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(file.failure())));
+    if (isTemplatePage(page)) {
+        TemplateExpander tags = templateTags(remoteIp);
+        body = tags.expand(body) + tags.finish();
+    }
+    return fileHeader(page) + lengthLine(body.size()) + CrLf + body;
 }
 
 QString ResponseBuilder::realRootFolder() const {
     // Looked up once per root: a root that does not exist yet is looked up again next time.
-    if (realRoot_.isEmpty()) {
+    if (realRoot_.isEmpty() && !rootFolder_.isEmpty()) {
         char resolved[PATH_MAX];
-        const QString root = rootFolder_.isEmpty() ? QStringLiteral(".") : rootFolder_;
-        if (::realpath(QFile::encodeName(root).constData(), resolved))
+        if (::realpath(QFile::encodeName(rootFolder_).constData(), resolved))
             realRoot_ = QFile::decodeName(resolved);
     }
-    return realRoot_;
+    // The file system's root is no web root: it would serve every file of the machine.
+    return realRoot_ == QStringLiteral("/") ? QString() : realRoot_;
 }
 
 QByteArray ResponseBuilder::missingFileResponse(const QString &page) const {
@@ -283,12 +287,13 @@ QByteArray ResponseBuilder::missingFileResponse(const QString &page) const {
 }
 
 QByteArray ResponseBuilder::errorPage(int responseCode, const QString &title,
-                                      const QString &message) const {
+                                      const QString &message, const QByteArray &extraLines) const {
     const QString messageLine =
         QStringLiteral("<p><b><center>%1</center></b></p>").arg(escapedHtml(message));
     const QString credit = SmallPrint.arg(
         QStringLiteral("Morvanel capture suite &ndash; <a href=\"%1\">%1</a>").arg(MakerSite));
-    return BuildHeader(responseCode) + CrLf + framedPage(escapedHtml(title), messageLine, credit);
+    return BuildHeader(responseCode) + extraLines + CrLf +
+           framedPage(escapedHtml(title), messageLine, credit);
 }
 
 QByteArray ResponseBuilder::SendHTML(const QString &content, const QString &title) const {
@@ -310,6 +315,20 @@ QByteArray ResponseBuilder::UnauthorizedReply() const {
         htmlFrame(QStringLiteral("You do not have permission to view this directory or page "
                                  "using the credentials you supplied."),
                   QStringLiteral("You are not authorized to view this page")));
+}
+
+QByteArray ResponseBuilder::NotImplementedReply(const QString &method) const {
+    const QByteArray page = withContentLength(
+        errorPage(501, QStringLiteral("Error 501 - Not Implemented"),
+                  method + QStringLiteral(" is not served here, only GET"), "Allow: GET" + CrLf));
+    // The answer to HEAD is the header block GET would have had, without the body.
+    return method == QStringLiteral("HEAD") ? page.left(page.indexOf("\r\n\r\n") + 4) : page;
+}
+
+QByteArray ResponseBuilder::TooLargeReply(qsizetype largestBytes) const {
+    return withContentLength(
+        errorPage(431, QStringLiteral("Error 431 - Request too large"),
+                  QStringLiteral("A request may be at most %1 bytes long").arg(largestBytes)));
 }
 
 QByteArray ResponseBuilder::SendWML(const QString &content, const QString &title) const {
@@ -338,17 +357,16 @@ QString ResponseBuilder::dateText() const {
     return now_().toLocalTime().toString(QStringLiteral("MM-dd-yyyy"));
 }
 
-QByteArray ResponseBuilder::expandTemplateTags(QByteArray response, const QString &remoteIp) const {
-    if (response.contains("<%ip%>")) {
-        const ListenerAddress address = listenerAddress_ ? listenerAddress_() : ListenerAddress{};
-        QString ipTag = address.localIp;
-        if (address.port != 80) ipTag += QStringLiteral(":%1").arg(address.port);
-        response.replace("<%ip%>", textBytes(ipTag + QLatin1Char('/')));
-    }
-    response.replace("<%time$%>", timeText().toLatin1());
-    response.replace("<%date$%>", dateText().toLatin1());
-    response.replace("<%remoteip%>", textBytes(remoteIp));
-    return response;
+TemplateExpander ResponseBuilder::templateTags(const QString &remoteIp) const {
+    const ListenerAddress address = listenerAddress_ ? listenerAddress_() : ListenerAddress{};
+    QString ipTag = address.localIp;
+    if (address.port != 80) ipTag += QStringLiteral(":%1").arg(address.port);
+    return TemplateExpander({
+        {QByteArrayLiteral("<%ip%>"), textBytes(ipTag + QLatin1Char('/'))},
+        {QByteArrayLiteral("<%time$%>"), timeText().toLatin1()},
+        {QByteArrayLiteral("<%date$%>"), dateText().toLatin1()},
+        {QByteArrayLiteral("<%remoteip%>"), textBytes(remoteIp)},
+    });
 }
 
 } // namespace webserver

@@ -1,14 +1,19 @@
 // Every response the web server builds, as bytes ready to send: header blocks, files below the
 // web root with their content types and page templates, the redirect and error pages for
-// files it cannot serve, and the HTML and WML page frames. Whole answers carry the length of
-// their body; the header blocks a host builds its own answers from do not. Builds text only;
-// reads files below the root and touches no socket.
+// files it cannot serve, the refusals of requests it does not serve, and the HTML and WML page
+// frames. Answers carry the length of their body where it is known before it is sent; the
+// header blocks a host builds its own answers from do not. Builds text and reads files below
+// the root; touches no socket.
 #pragma once
+
+#include "webcam/webserver/ResponseStream.h"
+#include "webcam/webserver/ServedFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace webserver {
 
@@ -18,11 +23,21 @@ struct ListenerAddress {
     int port = 0;
 };
 
+// An answer ready to send: its first bytes, and the rest of its file when it did not fit.
+struct Answer {
+    QByteArray bytes;
+    std::shared_ptr<ResponseStream> rest;
+};
+
+// About how much of a file one connection holds in memory at a time.
+constexpr qsizetype AnswerPieceBytes = 256 * 1024;
+
 class ResponseBuilder {
 public:
     ResponseBuilder();
 
-    // The web root, ending in "/" once set; "" serves from the current folder.
+    // The web root, ending in "/" once set. Until it names a folder other than the file
+    // system's root, no file is served.
     void setRootFolder(const QString &folder) {
         rootFolder_ = folder;
         realRoot_.clear();
@@ -40,13 +55,26 @@ public:
 
     QByteArray BuildHeader(int responseCode) const;
     QByteArray BuildHeaderContentType(int responseCode, const QString &contentType) const;
+    // The whole answer for a file, for a host to send; a file too large to hold gets the 500
+    // page. Never throws.
     QByteArray LoadFile(const QString &page, const QString &remoteIp = {}) const;
+    // The file a page name stands for, when it is a regular file below the root; null when
+    // the name is refused (a ".." segment, a ":") or names nothing servable.
+    std::unique_ptr<ServedFile> openBelowRoot(const QString &page) const;
+    // The server's own answer for a page whose file was opened (or not) by openBelowRoot: the
+    // first piece, and the rest to be read as the client takes it.
+    Answer fileAnswer(const QString &page, std::unique_ptr<ServedFile> file,
+                      const QString &remoteIp) const;
     // Content and Title go in as they are: hosts put markup there. Texts that come from a
     // request must be escaped by whoever passes them (escapedHtml).
     QByteArray SendHTML(const QString &content, const QString &title) const;
     QByteArray SendWML(const QString &content, const QString &title) const;
     // The 401 page with the realm challenge.
     QByteArray UnauthorizedReply() const;
+    // The 501 answer to a method other than GET; a HEAD request gets its header block alone.
+    QByteArray NotImplementedReply(const QString &method) const;
+    // The 431 answer to a request whose header block is larger than largestBytes.
+    QByteArray TooLargeReply(qsizetype largestBytes) const;
 
     QString timeText() const; // hh:mm:ss, 24-hour, local
     QString dateText() const; // mm-dd-yyyy, local
@@ -58,12 +86,15 @@ private:
     QByteArray statusLine(int responseCode) const;
     QByteArray commonLines() const;
     QByteArray challengeLine() const;
-    QByteArray fileResponse(const QString &page, const QString &remoteIp) const;
+    QByteArray fileHeader(const QString &page) const;
+    QByteArray wholeFileAnswer(const QString &page, ServedFile &file,
+                               const QString &remoteIp) const;
     QString realRootFolder() const;
     QByteArray missingFileResponse(const QString &page) const;
-    QByteArray errorPage(int responseCode, const QString &title, const QString &message) const;
+    QByteArray errorPage(int responseCode, const QString &title, const QString &message,
+                         const QByteArray &extraLines = {}) const;
     QByteArray htmlFrame(const QString &content, const QString &title) const;
-    QByteArray expandTemplateTags(QByteArray response, const QString &remoteIp) const;
+    TemplateExpander templateTags(const QString &remoteIp) const;
 
     QString rootFolder_;
     QString secureTitle_;

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -15,9 +18,10 @@ namespace {
 
 using winsock::Winsock;
 
-// A request larger than this is judged as it stands rather than collected further.
-constexpr qsizetype LargestRequestBytes = 64 * 1024;
 constexpr int EncodeModeScramble = 2;
+// Descriptors kept free for the listener, the host's files and the like: when fewer are left,
+// the oldest idle connection makes room for each new one.
+constexpr int DescriptorReserve = 64;
 
 QString withTrailingSlash(QString folder) {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -29,6 +33,19 @@ bool isOpenOrConnected(const Winsock &element) {
     return element.State() == winsock::sckOpen || element.State() == winsock::sckConnected;
 }
 
+// A process starts with a soft descriptor limit far below what it may have: idle clients
+// would use it up and lock everybody else out. Returns the limit now in force.
+int raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
+}
+
 } // namespace
 
 WebServer::WebServer(QObject *parent)
@@ -37,6 +54,13 @@ WebServer::WebServer(QObject *parent)
     , Socket(new winsock::WinsockArray(this))
     , router_(routeSettings_, responses_,
               [](const QString &text) { return EncodeString(EncodeModeScramble, text); })
+    , localAddress_([this] {
+        QString address;
+        basic::resumeNext([&] { address = ConnAcceptor->LocalIP(); });
+        return address;
+    })
+    , probeDescriptor_(::open("/dev/null", O_RDONLY | O_CLOEXEC))
+    , descriptorLimit_(raiseDescriptorLimit())
     , sweepTimer_(new QTimer(this)) {
     responses_.setListenerAddress([this] { return ListenerAddress{LocalIp(), Port()}; });
     connect(ConnAcceptor, &Winsock::ConnectionRequest, this,
@@ -53,12 +77,11 @@ WebServer::~WebServer() {
     Socket->disconnect(this);
     ConnAcceptor->disconnect(this);
     connections_.clear();
+    if (probeDescriptor_ >= 0) ::close(probeDescriptor_);
 }
 
 QString WebServer::LocalIp() const {
-    QString address;
-    basic::resumeNext([&] { address = ConnAcceptor->LocalIP(); });
-    return address;
+    return localAddress_.address();
 }
 
 bool WebServer::Online() const {
@@ -147,9 +170,32 @@ RouteDecision WebServer::routeRequest(const QByteArray &raw, const QString &remo
 }
 
 void WebServer::ConnAcceptor_ConnectionRequest(int requestId) {
-    if (maxConnections_ == 0 || connectionCount_ < maxConnections_)
+    // A request that is not accepted is closed by the listener: the client learns at once.
+    if ((maxConnections_ == 0 || connectionCount_ < maxConnections_) &&
+        (!isFull() || dropOldestIdleConnection()))
         acceptOn(chooseFreeIndex(), requestId);
     if (ConnAcceptor->State() != winsock::sckListening) relisten();
+}
+
+bool WebServer::isFull() const {
+    return connectionCount_ >= LargestConnectionIndex || descriptorsRunShort();
+}
+
+bool WebServer::descriptorsRunShort() const {
+    // Every connection takes a descriptor; with few connections there is no shortage to fear,
+    // and the look costs two system calls.
+    if (connectionCount_ < (descriptorLimit_ - DescriptorReserve) / 4) return false;
+    // Descriptors are handed out lowest first: the lowest free one tells how full the table is.
+    const int lowestFree = ::fcntl(probeDescriptor_, F_DUPFD_CLOEXEC, 0);
+    if (lowestFree < 0) return true;
+    ::close(lowestFree);
+    return lowestFree >= descriptorLimit_ - DescriptorReserve;
+}
+
+bool WebServer::dropOldestIdleConnection() {
+    if (idleByAge_.empty()) return false;
+    endConnection(idleByAge_.begin()->second);
+    return true;
 }
 
 int WebServer::chooseFreeIndex() {
@@ -171,6 +217,7 @@ bool WebServer::isFreeIndex(int index) const {
 }
 
 void WebServer::acceptOn(int index, int requestId) {
+    if (index > LargestConnectionIndex) return;
     ++connectionCount_;
     if (!Socket->isLoaded(index)) loadElement(index);
     Winsock &element = (*Socket)[index];
@@ -184,6 +231,8 @@ void WebServer::acceptOn(int index, int requestId) {
     connection = Connection{};
     connection.element = &element;
     connection.deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
+    connection.acceptOrder = ++acceptsSoFar_;
+    idleByAge_.emplace(connection.acceptOrder, index);
     if (!sweepTimer_->isActive()) sweepTimer_->start(sweepIntervalMs());
     Q_EMIT ConnectionChange(connectionCount_);
 }
@@ -200,17 +249,32 @@ void WebServer::Socket_DataArrival(int index, int /*bytesTotal*/) {
     // second request.
     if (!connection || connection->element != element || connection->answering) return;
     connection->received += piece;
-    if (!isCompleteRequest(connection->received) &&
-        connection->received.size() < LargestRequestBytes)
+    const qsizetype headerEnd = headerBlockEnd(connection->received, connection->searchedTo);
+    if (headerEnd < 0 && connection->received.size() < LargestRequestBytes) {
+        // The blank line may be split between two pieces.
+        connection->searchedTo = std::max<qsizetype>(0, connection->received.size() - 3);
         return;
+    }
+    requestArrived(index);
+    if (headerEnd < 0 || headerEnd > LargestRequestBytes) {
+        // However it arrived, in one piece or many, a request too large gets the same answer.
+        connection->received.clear();
+        sendOn(index, responses_.TooLargeReply(LargestRequestBytes));
+        return;
+    }
     handleRequest(index, std::exchange(connection->received, {}));
+}
+
+void WebServer::requestArrived(int index) {
+    const Connection *connection = connectionAt(index);
+    if (connection) idleByAge_.erase(connection->acceptOrder);
 }
 
 void WebServer::handleRequest(int index, const QByteArray &raw) {
     const QPointer<Winsock> element = connectionAt(index)->element;
     const QString remoteIp = element->RemoteHostIP();
-    const RouteDecision decision = routeRequest(raw, remoteIp);
-    const Connection *connection = connectionAt(index);
+    RouteDecision decision = routeRequest(raw, remoteIp);
+    Connection *connection = connectionAt(index);
     if (!connection || connection->element != element || !element) return;
     if (decision.isGet) element->setTag(QString::fromLatin1(raw));
     const auto socketIndex = static_cast<int16_t>(index);
@@ -218,6 +282,7 @@ void WebServer::handleRequest(int index, const QByteArray &raw) {
     case RouteDecision::Action::NoReply:
         break;
     case RouteDecision::Action::Reply:
+        connection->rest = std::move(decision.rest);
         sendOn(index, decision.reply);
         break;
     case RouteDecision::Action::Execute:
@@ -251,14 +316,38 @@ void WebServer::sendOn(int index, const QByteArray &data) {
 }
 
 void WebServer::Socket_SendComplete(int index) {
-    endConnection(index);
+    const Connection *connection = connectionAt(index);
+    if (connection && connection->rest)
+        sendNextPiece(index);
+    else
+        endConnection(index);
+}
+
+void WebServer::sendNextPiece(int index) {
+    Connection *connection = connectionAt(index);
+    // Read only now that the last piece has gone: a slow client holds one piece, not its file.
+    const QByteArray piece = connection->rest->nextPiece(AnswerPieceBytes);
+    if (piece.isEmpty()) {
+        // The whole file has gone, or reading it failed: either way the answer ends here, and
+        // a client told the length sees an answer cut short.
+        connection->rest.reset();
+        endConnection(index);
+        return;
+    }
+    sendOn(index, piece);
 }
 
 void WebServer::Socket_Close(int index) {
+    // A client that has stopped sending after its request still reads the answer under way;
+    // one that has gone makes the next piece fail.
+    const Connection *connection = connectionAt(index);
+    if (connection && connection->rest) return;
     endConnection(index);
 }
 
 void WebServer::Socket_Error(int index, int /*number*/, const QString & /*description*/) {
+    // A failed send may mean the network has changed under the server.
+    localAddress_.forget();
     endConnection(index);
 }
 
@@ -326,7 +415,11 @@ void WebServer::loadElement(int index) {
 }
 
 void WebServer::unloadElementAt(int index) {
-    connections_.erase(index);
+    const auto found = connections_.find(index);
+    if (found != connections_.end()) {
+        idleByAge_.erase(found->second.acceptOrder);
+        connections_.erase(found);
+    }
     Socket->Unload(index);
     if (index > 0) unloadedIndices_.insert(index);
 }

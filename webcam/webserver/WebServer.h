@@ -2,8 +2,13 @@
 // requests over the socket control. It serves files below its root, answers its built-in
 // pages, guards one path prefix with Basic authentication (and per-user rights files for the
 // video-spy paths) and hands command paths to its host as events, which the host answers with
-// ExternalSend. Every response ends its connection, and a connection that brings no whole
+// ExternalSend. Every request gets an answer (methods other than GET and requests over 64 KB
+// are refused), every response ends its connection, and a connection that brings no whole
 // request, gets no answer or stops taking its answer is closed after ConnectionTimeoutMs.
+// Files are sent from disk a piece at a time as the client takes them, so a connection holds
+// at most a piece of its file in memory. Idle clients cannot lock others out: the server takes
+// all the descriptors the system allows, and when they run short, or the connection indices
+// the host events carry run out, the oldest idle connection makes room for the new one.
 // The control lets pending events run where its host switches it (Online, Port); inside its
 // own socket events it finishes each step first, so a burst of connections neither nests
 // handlers inside each other nor pays for a turn of the event loop per connection.
@@ -13,6 +18,7 @@
 
 #include "platform/socket/Winsock.h"
 #include "platform/socket/WinsockArray.h"
+#include "webcam/webserver/LocalAddressCache.h"
 #include "webcam/webserver/RequestRouter.h"
 #include "webcam/webserver/ResponseBuilder.h"
 
@@ -29,6 +35,10 @@ namespace webserver {
 
 // The port a host uses when its user has chosen none: ordinary users cannot listen on 80.
 constexpr int DefaultWebPort = 8080;
+// The host events carry the connection index in 16 bits: no connection may have a higher one.
+constexpr int32_t LargestConnectionIndex = 32767;
+// A request whose header block is larger than this is refused (431).
+constexpr qsizetype LargestRequestBytes = 64 * 1024;
 
 class WebServer : public QObject {
     Q_OBJECT
@@ -102,11 +112,14 @@ private:
     // The bookkeeping of one accepted connection, for the element that carries it.
     struct Connection {
         QPointer<winsock::Winsock> element;
-        QByteArray received;    // a request still arriving
-        bool counted = true;    // still in the connection count
-        bool answering = false; // an answer is being sent
-        qint64 unsentBytes = 0; // at the last look of the timer
-        qint64 deadlineMs = 0;  // on clock_: closed when reached without progress
+        QByteArray received;      // a request still arriving
+        qsizetype searchedTo = 0; // received holds no end of the header block before this
+        qint64 acceptOrder = 0;   // the oldest idle connection has the lowest
+        std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
+        bool counted = true;                  // still in the connection count
+        bool answering = false;               // an answer is being sent
+        qint64 unsentBytes = 0;               // at the last look of the timer
+        qint64 deadlineMs = 0;                // on clock_: closed when reached without progress
     };
 
     void ConnAcceptor_ConnectionRequest(int requestId);
@@ -115,11 +128,16 @@ private:
     void Socket_Close(int index);
     void Socket_Error(int index, int number, const QString &description);
 
+    bool isFull() const;
+    bool descriptorsRunShort() const;
+    bool dropOldestIdleConnection();
+    void requestArrived(int index);
     int chooseFreeIndex();
     bool isFreeIndex(int index) const;
     void acceptOn(int index, int requestId);
     void handleRequest(int index, const QByteArray &raw);
     void sendOn(int index, const QByteArray &data);
+    void sendNextPiece(int index);
     // Out of the count and unloaded: the connection is over, however it ended.
     void endConnection(int index);
     void closeExpiredConnections();
@@ -140,6 +158,7 @@ private:
     ResponseBuilder responses_;
     RouteSettings routeSettings_;
     RequestRouter router_;
+    mutable LocalAddressCache localAddress_;
     int32_t connectionCount_ = 0;
     int32_t maxConnections_ = 0;
     int connectionTimeoutMs_ = 30000;
@@ -147,6 +166,10 @@ private:
     std::map<int, Connection> connections_;
     std::set<int> unloadedIndices_; // free indices below the highest loaded element
     int highestLoaded_ = 0;
+    std::map<qint64, int> idleByAge_; // connections without a whole request, oldest first
+    qint64 acceptsSoFar_ = 0;
+    int probeDescriptor_ = -1; // duplicated to learn the lowest free descriptor
+    int descriptorLimit_ = 0;
     QTimer *sweepTimer_; // closes connections past their deadline
     QElapsedTimer clock_;
 };

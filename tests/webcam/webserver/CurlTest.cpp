@@ -89,3 +89,12 @@ TEST(Curl, TheHostAnswersCommandPaths) {
     EXPECT_EQ(result.summary, "200 text/html 0");
     EXPECT_TRUE(result.body.contains("<p><b>live WEB cam</b></p>"));
 }
+
+TEST(Curl, OtherMethodsThanGetAreAnsweredAtOnce) {
+    Host host;
+    for (const QStringList &method : {QStringList{"--head"}, QStringList{"--data", "x=1"},
+                                      QStringList{"--request", "OPTIONS"}}) {
+        SCOPED_TRACE(method.join(' ').toStdString());
+        EXPECT_EQ(curl(method + QStringList{host.url("/plain.txt")}).summary, "501  0");
+    }
+}

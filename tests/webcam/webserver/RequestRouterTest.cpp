@@ -46,16 +46,33 @@ QByteArray bodyOf(const QByteArray &response) {
 
 } // namespace
 
-TEST(RequestRouter, OnlyGetRequestsAreAnswered) {
+TEST(RequestRouter, OtherMethodsThanGetAreRefusedWith501) {
     Router r;
-    for (const QByteArray &raw :
-         {QByteArray("POST / HTTP/1.1\r\n\r\n"), QByteArray("get / HTTP/1.1\r\n\r\n"),
-          QByteArray("HEAD / HTTP/1.1\r\n\r\n"), QByteArray("")}) {
-        SCOPED_TRACE(raw.data());
-        const auto decision = r.route(raw);
-        EXPECT_EQ(decision.action, Action::NoReply);
+    struct Row {
+        QByteArray raw;
+        QByteArray named; // what the page says was not served
+    };
+    const Row rows[] = {
+        {"POST / HTTP/1.1\r\n\r\n", "POST is not served here"},
+        {"get / HTTP/1.1\r\n\r\n", "get is not served here"},
+        {"OPTIONS * HTTP/1.1\r\n\r\n", "OPTIONS is not served here"},
+        {"<b>x</b> / HTTP/1.1\r\n\r\n", "&lt;b&gt;x&lt;/b&gt; is not served here"},
+        {"", " is not served here"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.raw.data());
+        const auto decision = r.route(row.raw);
+        EXPECT_EQ(decision.action, Action::Reply);
         EXPECT_FALSE(decision.isGet);
+        EXPECT_TRUE(decision.reply.startsWith("HTTP/1.1 501 Not Implemented\r\n"));
+        EXPECT_TRUE(decision.reply.contains("\r\nAllow: GET\r\n"));
+        EXPECT_TRUE(bodyOf(decision.reply).contains(row.named)) << decision.reply.data();
     }
+    // HEAD is answered with the header block alone.
+    const auto head = r.route("HEAD /plain.txt HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(head.reply.startsWith("HTTP/1.1 501 Not Implemented\r\n"));
+    EXPECT_TRUE(head.reply.endsWith("\r\n\r\n"));
+    EXPECT_EQ(bodyOf(head.reply), "");
 }
 
 TEST(RequestRouter, BuiltinPagesInAnyLetterCase) {

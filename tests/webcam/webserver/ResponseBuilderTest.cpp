@@ -184,6 +184,78 @@ TEST(LoadFile, MissingAndRefusedPagesGetThe404PageOrTheRedirect) {
                                   "close\r\nContent-Length: 0\r\n\r\n"));
 }
 
+TEST(LoadFile, AFileTooLargeToHoldGetsThe500Page) {
+    webserver_tests::WebRootCopy root;
+    QFile sparse(root.www() + "big.jpg");
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(100LL * 1024 * 1024));
+    sparse.close();
+    Builder builder;
+    builder.responses.setRootFolder(root.www());
+    const QByteArray response = builder.responses.LoadFile("big.jpg");
+    EXPECT_EQ(statusLineOf(response), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_TRUE(response.contains("File too large to be sent whole"));
+    EXPECT_TRUE(lengthIsTold(response));
+}
+
+namespace {
+
+// The server's own answer for a page, its pieces joined as a client receives them.
+struct Streamed {
+    QByteArray firstPiece;
+    QByteArray whole;
+    int pieces = 1;
+};
+
+Streamed streamedAnswer(const ResponseBuilder &responses, const QString &page) {
+    Answer answer = responses.fileAnswer(page, responses.openBelowRoot(page), "198.51.100.9");
+    Streamed streamed{answer.bytes, answer.bytes};
+    while (answer.rest) {
+        const QByteArray piece = answer.rest->nextPiece(AnswerPieceBytes);
+        if (piece.isEmpty()) break;
+        EXPECT_LE(piece.size(), AnswerPieceBytes + 64);
+        streamed.whole += piece;
+        ++streamed.pieces;
+    }
+    return streamed;
+}
+
+} // namespace
+
+TEST(FileAnswer, LargeFilesComeInPiecesThatAddUpToTheFile) {
+    webserver_tests::WebRootCopy root;
+    const QByteArray data = testing_support::randomBytes(5 * AnswerPieceBytes / 2);
+    testing_support::writeFile(root.www() + "clip.jpg", data);
+    // A page too large to fill in whole, with tags across the cuts between pieces.
+    QByteArray page;
+    while (page.size() < 5 * AnswerPieceBytes)
+        page += "<p>" + QByteArray(AnswerPieceBytes / 3 - 9, 'x') + "<%remoteip%>";
+    testing_support::writeFile(root.www() + "long.htm", page);
+    Builder builder;
+    builder.responses.setRootFolder(root.www());
+
+    const Streamed clip = streamedAnswer(builder.responses, "clip.jpg");
+    EXPECT_GE(clip.pieces, 3);
+    EXPECT_LE(clip.firstPiece.size(), AnswerPieceBytes + 512);
+    EXPECT_TRUE(headerOf(clip.whole).contains("\r\nContent-Type: image/jpeg\r\n"));
+    EXPECT_TRUE(lengthIsTold(clip.whole));
+    EXPECT_TRUE(bodyOf(clip.whole) == data);
+
+    const Streamed filled = streamedAnswer(builder.responses, "long.htm");
+    EXPECT_GE(filled.pieces, 5);
+    QByteArray expected = page;
+    expected.replace("<%remoteip%>", "198.51.100.9");
+    EXPECT_TRUE(bodyOf(filled.whole) == expected);
+    // Its length is known only at its end: the end of the connection tells it.
+    EXPECT_FALSE(headerOf(filled.whole).contains("Content-Length"));
+
+    // Small files still come whole, length and all.
+    const Streamed small = streamedAnswer(builder.responses, "index.htm");
+    EXPECT_EQ(small.pieces, 1);
+    EXPECT_TRUE(lengthIsTold(small.whole));
+    EXPECT_TRUE(bodyOf(small.whole).contains("remote=198.51.100.9"));
+}
+
 TEST(LoadFile, The404PageEscapesThePageItNames) {
     Builder builder;
     const QByteArray response = builder.responses.LoadFile("<script>alert('x')</script>.htm");

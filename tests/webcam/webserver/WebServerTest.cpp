@@ -194,18 +194,19 @@ TEST(WebServer, EveryCommandEventCarriesItsArguments) {
     EXPECT_EQ(host.server.CurrentConnections(), 3);
 }
 
-TEST(WebServer, NonGetRequestsGetNoReplyAndIdleConnectionsAreClosedAfterTheTimeout) {
+TEST(WebServer, OtherMethodsGet501AndIdleConnectionsAreClosedAfterTheTimeout) {
     Host host;
     host.server.setConnectionTimeoutMs(300);
-    QSignalSpy debug(&host.server, &WebServer::RequestDebug);
-    HttpClient post(host.port());
-    post.send("POST /plain.txt HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+    for (const QByteArray method : {"POST", "HEAD", "OPTIONS", "PUT", "get"}) {
+        SCOPED_TRACE(method.data());
+        const QByteArray response =
+            fetch(host.port(), method + " /plain.txt HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+        EXPECT_EQ(statusLineOf(response), "HTTP/1.1 501 Not Implemented");
+        EXPECT_TRUE(response.contains("\r\nAllow: GET\r\n"));
+        EXPECT_EQ(bodyOf(response).isEmpty(), method == "HEAD");
+    }
     HttpClient silent(host.port());
-    ASSERT_TRUE(debug.wait(10000));
-    EXPECT_TRUE(post.isOpen());
-    EXPECT_TRUE(post.waitClosed());
     EXPECT_TRUE(silent.waitClosed());
-    EXPECT_TRUE(post.received().isEmpty());
     EXPECT_TRUE(silent.received().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; }));
 

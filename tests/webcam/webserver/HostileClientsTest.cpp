@@ -1,0 +1,365 @@
+// The web server control against clients that try to hurt it or get past its checks: files
+// far larger than memory, names that read one way and open another, links into the secured
+// folder, an unset web root, oversized requests and crowds of idle connections. Real loopback
+// connections against the real control; the tests that lower the process's limits run in a
+// child process of their own, so the limits hurt no other test.
+#include "webcam/webserver/WebServer.h"
+
+#include "tests/webcam/webserver/HttpClient.h"
+
+#include <QSignalSpy>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace webserver;
+using namespace webserver_tests;
+
+namespace {
+
+constexpr qint64 SparseFileBytes = 40LL * 1024 * 1024 * 1024;
+
+struct Host {
+    WebServer server;
+    QSignalSpy arrivals{&server, &WebServer::RequestDebug};
+
+    explicit Host(const QString &root) {
+        server.setPath(root);
+        server.setDefaultPage("index.htm");
+        server.setPort(0);
+    }
+    int port() const { return server.Port(); }
+};
+
+// A client on a bare non-blocking descriptor: many of them cost the test no more than the
+// descriptors themselves.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor_ < 0) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(descriptor_, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    }
+    ~RawClient() { close(); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool isValid() const { return descriptor_ >= 0; }
+    // Sends once the connection is up; true when all of it went.
+    bool send(const QByteArray &bytes) {
+        return waitUntil([&] {
+            return ::send(descriptor_, bytes.constData(), static_cast<size_t>(bytes.size()),
+                          MSG_NOSIGNAL) == bytes.size();
+        });
+    }
+    // Takes what has arrived, up to wanted bytes in all; true once the server has closed.
+    bool takeArrived(qsizetype wanted = 1 << 30) {
+        char chunk[65536];
+        while (received_.size() < wanted) {
+            const auto room = static_cast<size_t>(std::min<qsizetype>(
+                static_cast<qsizetype>(sizeof(chunk)), wanted - received_.size()));
+            const ssize_t count = ::recv(descriptor_, chunk, room, 0);
+            if (count > 0) {
+                received_.append(chunk, count);
+                continue;
+            }
+            return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+        return false;
+    }
+    void close() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    const QByteArray &received() const { return received_; }
+
+private:
+    int descriptor_ = -1;
+    QByteArray received_;
+};
+
+// What a scenario in a child process found wrong, told on its standard error.
+struct Findings {
+    bool ok = true;
+    void expect(bool holds, const char *what) {
+        if (holds) return;
+        std::fprintf(stderr, "not so: %s\n", what);
+        ok = false;
+    }
+};
+
+void makeSparseFile(const QString &path, qint64 size) {
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::ftruncate(descriptor, size), 0);
+    ::close(descriptor);
+}
+
+qint64 statusFigure(const char *name) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
+    return 0;
+}
+
+// Sanitizers reserve far more address space than any limit could allow.
+bool addressSpaceCanBeLimited() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+// Room for the test and the server, and not a byte for a file held whole.
+void limitAddressSpace(qint64 headroomBytes) {
+    if (!addressSpaceCanBeLimited()) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(statusFigure("VmSize:") + headroomBytes);
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+void setDescriptorLimit(rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
+    const qsizetype at = response.indexOf("\r\n" + name + ": ");
+    if (at < 0) return {};
+    const qsizetype valueAt = at + name.size() + 4;
+    return response.mid(valueAt, response.indexOf("\r\n", valueAt) - valueAt);
+}
+
+bool servesAFileFarLargerThanMemory() {
+    Findings findings;
+    WebRootCopy root;
+    makeSparseFile(root.www() + "huge.bin", SparseFileBytes);
+    limitAddressSpace(512LL * 1024 * 1024);
+    Host host(root.www());
+
+    // Twenty slow readers, each with a little of the file taken, and one that reads on.
+    std::vector<std::unique_ptr<RawClient>> readers;
+    for (int i = 0; i < 21; ++i) {
+        readers.push_back(std::make_unique<RawClient>(host.port()));
+        readers.back()->send(get("/huge.bin"));
+    }
+    for (const auto &reader : readers)
+        findings.expect(waitUntil([&] {
+                            return reader->takeArrived(64 * 1024) ||
+                                   reader->received().size() >= 64 * 1024;
+                        }),
+                        "every reader gets the start of the file");
+    const QByteArray start = readers.front()->received();
+    findings.expect(start.startsWith("HTTP/1.1 200 OK\r\n"), "the file is served");
+    findings.expect(headerLine(start, "Content-Length") == QByteArray::number(SparseFileBytes),
+                    "its whole length is told");
+
+    // While they wait, others are answered.
+    findings.expect(statusLineOf(fetch(host.port(), get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "another client is answered meanwhile");
+    const qint64 wanted = 24 * 1024 * 1024;
+    RawClient &eager = *readers.back();
+    waitUntil([&] { return eager.takeArrived(wanted) || eager.received().size() >= wanted; });
+    findings.expect(eager.received().size() == wanted, "the file goes on past its first piece");
+    findings.expect(bodyOf(eager.received()) == QByteArray(bodyOf(eager.received()).size(), '\0'),
+                    "the file's bytes arrive as they are");
+
+    // A host asking for the file whole gets the error page, not an abort.
+    const QByteArray whole = host.server.LoadFile("huge.bin");
+    findings.expect(statusLineOf(whole) == "HTTP/1.1 500 Internal Server Error",
+                    "LoadFile answers 500 for a file it cannot hold");
+    return findings.ok;
+}
+
+std::vector<std::unique_ptr<RawClient>> openIdleClients(Host &host, int count, Findings &findings) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<RawClient>(host.port()));
+        if (!clients.back()->isValid()) {
+            findings.expect(false, "the test can open its client");
+            break;
+        }
+        // Half a request: the connection is idle, waiting for the rest.
+        clients.back()->send("GET /plain.txt HTTP/1.1\r\n");
+        if (!waitUntil([&] { return host.arrivals.count() == i + 1; }, 5000)) {
+            findings.expect(false, "every new connection is accepted");
+            break;
+        }
+        // Clients the server has let go give their descriptors back.
+        for (const auto &client : clients)
+            if (client->isValid() && client->takeArrived()) client->close();
+    }
+    return clients;
+}
+
+bool raisesTheDescriptorLimit() {
+    Findings findings;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    setDescriptorLimit(1024, limit.rlim_max);
+    Host host(fixtureFolder("www"));
+    rlimit raised{};
+    ::getrlimit(RLIMIT_NOFILE, &raised);
+    findings.expect(raised.rlim_cur == limit.rlim_max, "the soft limit is raised to the hard one");
+
+    constexpr int IdleClients = 2000;
+    auto clients = openIdleClients(host, IdleClients, findings);
+    findings.expect(host.server.CurrentConnections() == IdleClients, "every idle client stays");
+    findings.expect(statusLineOf(fetch(host.port(), get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "a new client is answered beside them");
+    return findings.ok;
+}
+
+bool dropsTheOldestIdleConnectionWhenDescriptorsRunShort() {
+    Findings findings;
+    constexpr rlim_t Limit = 512;
+    setDescriptorLimit(Limit, Limit);
+    Host host(fixtureFolder("www"));
+    constexpr int IdleClients = 700;
+    auto clients = openIdleClients(host, IdleClients, findings);
+    findings.expect(static_cast<int>(clients.size()) == IdleClients, "every client got in");
+    findings.expect(statusLineOf(fetch(host.port(), get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "a new client is answered when descriptors are short");
+    // The ones let go were the oldest.
+    qsizetype firstKept = 0;
+    while (firstKept < static_cast<qsizetype>(clients.size()) && !clients[firstKept]->isValid())
+        ++firstKept;
+    findings.expect(firstKept > 0, "some idle connections made room");
+    bool keptAfter = true;
+    for (qsizetype i = firstKept; i < static_cast<qsizetype>(clients.size()); ++i)
+        keptAfter = keptAfter && clients[i]->isValid() && clients[i]->received().isEmpty();
+    findings.expect(keptAfter, "only the oldest were let go");
+    return findings.ok;
+}
+
+} // namespace
+
+TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(servesAFileFarLargerThanMemory() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
+}
+
+TEST(HostileClients, TwoThousandIdleConnectionsDoNotLockOthersOut) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < 4500) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(raisesTheDescriptorLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostileClients, WhenDescriptorsRunShortTheOldestIdleConnectionMakesRoom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(dropsTheOldestIdleConnectionWhenDescriptorsRunShort() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
+    WebRootCopy root;
+    const QString secured = QString::fromUtf8("geschützt");
+    QDir().mkpath(root.www() + secured);
+    testing_support::writeFile(root.www() + secured + "/page.htm", "<p>guarded</p>");
+    Host host(root.www());
+    host.server.setSecurePath(secured);
+    host.server.setSecureUsername("admin");
+    host.server.setSecurePassword("s3cret");
+    const QByteArray target = "/gesch\xc3\xbctzt/page.htm";
+    EXPECT_EQ(statusLineOf(fetch(host.port(), get(target))), "HTTP/1.1 401 Unauthorized");
+    const QByteArray allowed =
+        fetch(host.port(), get(target, "Authorization: Basic " +
+                                           QByteArray("admin:s3cret").toBase64() + "\r\n"));
+    EXPECT_EQ(statusLineOf(allowed), "HTTP/1.1 200 OK");
+    EXPECT_EQ(bodyOf(allowed), "<p>guarded</p>");
+
+    // The host is handed the same name it would open.
+    host.server.setFilterAll(true);
+    QSignalSpy filter(&host.server, &WebServer::Filter);
+    HttpClient client(host.port());
+    client.send(get("/gesch\xc3\xbctzt/other.htm",
+                    "Authorization: Basic " + QByteArray("admin:s3cret").toBase64() + "\r\n"));
+    ASSERT_TRUE(filter.wait(10000));
+    EXPECT_EQ(filter.first().at(3).toString(), secured + "/other.htm");
+    EXPECT_TRUE(filter.first().at(4).toBool());
+}
+
+TEST(HostileClients, ALinkIntoTheSecuredFolderIsSecuredToo) {
+    WebRootCopy root;
+    ASSERT_TRUE(QFile::link(root.www() + "secure", root.www() + "alias"));
+    ASSERT_TRUE(QFile::link(root.www() + "secure/page.htm", root.www() + "page-link.htm"));
+    Host host(root.www());
+    host.server.setSecurePath("/secure");
+    host.server.setSecureUsername("admin");
+    host.server.setSecurePassword("s3cret");
+    for (const QByteArray target : {"/alias/page.htm", "/page-link.htm", "/alias/"}) {
+        SCOPED_TRACE(target.data());
+        EXPECT_EQ(statusLineOf(fetch(host.port(), get(target))), "HTTP/1.1 401 Unauthorized");
+        const QByteArray allowed =
+            fetch(host.port(), get(target, "Authorization: Basic " +
+                                               QByteArray("admin:s3cret").toBase64() + "\r\n"));
+        EXPECT_EQ(statusLineOf(allowed), "HTTP/1.1 200 OK");
+    }
+    EXPECT_EQ(statusLineOf(fetch(host.port(), get("/plain.txt"))), "HTTP/1.1 200 OK");
+}
+
+TEST(HostileClients, WithoutAWebRootNothingIsServed) {
+    for (const QString &path : {QString("unset"), QString(""), QString("/"), QString("/..")}) {
+        SCOPED_TRACE(path.toStdString());
+        WebServer server;
+        if (path != "unset") server.setPath(path);
+        server.setPort(0);
+        for (const QByteArray target : {"/etc/passwd", "/proc/self/environ", "/"}) {
+            SCOPED_TRACE(target.data());
+            const QByteArray response = fetch(server.Port(), get(target));
+            EXPECT_EQ(statusLineOf(response), "HTTP/1.1 404 Not Found");
+            EXPECT_FALSE(response.contains("root:"));
+        }
+        EXPECT_EQ(statusLineOf(server.LoadFile("etc/passwd")), "HTTP/1.1 404 Not Found");
+    }
+}
+
+TEST(HostileClients, ARequestOver64KBIsRefusedHoweverItArrives) {
+    Host host(fixtureFolder("www"));
+    const QByteArray oversized = get("/" + QByteArray(70 * 1024, 'a'));
+    const QByteArray whole = fetch(host.port(), oversized);
+    EXPECT_EQ(statusLineOf(whole), "HTTP/1.1 431 Request Header Fields Too Large");
+
+    // Piece after piece until the request has passed 64 KB; the answer comes then.
+    HttpClient pieces(host.port());
+    for (qsizetype at = 0; at < LargestRequestBytes; at += 8 * 1024) {
+        const int arrived = static_cast<int>(host.arrivals.count());
+        pieces.send(oversized.mid(at, 8 * 1024));
+        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() > arrived; }));
+    }
+    ASSERT_TRUE(pieces.waitClosed());
+    EXPECT_EQ(statusLineOf(pieces.received()), statusLineOf(whole));
+
+    // Nor does one that never ends its header block get the default page.
+    HttpClient endless(host.port());
+    endless.send("GET / HTTP/1.1\r\nX-Filler: " + QByteArray(66 * 1024, 'b'));
+    ASSERT_TRUE(endless.waitClosed());
+    EXPECT_EQ(statusLineOf(endless.received()), statusLineOf(whole));
+    EXPECT_EQ(statusLineOf(fetch(host.port(), get("/plain.txt"))), "HTTP/1.1 200 OK");
+}
