@@ -33,8 +33,9 @@ class StandInDaemon {
 public:
     StandInDaemon(const TempFolder &folder, const QString &pidFile, const QString &name) {
         const QString program = folder.file(name);
-        if (!QFile::exists(program))
+        if (!QFile::exists(program)) {
             EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        }
         process_.start(program, {QStringLiteral("600")});
         EXPECT_TRUE(process_.waitForStarted());
         writeFile(folder.file(pidFile), QByteArray::number(process_.processId()) + "\n");
