@@ -2,12 +2,17 @@
 
 #include "platform/avi/AviMuxing.h"
 #include "platform/capture/AvDevices.h"
+#include "platform/capture/AviSalvage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +24,58 @@ extern "C" {
 namespace capture {
 namespace {
 
+constexpr int IoBufferSize = 64 * 1024;
+// Room kept beyond the chunks and their index entries for what finishing the file adds (the
+// lists' ends, the headers of a new RIFF chunk past 1 GiB).
+constexpr std::int64_t FinishingRoom = 64 * 1024;
+// What a chunk costs beyond its data: its header and pad byte, and its entries in the old
+// index (16 bytes) and the OpenDML one (8 bytes).
+constexpr std::int64_t ChunkOverhead = 8 + 1 + 16 + 8;
+
+#if defined(FF_API_AVIO_WRITE_NONCONST) && !FF_API_AVIO_WRITE_NONCONST
+using WrittenBytes = const std::uint8_t *;
+#else
+using WrittenBytes = std::uint8_t *;
+#endif
+
 void freeSharedFrame(void *owner, std::uint8_t *) {
     delete static_cast<std::shared_ptr<const std::uint8_t> *>(owner);
+}
+
+int writeToFile(void *opaque, WrittenBytes data, int size) {
+    const int fd = *static_cast<int *>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, static_cast<size_t>(size - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return AVERROR(written < 0 ? errno : EIO);
+        done += static_cast<int>(written);
+    }
+    return size;
+}
+
+std::int64_t seekInFile(void *opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat status {};
+        return fstat(fd, &status) == 0 ? status.st_size : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : at;
+}
+
+QString stopReasonOf(int error) {
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) return QStringLiteral("disk full");
+    if (error == AVERROR(EFBIG)) return QStringLiteral("file too large");
+    return QStringLiteral("write error (%1)").arg(avErrorText(error));
+}
+
+// Shortening a file to its own length frees the room reserved beyond it. Were that refused, the
+// room would stay with the file until it is deleted: nothing is lost.
+void giveBackReservedRoom(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return;
+    [[maybe_unused]] const int shortened = ftruncate(fd, status.st_size);
 }
 
 } // namespace
@@ -35,23 +90,40 @@ bool AviWriter::fail(const QString &text) {
     return false;
 }
 
+bool AviWriter::stop(const QString &reason) {
+    if (stopReason_.isEmpty()) stopReason_ = reason;
+    errorText_ = stopReason_;
+    return false;
+}
+
+QString AviWriter::stopReason() const {
+    std::lock_guard lock(mutex_);
+    return stopReason_;
+}
+
 void AviWriter::release() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     av_frame_free(&picture_);
     avcodec_free_context(&encoder_);
     if (output_) {
-        if (output_->pb) avio_closep(&output_->pb);
+        output_->pb = nullptr;
         avformat_free_context(output_);
         output_ = nullptr;
     }
+    if (io_) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     stream_ = nullptr;
     soundStream_ = nullptr;
 }
 
 void AviWriter::abandon() {
     std::lock_guard lock(mutex_);
-    const bool hadFile = output_ != nullptr;
+    const bool hadFile = fd_ >= 0;
     release();
     if (hadFile) QFile::remove(partPath_);
 }
@@ -62,8 +134,13 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     abandon();
     samplesWritten_ = 0;
     errorText_.clear();
+    stopReason_.clear();
     framesWritten_ = 0;
     lastSlot_ = -1;
+    videoChunks_ = 0;
+    wholeEnd_ = expectedEnd_ = reservedEnd_ = 0;
+    reserving_ = true;
+    broken_ = false;
     width_ = width;
     height_ = height;
     if (path.isEmpty()) return fail(QStringLiteral("No capture file is set"));
@@ -78,25 +155,90 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     output_ = avi::newAviOutput();
     if (!output_) return fail(QStringLiteral("AVI output is not available"));
     stream_ = avformat_new_stream(output_, nullptr);
-    AVRational timeBase{static_cast<int>(microSecondsPerFrame), 1000000};
-    av_reduce(&timeBase.num, &timeBase.den, timeBase.num, timeBase.den, INT32_MAX);
-    stream_->time_base = timeBase;
-    frameTimeNum_ = timeBase.num;
-    frameTimeDen_ = timeBase.den;
-    stream_->avg_frame_rate = av_inv_q(timeBase);
+    // The stream counts in frames: its time base is exactly one frame, and frame n has the
+    // time stamp n.
+    AVRational frameTime{static_cast<int>(microSecondsPerFrame), 1000000};
+    av_reduce(&frameTime.num, &frameTime.den, frameTime.num, frameTime.den, INT32_MAX);
+    stream_->time_base = frameTime;
+    frameTimeNum_ = frameTime.num;
+    frameTimeDen_ = frameTime.den;
+    stream_->avg_frame_rate = av_inv_q(frameTime);
     stream_->r_frame_rate = stream_->avg_frame_rate;
     if (codecName.isEmpty())
         avi::describeRawVideo(*stream_->codecpar, AV_PIX_FMT_BGR24, 24, width, height);
     else if (!openEncoder(codecName, width, height))
         return false;
     if (sound) addSoundStream(*sound);
-    const int opened =
-        avio_open(&output_->pb, QFile::encodeName(partPath_).constData(), AVIO_FLAG_WRITE);
-    if (opened < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(opened)));
+    if (!openFile()) return false;
     const int header = avformat_write_header(output_, nullptr);
-    if (header < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(header)));
+    avio_flush(io_);
+    const int written = header < 0 ? header : io_->error;
+    if (written < 0)
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(written)));
+    wholeEnd_ = expectedEnd_ = avio_tell(io_);
+    if (!reserveRoom(0, 0))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, stopReason_));
+    return true;
+}
+
+bool AviWriter::openFile() {
+    fd_ = ::open(QFile::encodeName(partPath_).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
+                 0666);
+    if (fd_ < 0)
+        return fail(QStringLiteral("Cannot write %1: %2")
+                        .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+    auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
+    io_ = buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &fd_, nullptr, &writeToFile,
+                                      &seekInFile)
+                 : nullptr;
+    if (!io_) {
+        av_free(buffer);
+        return fail(QStringLiteral("Out of memory"));
+    }
+    output_->pb = io_;
+    output_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+// Reserves the disk's room for the file with these chunks more and all their index entries,
+// so that what is written later never finds the disk full. The reserved room does not count in
+// the file's length, and what is left of it goes back when the file is finished.
+bool AviWriter::reserveRoom(std::int64_t chunks, std::int64_t bytes) {
+    const std::int64_t end = expectedEnd_ + chunks * ChunkOverhead + bytes;
+    const std::int64_t wanted = end + FinishingRoom;
+    if (reserving_ && wanted > reservedEnd_) {
+        int result = 0;
+        do
+            result = fallocate(fd_, FALLOC_FL_KEEP_SIZE, reservedEnd_, wanted - reservedEnd_);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+            reservedEnd_ = wanted;
+        else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+            return stop(stopReasonOf(AVERROR(errno)));
+        else
+            reserving_ = false; // the file system cannot reserve: the writes find out alone
+    }
+    expectedEnd_ = end;
+    return true;
+}
+
+// One packet into the file, after the empty chunks the muxer puts before it. A write that
+// fails leaves the file good up to the last packet that went whole to the disk.
+bool AviWriter::put(AVPacket *packet, std::int64_t emptyChunksBefore) {
+    if (!stopReason_.isEmpty()) return false;
+    if (!reserveRoom(emptyChunksBefore + 1, packet->size)) return false;
+    // Interleaving only matters with two streams; one stream goes straight to the file.
+    int result = soundStream_ ? av_interleaved_write_frame(output_, packet)
+                              : av_write_frame(output_, packet);
+    if (result >= 0) {
+        avio_flush(io_);
+        result = io_->error;
+    }
+    if (result < 0) {
+        broken_ = true;
+        return stop(stopReasonOf(result));
+    }
+    wholeEnd_ = avio_tell(io_);
     return true;
 }
 
@@ -114,31 +256,23 @@ void AviWriter::addSoundStream(const WAVEFORMATEX &sound) {
     bytesPerSample_ = p->block_align;
 }
 
-int AviWriter::writePacket(AVPacket *packet) {
-    // Interleaving only matters with two streams; one stream goes straight to the file.
-    return soundStream_ ? av_interleaved_write_frame(output_, packet)
-                        : av_write_frame(output_, packet);
-}
-
 bool AviWriter::writeSound(const QByteArray &samples) {
     std::lock_guard lock(mutex_);
-    if (!output_ || !soundStream_ || samples.isEmpty()) return false;
+    if (!output_ || !soundStream_ || samples.isEmpty() || !stopReason_.isEmpty()) return false;
     AVPacket *packet = av_packet_alloc();
-    if (av_new_packet(packet, static_cast<int>(samples.size())) < 0) {
+    if (!packet || av_new_packet(packet, static_cast<int>(samples.size())) < 0) {
         av_packet_free(&packet);
-        return fail(QStringLiteral("Out of memory"));
+        return stop(QStringLiteral("out of memory"));
     }
     std::memcpy(packet->data, samples.constData(), static_cast<size_t>(samples.size()));
     packet->stream_index = soundStream_->index;
     packet->pts = packet->dts = av_rescale_q(
         samplesWritten_.load(), {1, soundStream_->codecpar->sample_rate}, soundStream_->time_base);
     packet->flags |= AV_PKT_FLAG_KEY;
-    samplesWritten_ += samples.size() / bytesPerSample_;
-    const int result = writePacket(packet);
+    const bool written = put(packet, 0);
     av_packet_free(&packet);
-    if (result < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
-    return true;
+    if (written) samplesWritten_ += samples.size() / bytesPerSample_;
+    return written;
 }
 
 bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
@@ -148,10 +282,12 @@ bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
     encoder_ = avcodec_alloc_context3(codec);
     encoder_->width = width;
     encoder_->height = height;
-    // Many encoders count time in units of at most 65535ths of a second.
+    // The encoder counts in frames as the stream does: a frame's time stamp is its slot, in a
+    // time base of one frame as near as the encoders' largest denominator (65535) allows. The
+    // time stamps therefore never meet however long the recording, and go into the file as
+    // they are.
     av_reduce(&encoder_->time_base.num, &encoder_->time_base.den, stream_->time_base.num,
               stream_->time_base.den, 65535);
-    stream_->time_base = encoder_->time_base;
     encoder_->framerate = stream_->avg_frame_rate;
     encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     encoder_->gop_size = 12;
@@ -174,13 +310,13 @@ bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
 
 bool AviWriter::writeFrame(const Frame &frame, std::int64_t slot) {
     std::lock_guard lock(mutex_);
-    if (!output_) return false;
+    if (!output_ || !stopReason_.isEmpty()) return false;
     if (!frame.isValid()) {
         errorText_ = QStringLiteral("There is no picture to capture");
         return false;
     }
     if (frame.width != width_ || frame.height != height_)
-        return fail(QStringLiteral("The picture size changed during the capture"));
+        return stop(QStringLiteral("the picture size changed"));
     if (slot <= lastSlot_) return true; // that slot already has its frame
     const bool written = encoder_ ? writeEncoded(frame, slot) : writeRaw(frame, slot);
     if (written) {
@@ -199,7 +335,7 @@ bool AviWriter::writeRaw(const Frame &frame, std::int64_t slot) {
                                            owner, AV_BUFFER_FLAG_READONLY);
     if (!buffer) {
         delete owner;
-        return fail(QStringLiteral("Out of memory"));
+        return stop(QStringLiteral("out of memory"));
     }
     AVPacket *packet = av_packet_alloc();
     packet->buf = buffer;
@@ -210,56 +346,74 @@ bool AviWriter::writeRaw(const Frame &frame, std::int64_t slot) {
     packet->pts = packet->dts = av_rescale_q(slot, frameTime, stream_->time_base);
     packet->duration = av_rescale_q(1, frameTime, stream_->time_base);
     packet->flags |= AV_PKT_FLAG_KEY;
-    const int result = writePacket(packet);
+    const bool written = put(packet, slot - videoChunks_);
     av_packet_free(&packet);
-    if (result < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
-    return true;
+    if (written) videoChunks_ = slot + 1;
+    return written;
 }
 
 bool AviWriter::writeEncoded(const Frame &frame, std::int64_t slot) {
-    if (av_frame_make_writable(picture_) < 0) return fail(QStringLiteral("Out of memory"));
+    if (av_frame_make_writable(picture_) < 0) return stop(QStringLiteral("out of memory"));
     const std::uint8_t *rows[4] = {frame.bits.get() + (frame.height - 1) * frame.stride(), nullptr,
                                    nullptr, nullptr};
     const int strides[4] = {-frame.stride(), 0, 0, 0};
     sws_scale(scaler_, rows, strides, 0, frame.height, picture_->data, picture_->linesize);
-    picture_->pts = av_rescale_q(slot, {frameTimeNum_, frameTimeDen_}, encoder_->time_base);
+    picture_->pts = slot;
     if (avcodec_send_frame(encoder_, picture_) < 0)
-        return fail(QStringLiteral("The compressor refused a frame"));
+        return stop(QStringLiteral("the compressor refused a frame"));
     return drainEncoder();
 }
 
 bool AviWriter::drainEncoder() {
+    const AVRational frameTime{frameTimeNum_, frameTimeDen_};
     AVPacket *packet = av_packet_alloc();
     int result = 0;
-    while ((result = avcodec_receive_packet(encoder_, packet)) >= 0) {
-        av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
+    bool written = true;
+    while (written && (result = avcodec_receive_packet(encoder_, packet)) >= 0) {
+        const std::int64_t slot = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        packet->pts = av_rescale_q(packet->pts, frameTime, stream_->time_base);
+        packet->dts = av_rescale_q(slot, frameTime, stream_->time_base);
+        packet->duration = av_rescale_q(1, frameTime, stream_->time_base);
         packet->stream_index = 0;
-        result = writePacket(packet);
+        written = put(packet, slot - videoChunks_);
+        if (written) videoChunks_ = slot + 1;
         av_packet_unref(packet);
-        if (result < 0) break;
     }
     av_packet_free(&packet);
-    if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(result)));
+    if (!written) return false;
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+        return stop(QStringLiteral("the compressor failed (%1)").arg(avErrorText(result)));
     return true;
+}
+
+bool AviWriter::writeTrailer() {
+    if (encoder_ && stopReason_.isEmpty()) {
+        avcodec_send_frame(encoder_, nullptr);
+        drainEncoder(); // a last frame that does not fit stops the writing; the rest is finished
+        if (broken_) return false;
+    }
+    int result = av_write_trailer(output_);
+    avio_flush(io_);
+    if (result >= 0) result = io_->error;
+    if (result >= 0) return true;
+    broken_ = true;
+    return stop(stopReasonOf(result));
 }
 
 bool AviWriter::finish() {
     std::lock_guard lock(mutex_);
     if (!output_) return false;
-    if (encoder_) {
-        avcodec_send_frame(encoder_, nullptr);
-        if (!drainEncoder()) return false;
-    }
-    const int trailer = av_write_trailer(output_);
-    const int flushed = output_->pb ? avio_closep(&output_->pb) : 0;
-    if (trailer < 0 || flushed < 0) return fail(QStringLiteral("Cannot finish %1").arg(path_));
+    if (videoChunks_ == 0 && !broken_)
+        return fail(stopReason_.isEmpty() ? QStringLiteral("no frame captured") : stopReason_);
+    if (!broken_) writeTrailer();
+    if (broken_) videoChunks_ = salvageAvi(fd_, wholeEnd_).value_or(0);
+    if (videoChunks_ == 0) return fail(stopReason_);
+    giveBackReservedRoom(fd_);
     release();
     if (std::rename(QFile::encodeName(partPath_).constData(),
                     QFile::encodeName(path_).constData()) != 0) {
-        QFile::remove(partPath_);
-        errorText_ = QStringLiteral("Cannot name the file %1").arg(path_);
+        errorText_ = QStringLiteral("Cannot name the file %1; the movie is kept as %2")
+                         .arg(path_, partPath_);
         return false;
     }
     return true;

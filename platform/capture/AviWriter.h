@@ -1,10 +1,12 @@
 // Writes captured frames into an AVI file with libavformat: uncompressed bitmap frames (or a
 // compressor chosen in the compression dialog) at a fixed frame rate, frame n at slot n,
 // slots nobody filled written as empty "repeat the last frame" chunks. The file is written
-// under a temporary name next to the target and takes the target's name only when it is
-// complete, so a failed or interrupted capture never leaves a file that looks finished.
-// With a wave format the file gets a PCM sound stream too; frames and sound may then come
-// from two threads, which the writer serialises.
+// under a temporary name next to the target and takes the target's name when it is finished.
+// Room for the index is reserved on the disk ahead of every chunk, so a disk that fills stops
+// the writing before the chunk that does not fit, and the movie is finished whole up to there;
+// a write that fails all the same (an I/O error, a file size limit) leaves the frames before it,
+// finished without an index. With a wave format the file gets a PCM sound stream too; frames
+// and sound may then come from two threads, which the writer serialises.
 #pragma once
 
 #include "platform/capture/CaptureRecords.h"
@@ -17,6 +19,7 @@
 #include <mutex>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
@@ -36,37 +39,52 @@ public:
     // format of a sound stream, none when null.
     bool open(const QString &path, int width, int height, std::uint32_t microSecondsPerFrame,
               const QString &codecName = {}, const WAVEFORMATEX *sound = nullptr);
+    // False when the frame is not in the file; once the writing has stopped (stopReason) every
+    // later frame is refused.
     bool writeFrame(const Frame &frame, std::int64_t slot);
     // Appends samples in the wave format's layout to the sound stream.
     bool writeSound(const QByteArray &samples);
-    // Finishes the file and gives it its name; false (and no file) when anything failed.
+    // Finishes the file, with what it holds when the writing stopped early, and gives it its
+    // name; false, and no file, when it holds no frame or cannot be finished (errorText).
     bool finish();
     // Drops the file being written.
     void abandon();
 
     bool isOpen() const { return output_ != nullptr; }
     std::int64_t framesWritten() const { return framesWritten_; }
+    // The frames of the file, the slots of dropped frames included; after finish, of the
+    // file as it was kept.
+    std::int64_t framesInFile() const { return videoChunks_; }
     std::int64_t samplesWritten() const { return samplesWritten_; }
+    // Why the writing stopped before finish ("disk full" ...); empty while it can go on.
+    QString stopReason() const;
     QString errorText() const { return errorText_; }
 
 private:
+    bool openFile();
     bool openEncoder(const QString &codecName, int width, int height);
     void addSoundStream(const WAVEFORMATEX &sound);
-    int writePacket(AVPacket *packet);
+    bool reserveRoom(std::int64_t chunks, std::int64_t bytes);
+    bool put(AVPacket *packet, std::int64_t emptyChunksBefore);
     bool writeRaw(const Frame &frame, std::int64_t slot);
     bool writeEncoded(const Frame &frame, std::int64_t slot);
     bool drainEncoder();
     bool fail(const QString &text);
+    bool stop(const QString &reason);
+    bool writeTrailer();
+    bool closeFile();
     void release();
 
     QString path_;
     QString partPath_;
+    int fd_ = -1;
+    AVIOContext *io_ = nullptr;
     AVFormatContext *output_ = nullptr;
     AVStream *stream_ = nullptr;
     AVStream *soundStream_ = nullptr;
     int bytesPerSample_ = 0;
     std::atomic<std::int64_t> samplesWritten_{0}; // read by the GUI thread while sound goes in
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     AVCodecContext *encoder_ = nullptr;
     AVFrame *picture_ = nullptr;
     SwsContext *scaler_ = nullptr;
@@ -76,6 +94,13 @@ private:
     int height_ = 0;
     std::int64_t framesWritten_ = 0;
     std::int64_t lastSlot_ = -1;
+    std::int64_t videoChunks_ = 0; // in the file, empty ones included
+    std::int64_t wholeEnd_ = 0;    // where the last chunk known to be on the disk whole ends
+    std::int64_t expectedEnd_ = 0; // the file's end with every chunk so far and its index
+    std::int64_t reservedEnd_ = 0; // the disk's room for the file, reserved up to here
+    bool reserving_ = true;        // false on a file system that cannot reserve
+    bool broken_ = false;          // a write failed: the file is good up to wholeEnd_ only
+    QString stopReason_;
     QString errorText_;
 };
 

@@ -22,7 +22,9 @@ win::HWND capCreateCaptureWindowA(const char *windowName, std::uint32_t style, i
 // or single-frame) that ended since the last call, whatever status ids came after it.
 bool capCaptureEnded(win::HWND window);
 
-// Why the last message that failed on this window failed, empty when none did.
+// Why the last message that failed on this window failed, empty when none did. Once a capture
+// has ended: why it ended, with what its file keeps ("disk full: 90 frames kept", "no frame
+// captured"), empty when the user or the time limit ended it.
 QString capLastError(win::HWND window);
 
 // The window's current frame in memory, for a part of a program that measures frames and

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace capture {
 namespace {
@@ -54,6 +55,12 @@ VideoFormat defaultFormat(const CaptureDriver &driver) {
         format.height = 480;
     }
     return format;
+}
+
+QString framesKeptText(std::int64_t frames) {
+    if (frames == 0) return QStringLiteral("no frame kept");
+    if (frames == 1) return QStringLiteral("1 frame kept");
+    return QStringLiteral("%1 frames kept").arg(frames);
 }
 
 } // namespace
@@ -186,7 +193,9 @@ bool CaptureWindow::changeVideoFormat(const VideoFormat &format) {
 
 void CaptureWindow::onSourceFailed(const QString &text) {
     lastError_ = text;
-    if (streaming_) endSequence();
+    if (!streaming_) return;
+    endCause_ = text;
+    endSequence();
 }
 
 bool CaptureWindow::fillDriverCaps(win::WPARAM size, win::LPARAM record) const {
@@ -466,12 +475,29 @@ void CaptureWindow::endSequence() {
     std::unique_ptr<AviWriter> writer = grabber_->takeRecording();
     audioRecorder_.reset(); // before the file is finished: the sound goes into it too
     streamingWriter_ = nullptr;
-    if (writer) lastSamples_ = writer->samplesWritten();
-    if (writer && !writer->finish()) lastError_ = writer->errorText();
-    if (driver_.kind == CaptureDriver::Kind::TestCard && !grabber_->start(format_))
+    if (writer) {
+        lastSamples_ = writer->samplesWritten();
+        finishFile(*writer, std::exchange(endCause_, QString()));
+    }
+    if (driver_.kind == CaptureDriver::Kind::TestCard && !grabber_->start(format_) &&
+        lastError_.isEmpty())
         lastError_ = grabber_->errorText();
     if (exclusiveLoop_) exclusiveLoop_->quit();
     noteEnded();
+}
+
+// Finishes the file of a capture that has ended and notes why it ended: nothing when the user
+// or the limit ended it, else the cause and what the file keeps ("disk full: 90 frames kept").
+bool CaptureWindow::finishFile(AviWriter &writer, QString cause) {
+    const bool kept = writer.finish();
+    const std::int64_t frames = kept ? writer.framesInFile() : 0;
+    lastProgress_.frames = static_cast<std::uint32_t>(frames);
+    if (cause.isEmpty()) cause = writer.stopReason();
+    if (!cause.isEmpty())
+        lastError_ = cause + QStringLiteral(": ") + framesKeptText(frames);
+    else
+        lastError_ = kept ? QString() : writer.errorText();
+    return kept;
 }
 
 bool CaptureWindow::stopCapture() {
@@ -560,6 +586,7 @@ bool CaptureWindow::openSingleFrame() {
     }
     singleFrameWriter_ = std::move(writer);
     singleFrameClock_.start();
+    lastError_.clear();
     reportStatus(0, {});
     reportStatus(IDS_CAP_BEGIN, QStringLiteral("Capture Start"));
     return true;
@@ -569,7 +596,11 @@ bool CaptureWindow::captureSingleFrame() {
     if (!singleFrameWriter_) return false;
     if (!singleFrameWriter_->writeFrame(grabber_->currentFrame(FirstFrameWaitMs),
                                         singleFrameWriter_->framesWritten())) {
-        lastError_ = singleFrameWriter_->errorText();
+        // A file that cannot go on (the disk is full) ends the series with what it has.
+        if (!singleFrameWriter_->stopReason().isEmpty())
+            closeSingleFrame();
+        else
+            lastError_ = singleFrameWriter_->errorText();
         return false;
     }
     return true;
@@ -580,12 +611,7 @@ bool CaptureWindow::closeSingleFrame() {
     std::unique_ptr<AviWriter> writer = std::move(singleFrameWriter_);
     lastProgress_ = {static_cast<std::uint32_t>(writer->framesWritten()), 0,
                      static_cast<std::uint32_t>(singleFrameClock_.elapsed())};
-    const bool finished = writer->framesWritten() > 0 ? writer->finish() : false;
-    if (!finished) {
-        lastError_ = writer->framesWritten() > 0 ? writer->errorText()
-                                                 : QStringLiteral("No frame was captured");
-        writer->abandon();
-    }
+    const bool finished = finishFile(*writer, {});
     noteEnded();
     return finished;
 }

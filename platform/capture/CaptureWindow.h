@@ -33,6 +33,7 @@ public:
     bool isCapturing() const { return streaming_ || singleFrameWriter_ != nullptr; }
     // True once for every capture that ended since the last call (see capCaptureEnded).
     bool takeCaptureEnded();
+    // Why the last message failed or, once a capture has ended, why it ended (see capLastError).
     QString lastError() const { return lastError_; }
     // The least time between two preview pictures, as the preview-rate message set it.
     int previewRateMs() const { return previewRateMs_; }
@@ -78,6 +79,7 @@ private:
     bool startSequence();
     bool refuseSequence(const QString &why);
     void endSequence();
+    bool finishFile(AviWriter &writer, QString cause);
     bool stopCapture();
     bool openSingleFrame();
     bool captureSingleFrame();
@@ -126,6 +128,7 @@ private:
     QElapsedTimer singleFrameClock_;
 
     int endedCaptures_ = 0;
+    QString endCause_; // why the running capture is ending, when not by the user or the limit
     QString lastError_;
     clipboard::Target editCopyTarget_ = clipboard::Target::FrameSlot;
 };

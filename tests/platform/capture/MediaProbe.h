@@ -16,6 +16,18 @@ QJsonObject audioStream(const QString &path);
 QJsonObject container(const QString &path);
 // One decoded picture as top-down RGB bytes (frame 0 of a movie, or a still image).
 QByteArray decodedRgb(const QString &path, int width, int height);
+// Decodes every frame of the file: what FFmpeg complains of, "" when the whole file decodes.
+QString decodeErrors(const QString &path);
+// The pictures the video stream decodes to, counted by reading it through (-1 when unreadable).
+int decodedFrames(const QString &path);
+// The chunks of an AVI file's "movi" lists by kind, read from the file itself.
+struct AviChunks {
+    int video = 0; // frames, empty ones included
+    int emptyVideo = 0;
+    int sound = 0;
+    bool index = false; // an "idx1" index follows the first "movi" list
+};
+AviChunks aviChunks(const QString &path);
 // What FFmpeg itself draws for a lavfi pattern of that size, as top-down RGB bytes.
 QByteArray referencePattern(const QString &pattern, int width, int height);
 

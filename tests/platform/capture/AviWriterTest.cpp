@@ -1,0 +1,174 @@
+// The recorder's file writer fed frames directly, with no capture and no real time: long runs
+// at every frame rate, and disks and files that run out of room.
+#include "platform/capture/AviWriter.h"
+#include "DiskLimits.h"
+#include "MediaProbe.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <numeric>
+
+using namespace capture;
+
+namespace {
+
+Frame shadedFrame(int width, int height, int shade) {
+    Frame frame = allocateFrame(width, height);
+    std::memset(const_cast<std::uint8_t *>(frame.bits.get()), shade,
+                static_cast<size_t>(frame.byteCount()));
+    return frame;
+}
+
+QString exactFrameRate(std::uint32_t microSecondsPerFrame) {
+    const std::uint32_t common = std::gcd(1000000u, microSecondsPerFrame);
+    return QStringLiteral("%1/%2").arg(1000000u / common).arg(microSecondsPerFrame / common);
+}
+
+WAVEFORMATEX monoSound() {
+    WAVEFORMATEX format;
+    format.nChannels = 1;
+    format.wBitsPerSample = 8;
+    format.nSamplesPerSec = 11025;
+    return format;
+}
+
+// Frames of 64 x 48 at 10 per second, each with its tenth of a second of sound when asked,
+// until the writer refuses one; the number of frames it took.
+std::int64_t writeUntilRefused(AviWriter &writer, bool sound) {
+    const Frame frame = shadedFrame(64, 48, 120);
+    const QByteArray samples(1102, char(0x80));
+    for (std::int64_t slot = 0; slot < 100000; ++slot) {
+        if (sound && !writer.writeSound(samples)) return slot;
+        if (!writer.writeFrame(frame, slot)) return slot;
+    }
+    return -1;
+}
+
+struct Case {
+    const char *what;
+    const char *codec;
+    bool sound;
+};
+const Case Cases[] = {
+    {"uncompressed", "", false},
+    {"motion jpeg", "mjpeg", false},
+    {"uncompressed with sound", "", true},
+};
+
+// What every kept file must be: under its own name, every frame in it decoding.
+void expectWholeMovie(const QString &movie, std::int64_t frames) {
+    ASSERT_TRUE(QFileInfo(movie).isFile()) << movie.toStdString();
+    ASSERT_GT(QFileInfo(movie).size(), 0);
+    EXPECT_FALSE(QFile::exists(movie + ".part"));
+    EXPECT_EQ(media_probe::aviChunks(movie).video, frames);
+    EXPECT_EQ(media_probe::videoStream(movie)["nb_frames"].toString().toLongLong(), frames);
+    EXPECT_EQ(media_probe::decodedFrames(movie), frames);
+    EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+}
+
+} // namespace
+
+// Frames three in a row every 997 slots over four hours, the slots between them left empty:
+// every frame keeps its slot, so the file has exactly as many frames as slots and the exact
+// frame rate, whatever rate the encoder's time base can only come near.
+TEST(AviWriter, CompressedFramesKeepTheirSlotsThroughALongRecordingAtEveryRate) {
+    testing_support::TempFolder folder;
+    const Frame frame = shadedFrame(16, 16, 90);
+    constexpr std::int64_t Seconds = 4 * 3600;
+    for (const char *codec : {"mjpeg", "mpeg4"}) {
+        for (int rate = 1; rate <= 40; ++rate) {
+            SCOPED_TRACE(std::string(codec) + " at " + std::to_string(rate) + " fps");
+            const auto microSecondsPerFrame = static_cast<std::uint32_t>(std::lround(1e6 / rate));
+            const QString movie = folder.file(QStringLiteral("long.avi"));
+            AviWriter writer;
+            ASSERT_TRUE(writer.open(movie, 16, 16, microSecondsPerFrame, codec))
+                << writer.errorText().toStdString();
+            const std::int64_t slots = Seconds * rate;
+            for (std::int64_t burst = 0; burst < slots; burst += 997)
+                for (std::int64_t slot = burst; slot < std::min(burst + 3, slots); ++slot)
+                    ASSERT_TRUE(writer.writeFrame(frame, slot))
+                        << slot << ": " << writer.errorText().toStdString();
+            ASSERT_TRUE(writer.writeFrame(frame, slots - 1));
+            ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+            const QJsonObject stream = media_probe::videoStream(movie);
+            EXPECT_EQ(stream["nb_frames"].toString().toLongLong(), slots);
+            EXPECT_EQ(stream["avg_frame_rate"].toString().toStdString(),
+                      exactFrameRate(microSecondsPerFrame).toStdString());
+            EXPECT_EQ(media_probe::aviChunks(movie).video, slots);
+            QFile::remove(movie);
+        }
+    }
+}
+
+// The room for the index is reserved as the file grows, so the disk filling up stops the
+// writing before the frame that does not fit, and every frame before it is kept and indexed.
+TEST(AviWriter, ADiskThatFillsUpKeepsEveryFrameWrittenWithItsIndex) {
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.what);
+        disk_limits::SmallDisk disk(2 * 1024 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        const QString movie = disk.file("full.avi");
+        const WAVEFORMATEX sound = monoSound();
+        AviWriter writer;
+        ASSERT_TRUE(writer.open(movie, 64, 48, 100000, c.codec, c.sound ? &sound : nullptr));
+        const std::int64_t taken = writeUntilRefused(writer, c.sound);
+        ASSERT_GT(taken, 10);
+        EXPECT_EQ(writer.stopReason(), "disk full");
+        EXPECT_FALSE(writer.writeFrame(shadedFrame(64, 48, 1), taken + 1)); // stays stopped
+        ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+        EXPECT_EQ(writer.framesInFile(), taken);
+        expectWholeMovie(movie, taken);
+        EXPECT_TRUE(media_probe::aviChunks(movie).index);
+        if (c.sound) {
+            EXPECT_GT(media_probe::aviChunks(movie).sound, taken / 2);
+        }
+    }
+}
+
+// A write refused all the same (here by a file size limit) leaves the file as it was before
+// that write: it is cut after its last whole frame and kept without an index.
+TEST(AviWriter, AFailedWriteKeepsTheFramesBeforeItWithoutAnIndex) {
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder folder;
+        const QString movie = folder.file("limited.avi");
+        const WAVEFORMATEX sound = monoSound();
+        AviWriter writer;
+        ASSERT_TRUE(writer.open(movie, 64, 48, 100000, c.codec, c.sound ? &sound : nullptr));
+        std::int64_t taken = 0;
+        bool finished = false;
+        {
+            const disk_limits::FileSizeLimit limit(300 * 1024);
+            taken = writeUntilRefused(writer, c.sound);
+            finished = writer.finish();
+        }
+        ASSERT_GT(taken, 10);
+        EXPECT_EQ(writer.stopReason(), "file too large");
+        ASSERT_TRUE(finished) << writer.errorText().toStdString();
+        // With sound, frames still waiting to be interleaved with it are lost with the write.
+        EXPECT_LE(writer.framesInFile(), taken);
+        EXPECT_GT(writer.framesInFile(), c.sound ? taken / 2 : taken - 1);
+        expectWholeMovie(movie, writer.framesInFile());
+        EXPECT_FALSE(media_probe::aviChunks(movie).index);
+    }
+}
+
+TEST(AviWriter, AFileWithNoRoomForOneFrameIsNotKept) {
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("nothing.avi");
+    AviWriter writer;
+    ASSERT_TRUE(writer.open(movie, 320, 240, 100000));
+    {
+        const disk_limits::FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(writer.writeFrame(shadedFrame(320, 240, 7), 0));
+        EXPECT_FALSE(writer.finish());
+    }
+    EXPECT_EQ(writer.stopReason(), "file too large");
+    EXPECT_EQ(writer.framesInFile(), 0);
+    EXPECT_FALSE(QFile::exists(movie));
+    EXPECT_FALSE(QFile::exists(movie + ".part"));
+}
