@@ -12,9 +12,11 @@
 #include "studio/movies/AviFile.h"
 #include "studio/movies/MovieViewer.h"
 #include "studio/window/Master.h"
+#include "studio/window/Operations.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <cmath>
 
@@ -95,16 +97,45 @@ bool writeRequestedInfo(Master &master) {
                         info[5]);
 }
 
+// A series into a movie that ended by itself (its file could not go on) stops as though the
+// user had stopped it, so that no trigger goes on shooting into a closed file.
+void stopSeriesThatEnded(Master &master) {
+    if (CaptureBandVisible("multiple") && master.MultipleImageMode->ListIndex() == 0 &&
+        recordButton().Image() == QLatin1String("stop"))
+        RunOperation(false);
+}
+
+// The capture window tells why a capture ended ("disk full: 90 frames kept"), nothing when the
+// user or the time limit ended it.
+QString captureEndReason() {
+    return capture::capLastError(Globals.CaptureWindowHandle);
+}
+
+// Frames were recorded into the movie of that name: the file there is this capture's.
+bool movieRecorded() {
+    return Globals.CaptureStatus.dwCurrentVideoFrame > 0 &&
+           QFileInfo(Globals.CaptureFileName).isFile();
+}
+
 void finishCapture(Master &master) {
     Globals.CaptureEnded = false;
-    const bool infoWritten = writeRequestedInfo(master);
-    master.StatusString->setCaption(infoWritten
-                                        ? QStringLiteral("Stopped")
-                                        : QStringLiteral("Stopped - AVI information not written"));
+    stopSeriesThatEnded(master);
+    const QString why = captureEndReason();
+    const bool recorded = movieRecorded();
+    QString status = QStringLiteral("Stopped");
+    if (!recorded)
+        status +=
+            QStringLiteral(" - ") + (why.isEmpty() ? QStringLiteral("no frame captured") : why);
+    else if (!why.isEmpty())
+        status += QStringLiteral(" - ") + why;
+    // Nothing recorded: whatever file has that name is not this capture's, and stays untouched.
+    if (recorded && !writeRequestedInfo(master))
+        status += QStringLiteral(" - AVI information not written");
+    master.StatusString->setCaption(status);
     recordButton().setImage(QStringLiteral("record"));
     master.OperationBar->button(QStringLiteral("autostart")).setEnabled(true);
     master.MasterTimer2->setEnabled(true);
-    if (Globals.PopUpViewer == QLatin1String("1") && !Globals.ViewerOpen) {
+    if (recorded && Globals.PopUpViewer == QLatin1String("1") && !Globals.ViewerOpen) {
         Globals.ViewerOpen = true;
         popUpMovieViewer(Globals.CaptureFileName);
     }

@@ -1,13 +1,16 @@
 #include "CaptureFixture.h"
+#include "DiskLimits.h"
 #include "MediaProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace capture;
 using capture_fixture::ConnectedWindow;
@@ -23,6 +26,8 @@ std::vector<int> statusIds() {
 }
 
 void expectMovie(const QString &path, int frames, int width = 320, int height = 240) {
+    ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    ASSERT_GT(QFileInfo(path).size(), 0);
     const QJsonObject stream = media_probe::videoStream(path);
     ASSERT_FALSE(stream.isEmpty()) << path.toStdString();
     EXPECT_EQ(stream["codec_name"].toString(), "rawvideo");
@@ -50,7 +55,12 @@ TEST(StreamingCapture, RecordsTheRequestedFramesInTheBackgroundAndReportsTheEnd)
     const CAPSTATUS status = window.status();
     EXPECT_EQ(status.fCapturingNow, 0);
     EXPECT_EQ(status.dwCurrentVideoFrame, 20u); // the slots of the file, dropped ones included
-    EXPECT_LT(status.dwCurrentVideoFramesDropped, 20u);
+    // The test card makes its frames at the rate asked for: a dropped frame is the exception,
+    // and each one is an empty chunk of the file, standing for the frame before it.
+    EXPECT_LE(status.dwCurrentVideoFramesDropped, 5u);
+    EXPECT_EQ(media_probe::aviChunks(movie).emptyVideo,
+              static_cast<int>(status.dwCurrentVideoFramesDropped));
+    EXPECT_TRUE(capLastError(window.handle()).isEmpty()); // the limit ended it
     EXPECT_EQ(statusIds().front(), 0);
     EXPECT_EQ(statusIds()[1], IDS_CAP_BEGIN);
     EXPECT_EQ(statusIds().back(), IDS_CAP_END);
@@ -191,7 +201,99 @@ TEST(SingleFrameCapture, AnEmptySeriesLeavesNoFile) {
     window.setUp(5, 10, true);
     ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 1);
     EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_CLOSE), 0);
+    EXPECT_EQ(capLastError(window.handle()), "no frame captured");
+    EXPECT_EQ(window.status().dwCurrentVideoFrame, 0u);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+}
+
+// Where the file runs out of room: on a disk that fills up the movie keeps its index; a write
+// refused all the same (a file size limit) keeps the frames before it without one.
+struct OutOfRoom {
+    const char *reason;
+    std::function<bool(std::unique_ptr<disk_limits::SmallDisk> &,
+                       std::unique_ptr<disk_limits::FileSizeLimit> &, QString &)>
+        prepare; // false when the machine cannot give that case
+};
+
+const OutOfRoom OutOfRoomCases[] = {
+    {"disk full",
+     [](auto &disk, auto &, QString &folder) {
+         disk = std::make_unique<disk_limits::SmallDisk>(3 * 1024 * 1024);
+         folder = disk->file({});
+         return disk->mounted();
+     }},
+    {"file too large",
+     [](auto &, auto &limit, QString &) {
+         limit = std::make_unique<disk_limits::FileSizeLimit>(3 * 1024 * 1024);
+         return true;
+     }},
+};
+
+TEST(StreamingCapture, ARecordingThatRunsOutOfRoomEndsAndKeepsItsFrames) {
+    for (const OutOfRoom &row : OutOfRoomCases) {
+        SCOPED_TRACE(row.reason);
+        ConnectedWindow window;
+        testing_support::TempFolder temp;
+        QString folder = temp.path();
+        std::unique_ptr<disk_limits::SmallDisk> disk;
+        std::unique_ptr<disk_limits::FileSizeLimit> limit;
+        if (!row.prepare(disk, limit, folder)) {
+            std::cout << "no " << row.reason << " case here: mounting a tmpfs needs root\n";
+            continue;
+        }
+        const QString movie = QDir(folder).filePath("room.avi");
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        window.setUp(10, 600, true);
+        ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
+        ASSERT_TRUE(window.ended()); // by itself, long before the limit
+        limit.reset();
+        const CAPSTATUS status = window.status();
+        EXPECT_EQ(status.fCapturingNow, 0);
+        const auto frames = static_cast<int>(status.dwCurrentVideoFrame);
+        EXPECT_GT(frames, 5);
+        EXPECT_EQ(capLastError(window.handle()).toStdString(),
+                  QStringLiteral("%1: %2 frames kept").arg(row.reason).arg(frames).toStdString());
+        expectMovie(movie, frames);
+        EXPECT_EQ(media_probe::decodedFrames(movie), frames);
+        EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+        EXPECT_EQ(media_probe::aviChunks(movie).index, row.reason == std::string("disk full"));
+        EXPECT_FALSE(QFile::exists(movie + ".part"));
+    }
+}
+
+// A series into a movie ends at the first shot that does not fit, with the shots before it.
+TEST(SingleFrameCapture, ASeriesThatRunsOutOfRoomEndsWithTheFramesItHas) {
+    for (const OutOfRoom &row : OutOfRoomCases) {
+        SCOPED_TRACE(row.reason);
+        ConnectedWindow window;
+        testing_support::TempFolder temp;
+        QString folder = temp.path();
+        std::unique_ptr<disk_limits::SmallDisk> disk;
+        std::unique_ptr<disk_limits::FileSizeLimit> limit;
+        if (!row.prepare(disk, limit, folder)) {
+            std::cout << "no " << row.reason << " case here: mounting a tmpfs needs root\n";
+            continue;
+        }
+        const QString movie = QDir(folder).filePath("series.avi");
+        ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
+        window.setUp(5, 10, true);
+        ASSERT_EQ(window.send(WM_CAP_SINGLE_FRAME_OPEN), 1);
+        int shots = 0;
+        while (shots < 1000 && window.send(WM_CAP_SINGLE_FRAME) == 1)
+            ++shots;
+        limit.reset();
+        ASSERT_GT(shots, 5);
+        ASSERT_LT(shots, 1000);
+        EXPECT_TRUE(capCaptureEnded(window.handle()));
+        EXPECT_EQ(window.status().fCapturingNow, 0);
+        EXPECT_EQ(window.status().dwCurrentVideoFrame, static_cast<DWORD>(shots));
+        EXPECT_EQ(capLastError(window.handle()).toStdString(),
+                  QStringLiteral("%1: %2 frames kept").arg(row.reason).arg(shots).toStdString());
+        EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME), 0); // the series is over
+        EXPECT_EQ(window.send(WM_CAP_SINGLE_FRAME_CLOSE), 0);
+        expectMovie(movie, shots);
+        EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+    }
 }
 
 TEST(StreamingCapture, TheFirstFrameIsTheTestCardTheRightWayUp) {
@@ -205,8 +307,10 @@ TEST(StreamingCapture, TheFirstFrameIsTheTestCardTheRightWayUp) {
     ASSERT_EQ(window.sendText(WM_CAP_FILE_SET_CAPTURE_FILEA, movie), 1);
     window.setUp(10, 1, false);
     ASSERT_EQ(window.send(WM_CAP_SEQUENCE), 1);
-    EXPECT_EQ(media_probe::decodedRgb(movie, 320, 240),
-              media_probe::referencePattern("smptebars", 320, 240));
+    ASSERT_GT(QFileInfo(movie).size(), 0);
+    const QByteArray first = media_probe::decodedRgb(movie, 320, 240);
+    ASSERT_EQ(first.size(), 320 * 240 * 3);
+    EXPECT_EQ(first, media_probe::referencePattern("smptebars", 320, 240));
 }
 
 TEST(StreamingCapture, RecordsSoundBesideTheFramesWhenASourceExists) {

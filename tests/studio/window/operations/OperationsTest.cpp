@@ -12,12 +12,15 @@
 #include "studio/capture/MainModule.h"
 #include "studio/capture/MultipleImageShot.h"
 #include "studio/capture/VideoScreen.h"
+#include "studio/movies/MovieViewer.h"
 #include "studio/stills/Image.h"
 #include "studio/stills/MultiImage.h"
 #include "studio/stills/TextStamp.h"
 #include "studio/window/Master.h"
 #include "studio/window/MotionDetector.h"
 #include "tests/common/imagetools/ImageTools.h"
+#include "tests/platform/capture/DiskLimits.h"
+#include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -466,8 +470,11 @@ TEST_F(OperationsTest, SeriesShotsAreUploadedWhenAsked) {
     startSeries(2, "up.jpg");
     master().Shooter->click();
     stopSeries();
-    EXPECT_EQ(testing_support::readFile(server.file("cam/up00001.jpg")),
-              testing_support::readFile(folder.file("up00001.jpg")));
+    const QByteArray shot = testing_support::readFile(folder.file("up00001.jpg"));
+    ASSERT_GT(shot.size(), 0);
+    ASSERT_TRUE(shot.startsWith("\xFF\xD8")); // a JPEG file
+    ASSERT_TRUE(QFileInfo::exists(server.file("cam/up00001.jpg")));
+    EXPECT_EQ(testing_support::readFile(server.file("cam/up00001.jpg")), shot);
 }
 
 TEST(MotionFigure, FiresOnlyBeyondTheSensitivity) {
@@ -544,4 +551,91 @@ TEST_F(OperationsTest, SnapshotWithEventSoundsOpensItsWindowAtOnce) {
         if (qobject_cast<Image *>(child->widget()) && child->isVisible()) ++windows;
     EXPECT_EQ(windows, 1);
     EXPECT_FALSE(QFileInfo::exists(SnapshotTempFile()));
+}
+
+// A recording that runs out of room stops by itself: the status bar says why and how many
+// frames the movie keeps, and the viewer opens the movie, which plays to its last frame.
+TEST_F(OperationsTest, ARecordingThatRunsOutOfRoomKeepsItsFramesAndSaysWhy) {
+    struct Row {
+        const char *reason;
+        bool smallDisk; // else a file size limit
+    };
+    for (const Row &r : {Row{"disk full", true}, Row{"file too large", false}}) {
+        SCOPED_TRACE(r.reason);
+        disk_limits::SmallDisk disk(3 * 1024 * 1024);
+        if (r.smallDisk && !disk.mounted()) {
+            std::cout << "no small disk here: mounting a tmpfs needs root\n";
+            continue;
+        }
+        std::unique_ptr<disk_limits::FileSizeLimit> limit;
+        if (!r.smallDisk) limit = std::make_unique<disk_limits::FileSizeLimit>(3 * 1024 * 1024);
+        Master &m = master();
+        m.MainToolbar->click("movie");
+        Globals.CaptureFileName = r.smallDisk ? disk.file("full.avi") : folder.file("full.avi");
+        m.MovieDisableLimit->setValue(1);
+        Globals.PopUpViewer = "1";
+        m.StatusString->setCaption({});
+        m.OperationBar->click("record");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&m] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000))
+            << m.StatusString->Caption().toStdString();
+        limit.reset();
+        const QString movie = Globals.CaptureFileName;
+        ASSERT_GT(QFileInfo(movie).size(), 0);
+        const int frames = media_probe::decodedFrames(movie);
+        EXPECT_GT(frames, 5);
+        EXPECT_EQ(
+            m.StatusString->Caption().toStdString(),
+            QStringLiteral("Stopped - %1: %2 frames kept").arg(r.reason).arg(frames).toStdString());
+        EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+        EXPECT_EQ(m.OperationBar->button("record").Image(), "record");
+        ASSERT_TRUE(MovieViewer::loaded());
+        EXPECT_EQ(MovieViewer::instance().movie->FileName(), movie);
+        MovieViewer::unload();
+    }
+}
+
+// A series into a movie that ends before its first shot records nothing: the movie already at
+// that name keeps its bytes and gets no information list, no viewer opens, and the status bar
+// says so.
+TEST_F(OperationsTest, ASeriesWithoutAShotTouchesNothingAndSaysSo) {
+    settings::saveSetting("QN", "MD", "OQ", "0");
+    const QString movie = folder.file("kept.avi");
+    const QByteArray earlier = QByteArray("RIFF\x04\0\0\0AVI ", 12); // an empty movie
+    testing_support::writeFile(movie, earlier);
+    Globals.PopUpViewer = "1";
+    master().MultipleImageToolbar->button("writeinfo").setValue(1);
+    startSeries(0, "kept.avi");
+    stopSeries();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return master().StatusString->Caption().startsWith("Stopped"); }, 10000));
+    EXPECT_EQ(master().StatusString->Caption().toStdString(), "Stopped - no frame captured");
+    EXPECT_EQ(testing_support::readFile(movie), earlier);
+    EXPECT_FALSE(MovieViewer::loaded());
+}
+
+// A series into a movie whose file cannot take the next shot ends there, as though stopped,
+// with the shots before it kept.
+TEST_F(OperationsTest, ASeriesThatRunsOutOfRoomStopsWithTheShotsItHas) {
+    auto limit = std::make_unique<disk_limits::FileSizeLimit>(3 * 1024 * 1024);
+    startSeries(0, "series.avi");
+    int shots = 0;
+    while (!Globals.CaptureEnded && shots < 100) {
+        master().Shooter->click();
+        ++shots;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return master().StatusString->Caption().startsWith("Stopped"); }, 10000))
+        << master().StatusString->Caption().toStdString();
+    limit.reset();
+    const QString movie = folder.file("series.avi");
+    ASSERT_GT(QFileInfo(movie).size(), 0);
+    const int kept = media_probe::decodedFrames(movie);
+    EXPECT_EQ(kept, shots - 1); // all but the shot that did not fit
+    EXPECT_EQ(master().StatusString->Caption().toStdString(),
+              QStringLiteral("Stopped - file too large: %1 frames kept").arg(kept).toStdString());
+    EXPECT_EQ(master().OperationBar->button("record").Image(), "record");
+    EXPECT_FALSE(master().Shooter->isEnabled());
+    EXPECT_FALSE(master().MultipleImageTimer->Enabled());
 }
