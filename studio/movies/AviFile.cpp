@@ -4,7 +4,7 @@
 
 #include <QFile>
 #include <cstdint>
-#include <optional>
+#include <vector>
 
 namespace {
 
@@ -45,33 +45,88 @@ QByteArray subChunk(const char *id, const QByteArray &text) {
     return chunk;
 }
 
-// The RIFF chunk the list goes into: the last of the RIFF chunks that make up the whole file.
-// An ordinary movie is one "AVI " chunk; a movie past 1 GiB goes on in "AVIX" chunks, and a
-// list added to the first of those would cut the movie off behind it. Nothing when the file
-// is not such a chain.
+// The RIFF chunks that make up the whole file: an ordinary movie is one "AVI " chunk; a movie
+// past 1 GiB goes on in "AVIX" chunks. Nothing when the file is not such a chain.
 struct RiffChunk {
     qint64 offset = 0;
     std::uint32_t size = 0;
 };
-std::optional<RiffChunk> lastRiffChunk(QFile &file) {
+std::vector<RiffChunk> riffChunks(QFile &file) {
     const qint64 length = file.size();
-    std::optional<RiffChunk> last;
+    std::vector<RiffChunk> chunks;
     qint64 offset = 0;
     while (offset < length) {
-        if (!file.seek(offset)) return std::nullopt;
+        if (!file.seek(offset)) return {};
         const QByteArray header = file.read(RiffHeaderSize);
         const QByteArray form = offset == 0 ? "AVI " : "AVIX";
         if (header.size() != RiffHeaderSize || !header.startsWith("RIFF") ||
             header.mid(8, 4) != form)
-            return std::nullopt;
+            return {};
         const std::uint32_t size = windowsapi::BytesToDword(header.mid(4, 4));
         const qint64 end = offset + 8 + size;
         const qint64 next = end + (size % 2); // chunks start on even offsets
-        if (end > length) return std::nullopt;
-        last = RiffChunk{offset, size};
+        if (end > length) return {};
+        chunks.push_back(RiffChunk{offset, size});
         offset = next > length ? end : next;
     }
-    return last;
+    return chunks;
+}
+
+// Writes bytes over what the file holds at offset, putting the old bytes back when the write
+// fails partway.
+bool overwrite(QFile &file, qint64 offset, const QByteArray &bytes) {
+    if (!file.seek(offset)) return false;
+    const QByteArray before = file.read(bytes.size());
+    if (before.size() != bytes.size()) return false;
+    if (file.seek(offset) && file.write(bytes) == bytes.size()) return true;
+    file.seek(offset);
+    file.write(before);
+    return false;
+}
+
+// Players read the information of a movie past 1 GiB only in its first RIFF chunk. Its header
+// keeps room there in a "JUNK" chunk before the frames: the list takes that room, and what it
+// leaves stays a smaller "JUNK" chunk, so the file keeps its length and its structure.
+bool writeIntoHeaderReserve(QFile &file, const RiffChunk &first, const QByteArray &list) {
+    const qint64 end = first.offset + 8 + first.size;
+    for (qint64 at = first.offset + RiffHeaderSize; at + RiffHeaderSize <= end;) {
+        if (!file.seek(at)) return false;
+        const QByteArray header = file.read(RiffHeaderSize);
+        if (header.size() != RiffHeaderSize) return false;
+        const std::uint32_t size = windowsapi::BytesToDword(header.mid(4, 4));
+        if (header.startsWith("LIST") && header.mid(8, 4) == "movi") return false;
+        const qint64 room = 8 + qint64{size} + size % 2;
+        const qint64 left = room - list.size();
+        if (header.startsWith("JUNK") && (left == 0 || left >= 8)) {
+            QByteArray bytes = list;
+            if (left > 0) {
+                bytes += "JUNK";
+                bytes += windowsapi::DwordToBytes(static_cast<std::uint32_t>(left - 8));
+                bytes += QByteArray(left - 8, '\0');
+            }
+            return overwrite(file, at, bytes);
+        }
+        at += room;
+    }
+    return false;
+}
+
+// Appends the list to the file, which ends with the RIFF chunk, and enlarges that chunk by it.
+// A write that fails is undone: the movie stays as it was.
+bool appendToChunk(QFile &file, const RiffChunk &riff, const QByteArray &list) {
+    const qint64 grownSize = qint64{riff.size} + list.size();
+    if (grownSize > qint64{UINT32_MAX}) return false;
+    const qint64 oldLength = file.size();
+    const qint64 sizeField = riff.offset + 4;
+    const bool appended =
+        file.seek(oldLength) && file.write(list) == list.size() && file.seek(sizeField) &&
+        file.write(windowsapi::DwordToBytes(static_cast<std::uint32_t>(grownSize))) == 4;
+    if (!appended) {
+        file.resize(oldLength);
+        file.seek(sizeField);
+        file.write(windowsapi::DwordToBytes(riff.size));
+    }
+    return appended;
 }
 
 } // namespace
@@ -96,24 +151,13 @@ bool WriteAviInfo(const QString &fileName, const QString &copyright, const QStri
                   const QString &subject, const QString &product, const QString &source,
                   const QString &comments) {
     const QByteArray list = AviInfoList({copyright, artist, subject, product, source, comments});
-    // Opening for reading and writing never creates the file, unlike opening to append.
+    // Opening for reading and writing never creates the file, unlike opening to append. No
+    // buffer: a write the disk refuses fails there and then, and nothing waits in a buffer to
+    // be written over the header after the undo.
     QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadWrite)) return false;
-    const std::optional<RiffChunk> riff = lastRiffChunk(file);
-    if (!riff || riff->offset + 8 + riff->size != file.size()) return false;
-    const qint64 grownSize = qint64{riff->size} + list.size();
-    if (grownSize > qint64{UINT32_MAX}) return false;
-    const qint64 oldLength = file.size();
-    const qint64 sizeField = riff->offset + 4;
-    const bool appended =
-        file.seek(oldLength) && file.write(list) == list.size() && file.seek(sizeField) &&
-        file.write(windowsapi::DwordToBytes(static_cast<std::uint32_t>(grownSize))) == 4 &&
-        file.flush();
-    if (!appended) {
-        // Undo a half-done write: the movie stays as it was.
-        file.resize(oldLength);
-        file.seek(sizeField);
-        file.write(windowsapi::DwordToBytes(riff->size));
-    }
-    return appended;
+    if (!file.exists() || !file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return false;
+    const std::vector<RiffChunk> riffs = riffChunks(file);
+    if (riffs.empty() || riffs.back().offset + 8 + riffs.back().size != file.size()) return false;
+    if (riffs.size() > 1 && writeIntoHeaderReserve(file, riffs.front(), list)) return true;
+    return appendToChunk(file, riffs.back(), list);
 }

@@ -1,5 +1,6 @@
 #include "common/msvideo/MSVIDEO.h"
 #include "studio/movies/AviFile.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -7,6 +8,8 @@
 #include <QWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
 
 using testing_support::readFile;
 using testing_support::TempFolder;
@@ -127,7 +130,8 @@ TEST(AviInfo, SizesStayExactForLargeFilesAndRepeatedLists) {
     EXPECT_EQ(QFile(path).size(), 123456789 + 8 + 192);
 }
 
-TEST(AviInfo, AMovieContinuedInAvixChunksGetsTheListInItsLastChunk) {
+// Without room in its header (here none at all), the list goes at the end of the last chunk.
+TEST(AviInfo, AMovieContinuedInAvixChunksWithoutRoomInItsHeaderGetsTheListInItsLastChunk) {
     TempFolder folder;
     const QString path = folder.file("long.avi");
     const QByteArray first = "RIFF" + le32(12) + "AVI " + "LIST" + le32(0);
@@ -177,4 +181,71 @@ TEST(AviInfo, RefusesAListThatWouldPassTheLargestRiffSize) {
     EXPECT_FALSE(WriteAviInfo(path, {}, {}, {}, {}, {}, {}));
     EXPECT_EQ(riffSizeOf(path), 0xFFFFFFF0u);
     EXPECT_EQ(QFile(path).size(), qint64{0xFFFFFFF0u} + 8);
+}
+
+// A movie past 1 GiB goes on in "AVIX" chunks, here one more holding one more frame: the list
+// takes the room the header keeps in the first chunk, where players read it, and the file
+// keeps its length and its chunks.
+TEST(AviInfo, AMovieContinuedInAvixChunksCarriesTheListInItsHeader) {
+    TempFolder folder;
+    const QString movie = recordedMovie(folder);
+    const QByteArray first = readFile(movie);
+    ASSERT_GT(first.size(), 12);
+    const int frameSize = 320 * 240 * 3;
+    const QByteArray avix = "RIFF" + le32(4 + 12 + 8 + frameSize) + "AVIX" + "LIST" +
+                            le32(4 + 8 + frameSize) + "movi" + "00db" + le32(frameSize) +
+                            QByteArray(frameSize, '\x40');
+    writeFile(movie, first + avix);
+
+    ASSERT_TRUE(WriteAviInfo(movie, "(c) us", "me", "tests", "rivo2", "test card", "fine"));
+    const QByteArray after = readFile(movie);
+    ASSERT_EQ(after.size(), first.size() + avix.size());
+    EXPECT_EQ(after.right(avix.size()), avix);
+    EXPECT_EQ(after.left(8), first.left(8)); // the first chunk's size is unchanged
+    EXPECT_TRUE(
+        after.left(first.size())
+            .contains(AviInfoList({"(c) us", "me", "tests", "rivo2", "test card", "fine"})));
+    EXPECT_EQ(media_probe::aviChunks(movie).video, 11);
+
+    const QJsonObject tags = media_probe::container(movie)["tags"].toObject();
+    EXPECT_EQ(tags["title"].toString().toStdString(), "Video Morvanel");
+    EXPECT_EQ(tags["artist"].toString().toStdString(), "me");
+    EXPECT_EQ(tags["copyright"].toString().toStdString(), "(c) us");
+    EXPECT_EQ(tags["comment"].toString().toStdString(), "fine");
+    EXPECT_EQ(media_probe::videoStream(movie)["nb_frames"].toString().toInt(), 10);
+    EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+}
+
+// A list the disk has no room for is refused and leaves the movie exactly as it was: nothing
+// of it is left behind to be written over the header.
+TEST(AviInfo, AListWithoutRoomOnTheDiskLeavesTheMovieWhole) {
+    TempFolder folder;
+    const QString recorded = recordedMovie(folder);
+    const QByteArray before = readFile(recorded);
+    ASSERT_GT(before.size(), 12);
+    const QString longText(10000, QChar('x'));
+    struct Row {
+        const char *what;
+        bool smallDisk; // else a file size limit
+    };
+    for (const Row &r : {Row{"full disk", true}, Row{"file size limit", false}}) {
+        SCOPED_TRACE(r.what);
+        disk_limits::SmallDisk disk(4 * 1024 * 1024);
+        if (r.smallDisk && !disk.mounted()) {
+            std::cout << "no small disk here: mounting a tmpfs needs root\n";
+            continue;
+        }
+        const QString movie = r.smallDisk ? disk.file("movie.avi") : folder.file("limited.avi");
+        writeFile(movie, before);
+        std::unique_ptr<disk_limits::FileSizeLimit> limit;
+        if (r.smallDisk)
+            disk.fillUpTo(0);
+        else
+            limit = std::make_unique<disk_limits::FileSizeLimit>(before.size() + 1000);
+        EXPECT_FALSE(WriteAviInfo(movie, "(c) us", "me", "tests", "rivo2", "test card", longText));
+        limit.reset();
+        EXPECT_EQ(readFile(movie), before);
+        EXPECT_EQ(media_probe::decodedFrames(movie), 10);
+        EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+    }
 }
