@@ -75,33 +75,39 @@ void expectWholeMovie(const QString &movie, std::int64_t frames) {
 // Frames three in a row every 997 slots over four hours, the slots between them left empty:
 // every frame keeps its slot, so the file has exactly as many frames as slots and the exact
 // frame rate, whatever rate the encoder's time base can only come near.
-TEST(AviWriter, CompressedFramesKeepTheirSlotsThroughALongRecordingAtEveryRate) {
+static void expectEveryRateKeepsItsSlots(const char *codec) {
     testing_support::TempFolder folder;
     const Frame frame = shadedFrame(16, 16, 90);
     constexpr std::int64_t Seconds = 4 * 3600;
-    for (const char *codec : {"mjpeg", "mpeg4"}) {
-        for (int rate = 1; rate <= 40; ++rate) {
-            SCOPED_TRACE(std::string(codec) + " at " + std::to_string(rate) + " fps");
-            const auto microSecondsPerFrame = static_cast<std::uint32_t>(std::lround(1e6 / rate));
-            const QString movie = folder.file(QStringLiteral("long.avi"));
-            AviWriter writer;
-            ASSERT_TRUE(writer.open(movie, 16, 16, microSecondsPerFrame, codec))
-                << writer.errorText().toStdString();
-            const std::int64_t slots = Seconds * rate;
-            for (std::int64_t burst = 0; burst < slots; burst += 997)
-                for (std::int64_t slot = burst; slot < std::min(burst + 3, slots); ++slot)
-                    ASSERT_TRUE(writer.writeFrame(frame, slot))
-                        << slot << ": " << writer.errorText().toStdString();
-            ASSERT_TRUE(writer.writeFrame(frame, slots - 1));
-            ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
-            const QJsonObject stream = media_probe::videoStream(movie);
-            EXPECT_EQ(stream["nb_frames"].toString().toLongLong(), slots);
-            EXPECT_EQ(stream["avg_frame_rate"].toString().toStdString(),
-                      exactFrameRate(microSecondsPerFrame).toStdString());
-            EXPECT_EQ(media_probe::aviChunks(movie).video, slots);
-            QFile::remove(movie);
-        }
+    for (int rate = 1; rate <= 40; ++rate) {
+        SCOPED_TRACE(std::to_string(rate) + " fps");
+        const auto microSecondsPerFrame = static_cast<std::uint32_t>(std::lround(1e6 / rate));
+        const QString movie = folder.file(QStringLiteral("long.avi"));
+        AviWriter writer;
+        ASSERT_TRUE(writer.open(movie, 16, 16, microSecondsPerFrame, codec))
+            << writer.errorText().toStdString();
+        const std::int64_t slots = Seconds * rate;
+        for (std::int64_t burst = 0; burst < slots; burst += 997)
+            for (std::int64_t slot = burst; slot < std::min(burst + 3, slots); ++slot)
+                ASSERT_TRUE(writer.writeFrame(frame, slot))
+                    << slot << ": " << writer.errorText().toStdString();
+        ASSERT_TRUE(writer.writeFrame(frame, slots - 1));
+        ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+        const QJsonObject stream = media_probe::videoStream(movie);
+        EXPECT_EQ(stream["nb_frames"].toString().toLongLong(), slots);
+        EXPECT_EQ(stream["avg_frame_rate"].toString().toStdString(),
+                  exactFrameRate(microSecondsPerFrame).toStdString());
+        EXPECT_EQ(media_probe::aviChunks(movie).video, slots);
+        QFile::remove(movie);
     }
+}
+
+TEST(AviWriter, MotionJpegFramesKeepTheirSlotsThroughALongRecordingAtEveryRate) {
+    expectEveryRateKeepsItsSlots("mjpeg");
+}
+
+TEST(AviWriter, Mpeg4FramesKeepTheirSlotsThroughALongRecordingAtEveryRate) {
+    expectEveryRateKeepsItsSlots("mpeg4");
 }
 
 // The room for the index is reserved as the file grows, so the disk filling up stops the
