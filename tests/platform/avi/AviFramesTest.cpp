@@ -19,41 +19,11 @@ namespace {
 
 constexpr int Width = 32;
 constexpr int Height = 24;
-constexpr int Slots = 20;
+constexpr int Slots = DroppedMovieSlots;
 
-bool dropped(int slot) {
-    return slot == 3 || slot == 4 || slot == 10 || slot == 18;
-}
-
-QColor colourOfSlot(int slot) {
-    return QColor(slot * 12, 240 - slot * 12, 90);
-}
-
-// The picture a slot shows: its own, or for a dropped one the last kept before it.
-QColor shownColour(int slot) {
-    while (dropped(slot))
-        --slot;
-    return colourOfSlot(slot);
-}
-
-// Twenty slots at 10 frames a second, four of them left empty as a recorder leaves dropped
-// frames.
-QString writeDroppedFrames(const QString &path, const QString &compressor) {
-    std::vector<Bitmap> frames;
-    std::vector<int> positions;
-    for (int slot = 0; slot < Slots; ++slot)
-        if (!dropped(slot)) {
-            frames.push_back(solidBitmap(Width, Height, colourOfSlot(slot)));
-            positions.push_back(slot);
-        }
-    EXPECT_EQ(writeMovie(path, frames, compressor, std::nullopt, positions), AVIERR_OK);
+QString droppedFramesMovie(const QString &path, const QString &compressor) {
+    EXPECT_EQ(writeDroppedFrames(path, compressor, Width, Height), AVIERR_OK);
     return path;
-}
-
-bool near(QColor seen, QColor expected) {
-    return std::abs(seen.red() - expected.red()) <= 4 &&
-           std::abs(seen.green() - expected.green()) <= 4 &&
-           std::abs(seen.blue() - expected.blue()) <= 4;
 }
 
 // A packed bottom-up 24-bit DIB as top-down RGB.
@@ -121,7 +91,7 @@ TEST(AviFrames, DroppedFramesKeepEveryLaterFrameInItsPlace) {
         SCOPED_TRACE(*compressor ? compressor : "full frames");
         testing_support::TempFolder folder;
         const QString source =
-            writeDroppedFrames(folder.file(QStringLiteral("dropped.avi")), compressor);
+            droppedFramesMovie(folder.file(QStringLiteral("dropped.avi")), compressor);
         // The fixture is what a recorder leaves: twenty slots, sixteen pictures.
         ASSERT_EQ(media_probe::videoStream(source).value("nb_frames").toString(),
                   QLatin1String("20"));
@@ -134,7 +104,7 @@ TEST(AviFrames, DroppedFramesKeepEveryLaterFrameInItsPlace) {
             SCOPED_TRACE(slot);
             const void *dib = AVIStreamGetFrame(movie.reader, slot);
             ASSERT_NE(dib, nullptr);
-            EXPECT_TRUE(near(meanColour(dibRgb(dib, Width, Height)), shownColour(slot)));
+            EXPECT_TRUE(nearColour(meanColour(dibRgb(dib, Width, Height)), shownSlotColour(slot)));
         }
         EXPECT_EQ(AVIStreamGetFrame(movie.reader, Slots), nullptr);
 
@@ -147,28 +117,29 @@ TEST(AviFrames, DroppedFramesKeepEveryLaterFrameInItsPlace) {
         const std::vector<QByteArray> frames = decodedFrames(output, Width, Height);
         ASSERT_EQ(frames.size(), std::size_t{Slots});
         for (int slot = 0; slot < Slots; ++slot)
-            EXPECT_TRUE(near(meanColour(frames[static_cast<std::size_t>(slot)]), shownColour(slot)))
+            EXPECT_TRUE(nearColour(meanColour(frames[static_cast<std::size_t>(slot)]),
+                                   shownSlotColour(slot)))
                 << "slot " << slot;
     }
 }
 
 TEST(AviFrames, ThePlayerCountsFramesByTheirPlaceToo) {
     testing_support::TempFolder folder;
-    const QString source = writeDroppedFrames(folder.file(QStringLiteral("dropped.avi")), "MJPG");
+    const QString source = droppedFramesMovie(folder.file(QStringLiteral("dropped.avi")), "MJPG");
     media::MovieDecoder decoder;
     ASSERT_TRUE(decoder.open(source));
     EXPECT_EQ(decoder.frameCount(), Slots);
     for (int slot = 0; slot < Slots; ++slot) {
         const auto picture = decoder.nextFrame();
         ASSERT_TRUE(picture) << "slot " << slot;
-        EXPECT_TRUE(near(picture->pixelColor(Width / 2, Height / 2), shownColour(slot)))
+        EXPECT_TRUE(nearColour(picture->pixelColor(Width / 2, Height / 2), shownSlotColour(slot)))
             << "slot " << slot;
     }
     EXPECT_FALSE(decoder.nextFrame());
     for (int slot : {19, 18, 10, 3, 11}) {
         const auto picture = decoder.frameAt(slot);
         ASSERT_TRUE(picture) << "slot " << slot;
-        EXPECT_TRUE(near(picture->pixelColor(Width / 2, Height / 2), shownColour(slot)))
+        EXPECT_TRUE(nearColour(picture->pixelColor(Width / 2, Height / 2), shownSlotColour(slot)))
             << "slot " << slot;
     }
 }

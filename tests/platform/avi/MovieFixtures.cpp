@@ -3,6 +3,7 @@
 #include "platform/avi/AviFileApi.h"
 #include "platform/ui/DialogSeam.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,7 +64,7 @@ Bitmap paletteBitmap(int width, int height, int bitCount, const std::vector<QCol
     const int stride = strideOf(width, bitCount);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int value = index(x, y);
+            const int value = index(x, y) & ((1 << bitCount) - 1);
             std::uint8_t &byte =
                 b.bits[static_cast<std::size_t>((height - 1 - y) * stride + x * bitCount / 8)];
             const int shift = 8 - bitCount - (x * bitCount) % 8; // leftmost pixel in high bits
@@ -113,6 +114,19 @@ Bitmap noiseBitmap(int width, int height, unsigned seed) {
     for (char &byte : bgr)
         byte = static_cast<char>(generator() & 0xFF);
     return fromTopDownBgr(bgr, width, height);
+}
+
+bool writeBmpFile(const QString &path, const Bitmap &bitmap) {
+    std::vector<std::uint8_t> file{'B', 'M'};
+    file.resize(14, 0);
+    putLittle32(file, 2, static_cast<std::uint32_t>(14 + bitmap.info.size() + bitmap.bits.size()));
+    putLittle32(file, 10, static_cast<std::uint32_t>(14 + bitmap.info.size()));
+    file.insert(file.end(), bitmap.info.begin(), bitmap.info.end());
+    file.insert(file.end(), bitmap.bits.begin(), bitmap.bits.end());
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(reinterpret_cast<const char *>(file.data()),
+                     static_cast<qint64>(file.size())) == static_cast<qint64>(file.size());
 }
 
 QByteArray topDownRgb(const Bitmap &bitmap) {
@@ -178,6 +192,32 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
     return result;
 }
 
+bool isDroppedSlot(int slot) {
+    return slot == 3 || slot == 4 || slot == 10 || slot == 18;
+}
+
+QColor slotColour(int slot) {
+    return QColor(slot * 12, 240 - slot * 12, 90);
+}
+
+QColor shownSlotColour(int slot) {
+    while (isDroppedSlot(slot))
+        --slot;
+    return slotColour(slot);
+}
+
+avi::HRESULT writeDroppedFrames(const QString &path, const QString &compressor, int width,
+                                int height) {
+    std::vector<Bitmap> frames;
+    std::vector<int> positions;
+    for (int slot = 0; slot < DroppedMovieSlots; ++slot)
+        if (!isDroppedSlot(slot)) {
+            frames.push_back(solidBitmap(width, height, slotColour(slot)));
+            positions.push_back(slot);
+        }
+    return writeMovie(path, frames, compressor, std::nullopt, positions);
+}
+
 std::vector<QByteArray> decodedFrames(const QString &path, int width, int height) {
     // Passed through as stored: FFmpeg would otherwise fill empty slots itself.
     const QByteArray rgb = run({"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f",
@@ -222,6 +262,12 @@ QColor meanColour(const QByteArray &rgb) {
         sums[i % 3] += static_cast<std::uint8_t>(rgb[i]);
     return QColor(static_cast<int>(sums[0] / pixels), static_cast<int>(sums[1] / pixels),
                   static_cast<int>(sums[2] / pixels));
+}
+
+bool nearColour(QColor seen, QColor expected, int tolerance) {
+    return std::abs(seen.red() - expected.red()) <= tolerance &&
+           std::abs(seen.green() - expected.green()) <= tolerance &&
+           std::abs(seen.blue() - expected.blue()) <= tolerance;
 }
 
 int largestDifference(const QByteArray &a, const QByteArray &b) {

@@ -23,7 +23,7 @@ struct Bitmap {
 };
 
 // A bitmap of 1, 4 or 8 bits whose pixel (x, y), y counted from the top, has colour index
-// index(x, y) in the table.
+// index(x, y) in the table (its low bitCount bits).
 Bitmap paletteBitmap(int width, int height, int bitCount, const std::vector<QColor> &table,
                      int (*index)(int x, int y));
 // A bitmap of 16, 24 or 32 bits of one colour.
@@ -34,6 +34,8 @@ Bitmap patternBitmap(const QString &pattern, int width, int height, int frame = 
 // A 24-bit bitmap of noise from a seed: no two neighbouring pixels alike.
 Bitmap noiseBitmap(int width, int height, unsigned seed);
 
+// Writes the bitmap as a BMP file.
+bool writeBmpFile(const QString &path, const Bitmap &bitmap);
 // The bitmap as FFmpeg decodes it: top-down RGB bytes.
 QByteArray topDownRgb(const Bitmap &bitmap);
 
@@ -44,6 +46,16 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
                         const QString &compressor = {},
                         std::optional<std::uint32_t> quality = std::nullopt,
                         const std::vector<int> &positions = {}, std::uint32_t rate = 10);
+
+// A recording that dropped frames: DroppedMovieSlots slots at 10 frames a second of which
+// slots 3, 4, 10 and 18 were left empty, slot s holding a picture all of slotColour(s).
+constexpr int DroppedMovieSlots = 20;
+bool isDroppedSlot(int slot);
+QColor slotColour(int slot);
+// The colour slot s shows: its own or, when dropped, that of the last slot kept before it.
+QColor shownSlotColour(int slot);
+avi::HRESULT writeDroppedFrames(const QString &path, const QString &compressor, int width,
+                                int height);
 
 // Every picture FFmpeg decodes from the movie's video, in order, as top-down RGB, one entry
 // per picture stored (an empty slot gives none).
@@ -56,6 +68,8 @@ double psnr(const QString &movie, const QString &reference, const QString &pixel
 
 // The mean colour of a top-down RGB picture.
 QColor meanColour(const QByteArray &rgb);
+// Whether two colours differ by at most tolerance in each component.
+bool nearColour(QColor seen, QColor expected, int tolerance = 4);
 // The largest difference of two pictures' bytes, 256 when their sizes differ.
 int largestDifference(const QByteArray &a, const QByteArray &b);
 
