@@ -48,9 +48,13 @@ StreamFrames::~StreamFrames() {
 }
 
 std::int64_t StreamFrames::slotOf(const AVFrame &picture) const {
-    const AVStream &stream = *format_->streams[streamIndex_];
     const std::int64_t pts = picture.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return std::max(shownSlot_, haveAhead_ ? aheadSlot_ : -1) + 1;
+    return slotOfPts(pts);
+}
+
+std::int64_t StreamFrames::slotOfPts(std::int64_t pts) const {
+    const AVStream &stream = *format_->streams[streamIndex_];
     return av_rescale_q_rnd(pts - startOf(stream), stream.time_base, slotDuration(stream),
                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
@@ -58,6 +62,16 @@ std::int64_t StreamFrames::slotOf(const AVFrame &picture) const {
 std::int64_t StreamFrames::ptsOfSlot(std::int64_t n) const {
     const AVStream &stream = *format_->streams[streamIndex_];
     return startOf(stream) + av_rescale_q(n, slotDuration(stream), stream.time_base);
+}
+
+// Whether a key frame lies after the pictures decoded so far and not after slot n: a seek
+// there is quicker than decoding every picture up to it.
+bool StreamFrames::keyFrameBetween(std::int64_t n) const {
+    AVStream *stream = format_->streams[streamIndex_];
+    const AVIndexEntry *key =
+        avformat_index_get_entry_from_timestamp(stream, ptsOfSlot(n), AVSEEK_FLAG_BACKWARD);
+    const std::int64_t decoded = haveAhead_ ? aheadSlot_ : shownSlot_;
+    return key && decoded >= 0 && slotOfPts(key->timestamp) > decoded + 1;
 }
 
 bool StreamFrames::seekBefore(std::int64_t n) {
@@ -91,7 +105,7 @@ bool StreamFrames::decodeAhead() {
 const AVFrame *StreamFrames::frameAt(std::int64_t n) {
     if (!decoder_ || n < 0 || (length_ >= 0 && n >= length_)) return nullptr;
     if (shownSlot_ == n) return shown_;
-    if (shownSlot_ > n && !seekBefore(n)) return nullptr;
+    if ((shownSlot_ > n || keyFrameBetween(n)) && !seekBefore(n)) return nullptr;
     while (haveAhead_ || decodeAhead()) {
         // A slot before the first picture has nothing earlier to repeat: it shows the first.
         if (aheadSlot_ > n && shownSlot_ >= 0) break;

@@ -35,9 +35,11 @@ public:
     const AVFrame *frameAt(std::int64_t n);
 
 private:
+    bool keyFrameBetween(std::int64_t n) const;
     bool seekBefore(std::int64_t n);
     bool decodeAhead();
     std::int64_t slotOf(const AVFrame &picture) const;
+    std::int64_t slotOfPts(std::int64_t pts) const;
     std::int64_t ptsOfSlot(std::int64_t n) const;
 
     AVFormatContext *format_;
