@@ -1,6 +1,6 @@
 #include "platform/avi/AviInput.h"
 
-#include "platform/media/StreamDecoding.h"
+#include "platform/media/StreamFrames.h"
 
 #include <QFile>
 #include <cstring>
@@ -108,16 +108,11 @@ AVISTREAMINFO AviInput::streamInfo(int index) const {
 }
 
 FrameReader::FrameReader(AviInput &input, int streamIndex, int width, int height)
-    : input_(input)
-    , streamIndex_(streamIndex)
-    , width_(width)
+    : width_(width)
     , height_(height) {
-    const AVStream *s = input.stream(streamIndex);
-    if (!s || width <= 0 || height <= 0) return;
-    decoder_ = media::openDecoder(avcodec_find_decoder(s->codecpar->codec_id), s->codecpar);
-    if (!decoder_) return;
-    decoded_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    if (!input.stream(streamIndex) || width <= 0 || height <= 0) return;
+    frames_ = std::make_unique<media::StreamFrames>(input.format(), streamIndex);
+    frames_->setLength(input.streamLength(streamIndex));
     const int stride = stride24(width);
     dib_ = QByteArray(InfoHeaderBytes + stride * height, '\0');
     const std::int32_t header[] = {InfoHeaderBytes, width, height};
@@ -126,41 +121,23 @@ FrameReader::FrameReader(AviInput &input, int streamIndex, int width, int height
     std::memcpy(dib_.data() + 12, planesAndBits, sizeof planesAndBits);
     const std::uint32_t sizeImage = static_cast<std::uint32_t>(stride * height);
     std::memcpy(dib_.data() + 20, &sizeImage, 4);
-    // Other readers of the file may have left it anywhere.
-    if (!rewind()) avcodec_free_context(&decoder_);
 }
 
 FrameReader::~FrameReader() {
     sws_freeContext(scaler_);
-    av_packet_free(&packet_);
-    av_frame_free(&decoded_);
-    avcodec_free_context(&decoder_);
 }
 
-bool FrameReader::rewind() {
-    if (av_seek_frame(input_.format(), streamIndex_, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(decoder_);
-    nextFrame_ = 0;
-    drained_ = false;
-    return true;
-}
-
-// Decodes the next frame of the stream into decoded_.
-bool FrameReader::decodeNext() {
-    return media::decodeNextFrame(input_.format(), streamIndex_, decoder_, packet_, decoded_,
-                                  drained_);
+bool FrameReader::isOpen() const {
+    return frames_ && frames_->isOpen();
 }
 
 const std::uint8_t *FrameReader::frame(std::int64_t n) {
-    if (!decoder_ || n < 0) return nullptr;
+    if (!isOpen() || n < 0) return nullptr;
     if (n == dibFrame_) return reinterpret_cast<const std::uint8_t *>(dib_.constData());
-    if (n < nextFrame_ && !rewind()) return nullptr;
-    while (nextFrame_ <= n) {
-        if (!decodeNext()) return nullptr;
-        ++nextFrame_;
-    }
-    scaler_ = sws_getCachedContext(scaler_, decoded_->width, decoded_->height,
-                                   static_cast<AVPixelFormat>(decoded_->format), width_, height_,
+    const AVFrame *decoded = frames_->frameAt(n);
+    if (!decoded) return nullptr;
+    scaler_ = sws_getCachedContext(scaler_, decoded->width, decoded->height,
+                                   static_cast<AVPixelFormat>(decoded->format), width_, height_,
                                    AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_) return nullptr;
     const int stride = stride24(width_);
@@ -169,7 +146,7 @@ const std::uint8_t *FrameReader::frame(std::int64_t n) {
                             static_cast<std::ptrdiff_t>(stride) * (height_ - 1);
     std::uint8_t *planes[4] = {lastRow, nullptr, nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler_, decoded_->data, decoded_->linesize, 0, decoded_->height, planes, strides);
+    sws_scale(scaler_, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
     dibFrame_ = n;
     return reinterpret_cast<const std::uint8_t *>(dib_.constData());
 }

@@ -8,13 +8,15 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 struct AVStream;
 struct SwsContext;
+
+namespace media {
+class StreamFrames;
+}
 
 namespace avi {
 
@@ -41,7 +43,8 @@ private:
 };
 
 // Decodes one video stream into packed DIBs (a 40-byte information header and bottom-up
-// 24-bit rows) of the size the caller asked for.
+// 24-bit rows) of the size the caller asked for. Frame n is the picture of the stream's n-th
+// slot: a slot the recorder left empty repeats the picture before it.
 class FrameReader {
 public:
     FrameReader(AviInput &input, int streamIndex, int width, int height);
@@ -49,24 +52,16 @@ public:
     FrameReader(const FrameReader &) = delete;
     FrameReader &operator=(const FrameReader &) = delete;
 
-    bool isOpen() const { return decoder_ != nullptr; }
+    bool isOpen() const;
     // The packed DIB of frame n; null when it cannot be decoded. Valid until the next call.
     const std::uint8_t *frame(std::int64_t n);
     std::size_t frameBytes() const { return static_cast<std::size_t>(dib_.size()); }
 
 private:
-    bool rewind();
-    bool decodeNext();
-    AviInput &input_;
-    int streamIndex_;
+    std::unique_ptr<media::StreamFrames> frames_;
     int width_;
     int height_;
-    AVCodecContext *decoder_ = nullptr;
-    AVFrame *decoded_ = nullptr;
-    AVPacket *packet_ = nullptr;
     SwsContext *scaler_ = nullptr;
-    std::int64_t nextFrame_ = 0;
-    bool drained_ = false;
     QByteArray dib_;
     std::int64_t dibFrame_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/avi/AviMuxing.h"
 #include "platform/avi/Compressors.h"
+#include "platform/avi/EncoderSettings.h"
 
 #include <QFile>
 #include <cstdlib>
@@ -102,14 +103,35 @@ HRESULT AviOutput::setFormat(std::span<const std::uint8_t> bitmapInfo,
     picture_ = picture;
 
     const FOURCC handler = options ? options->fccHandler : 0;
-    if (isFullFrames(handler)) {
-        describeRawVideo(*stream_->codecpar, pixelFormatOf(picture.bitCount), picture.bitCount,
-                         picture.width, picture.height);
-        return AVIERR_OK;
-    }
+    if (isFullFrames(handler)) return describeFullFrames();
     const Compressor *compressor = compressorOf(handler);
     if (!compressor) return AVIERR_NOCOMPRESSOR;
     return openEncoder(*compressor, *options);
+}
+
+HRESULT AviOutput::describeFullFrames() {
+    AVCodecParameters &parameters = *stream_->codecpar;
+    const int bitCount = picture_->bitCount;
+    if (bitCount > 8) {
+        describeRawVideo(parameters, pixelFormatOf(bitCount), bitCount, picture_->width,
+                         picture_->height);
+        return AVIERR_OK;
+    }
+    // Palette pictures of every depth: the stream format carries the bitmaps' own colour
+    // table, exactly as many entries as the depth has colours (the muxer writes the extra
+    // data as the table and counts it as the colours used).
+    describeRawVideo(parameters, AV_PIX_FMT_PAL8, bitCount, picture_->width, picture_->height);
+    const int tableBytes = (1 << bitCount) * 4;
+    parameters.extradata =
+        static_cast<std::uint8_t *>(av_mallocz(tableBytes + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!parameters.extradata) return AVIERR_MEMORY;
+    parameters.extradata_size = tableBytes;
+    std::memcpy(parameters.extradata, picture_->palette.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(picture_->palette.size()),
+                                      static_cast<std::size_t>(tableBytes)));
+    for (int entry = 0; entry < (1 << bitCount); ++entry)
+        parameters.extradata[entry * 4 + 3] = 0; // the reserved byte of each RGBQUAD
+    return AVIERR_OK;
 }
 
 HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options) {
@@ -121,12 +143,15 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     encoder_->height = picture_->height;
     encoder_->time_base = stream_->time_base;
     encoder_->framerate = stream_->avg_frame_rate;
-    encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    encoder_->pix_fmt = static_cast<AVPixelFormat>(encoderPixelFormat(*codec, source));
     encoder_->gop_size = options.dwKeyFrameEvery > 0 && (options.dwFlags & AVICOMPRESSF_KEYFRAMES)
                              ? static_cast<int>(options.dwKeyFrameEvery)
                              : 12;
     if ((options.dwFlags & AVICOMPRESSF_DATARATE) && options.dwBytesPerSecond > 0)
         encoder_->bit_rate = static_cast<std::int64_t>(options.dwBytesPerSecond) * 8;
+    else
+        applyQuality(*encoder_,
+                     options.dwFlags & AVICOMPRESSF_VALID ? options.dwQuality : DefaultQuality);
     if (codec->id == AV_CODEC_ID_MJPEG) encoder_->color_range = AVCOL_RANGE_JPEG;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -186,22 +211,6 @@ HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t>
     } else {
         std::memcpy(packet->data, bits.data(), bits.size());
     }
-    if (!paletteSent_ && picture_->bitCount <= 8 && !picture_->palette.isEmpty()) {
-        // The muxer writes a picture's colour table from the first packet that carries one.
-        const std::size_t colours =
-            std::min<std::size_t>(static_cast<std::size_t>(picture_->palette.size()) / 4, 256);
-        if (std::uint8_t *table =
-                av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
-            std::memset(table, 0, AVPALETTE_SIZE);
-            for (std::size_t i = 0; i < colours; ++i) {
-                std::uint32_t rgbQuad = 0;
-                std::memcpy(&rgbQuad, picture_->palette.constData() + i * 4, 4);
-                const std::uint32_t argb = 0xFF000000u | (rgbQuad & 0x00FFFFFFu);
-                std::memcpy(table + i * 4, &argb, 4);
-            }
-        }
-        paletteSent_ = true;
-    }
     packet->stream_index = stream_->index;
     packet->pts = packet->dts = position;
     packet->duration = 1;
@@ -232,6 +241,7 @@ HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint
     sws_scale(scaler_, sourcePlanes, sourceStrides, 0, picture_->height, frame_->data,
               frame_->linesize);
     frame_->pts = position;
+    frameQuality(*encoder_, *frame_);
     frame_->pict_type = (flags & AVIIF_KEYFRAME) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(encoder_, frame_) < 0) return AVIERR_FILEWRITE;
     return drainEncoder(false);
@@ -278,7 +288,6 @@ void AviOutput::release() {
     stream_ = nullptr;
     picture_.reset();
     headerWritten_ = false;
-    paletteSent_ = false;
 }
 
 } // namespace avi

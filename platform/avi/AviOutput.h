@@ -50,6 +50,7 @@ private:
         int stride = 0;
         QByteArray palette; // RGBQUADs
     };
+    HRESULT describeFullFrames();
     HRESULT openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options);
     HRESULT writeHeader();
     HRESULT writeRaw(std::int64_t position, std::span<const std::uint8_t> bits);
@@ -66,7 +67,6 @@ private:
     AVISTREAMINFO header_{};
     std::optional<Picture> picture_;
     bool headerWritten_ = false;
-    bool paletteSent_ = false;
 };
 
 } // namespace avi

@@ -1,6 +1,7 @@
 #include "platform/avi/CompressOptionsDialog.h"
 
 #include "platform/avi/Compressors.h"
+#include "platform/avi/EncoderSettings.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QCheckBox>
@@ -11,11 +12,21 @@
 #include <QSpinBox>
 
 namespace avi {
+namespace {
+
+// Options the dialog never filled hold no quality yet.
+std::uint32_t qualityOf(const AVICOMPRESSOPTIONS &options) {
+    return options.dwFlags & AVICOMPRESSF_VALID ? std::min(options.dwQuality, MaxQuality)
+                                                : DefaultQuality;
+}
+
+} // namespace
 
 CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t chooseFlags,
                                              const AVICOMPRESSOPTIONS &current)
     : QDialog(owner)
     , compressorList(new QListWidget(this))
+    , qualityPercent(new QSpinBox(this))
     , keyFrameCheck(new QCheckBox(tr("Key Frame Every"), this))
     , keyFrameEvery(new QSpinBox(this))
     , dataRateCheck(new QCheckBox(tr("Data Rate (KB/sec)"), this))
@@ -29,6 +40,9 @@ CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t choos
             (isFullFrames(current.fccHandler) && compressor.fourCC == 0))
             compressorList->setCurrentItem(item);
     }
+    qualityPercent->setRange(0, 100);
+    qualityPercent->setSuffix(QStringLiteral(" %"));
+    qualityPercent->setValue(static_cast<int>(qualityOf(current) / 100));
     keyFrameEvery->setRange(1, 1000);
     keyFrameEvery->setValue(current.dwKeyFrameEvery > 0 ? static_cast<int>(current.dwKeyFrameEvery)
                                                         : 15);
@@ -48,11 +62,13 @@ CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t choos
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("Compressor:"), this), 0, 0, 1, 2);
     grid->addWidget(compressorList, 1, 0, 1, 2);
-    grid->addWidget(keyFrameCheck, 2, 0);
-    grid->addWidget(keyFrameEvery, 2, 1);
-    grid->addWidget(dataRateCheck, 3, 0);
-    grid->addWidget(dataRateKBytes, 3, 1);
-    grid->addWidget(buttons, 4, 0, 1, 2);
+    grid->addWidget(new QLabel(tr("Compression Quality:"), this), 2, 0);
+    grid->addWidget(qualityPercent, 2, 1);
+    grid->addWidget(keyFrameCheck, 3, 0);
+    grid->addWidget(keyFrameEvery, 3, 1);
+    grid->addWidget(dataRateCheck, 4, 0);
+    grid->addWidget(dataRateKBytes, 4, 1);
+    grid->addWidget(buttons, 5, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -63,6 +79,7 @@ AVICOMPRESSOPTIONS CompressOptionsDialog::options() const {
     if (const QListWidgetItem *item = compressorList->currentItem())
         chosen.fccHandler = item->data(Qt::UserRole).toUInt();
     chosen.dwFlags = AVICOMPRESSF_VALID;
+    chosen.dwQuality = static_cast<std::uint32_t>(qualityPercent->value()) * 100;
     if (keyFrameCheck->isVisible() && keyFrameCheck->isChecked()) {
         chosen.dwFlags |= AVICOMPRESSF_KEYFRAMES;
         chosen.dwKeyFrameEvery = static_cast<std::uint32_t>(keyFrameEvery->value());
@@ -81,6 +98,7 @@ bool CompressOptionsDialog::ask(QWidget *owner, std::uint32_t chooseFlags,
         if (answer->cancelled) return false;
         options.fccType = streamtypeVIDEO;
         options.fccHandler = fourCCFromText(answer->value.toString());
+        options.dwQuality = qualityOf(options);
         options.dwFlags = AVICOMPRESSF_VALID;
         return true;
     }

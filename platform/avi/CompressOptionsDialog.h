@@ -1,7 +1,7 @@
 // The compression-options dialog: the user picks the compressor of a movie (full frames or
-// one of this machine's encoders) and, when the caller lets them, the key-frame interval
-// and the data rate. The dialog seam answers it in tests: a four-character code ("" for
-// full frames) or a cancel.
+// one of this machine's encoders), its quality and, when the caller lets them, the key-frame
+// interval and the data rate. Options never chosen before start at the default quality. The
+// dialog seam answers it in tests: a four-character code ("" for full frames) or a cancel.
 #pragma once
 
 #include "platform/avi/AviRecords.h"
@@ -28,6 +28,7 @@ public:
     static bool ask(QWidget *owner, std::uint32_t chooseFlags, AVICOMPRESSOPTIONS &options);
 
     QListWidget *compressorList;
+    QSpinBox *qualityPercent;
     QCheckBox *keyFrameCheck;
     QSpinBox *keyFrameEvery;
     QCheckBox *dataRateCheck;

@@ -1,6 +1,6 @@
 #include "platform/media/MovieDecoder.h"
 
-#include "platform/media/StreamDecoding.h"
+#include "platform/media/StreamFrames.h"
 #include "platform/media/VideoPicture.h"
 
 extern "C" {
@@ -15,43 +15,27 @@ namespace media {
 
 struct MovieDecoder::State {
     AVFormatContext *format = nullptr;
-    AVCodecContext *codec = nullptr;
+    std::unique_ptr<StreamFrames> frames;
     SwsContext *scaler = nullptr;
-    AVPacket *packet = nullptr;
-    AVFrame *frame = nullptr;
     int streamIndex = -1;
     double fps = 0;
-    qint64 frames = 0;
-    qint64 lastIndex = -1; // the frame nextFrame() returned last
-    bool drained = false;
+    qint64 frameCount = 0;
+    qint64 lastIndex = -1; // the frame returned last
 
     ~State() {
         sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        frames.reset();
         avformat_close_input(&format);
     }
 
     AVStream *stream() const { return format->streams[streamIndex]; }
-    qint64 startTime() const {
-        return stream()->start_time == AV_NOPTS_VALUE ? 0 : stream()->start_time;
-    }
 
-    // The frame number of a decoded picture, from its time stamp.
-    qint64 indexOf(const AVFrame *decoded) const {
-        const qint64 pts = decoded->best_effort_timestamp;
-        if (pts == AV_NOPTS_VALUE) return lastIndex + 1;
-        return std::llround(static_cast<double>(pts - startTime()) * av_q2d(stream()->time_base) *
-                            fps);
+    std::optional<QImage> pictureAt(qint64 index) {
+        const AVFrame *picture = frames->frameAt(index);
+        if (!picture) return std::nullopt;
+        lastIndex = index;
+        return rgb32Picture(scaler, *picture);
     }
-
-    // The next decoded picture of the video stream into frame; false at the end.
-    bool decodeNext() {
-        return decodeNextFrame(format, streamIndex, codec, packet, frame, drained);
-    }
-
-    std::optional<QImage> picture() { return rgb32Picture(scaler, *frame); }
 };
 
 MovieDecoder::MovieDecoder() = default;
@@ -76,23 +60,23 @@ bool MovieDecoder::open(const QString &fileName) {
         errorText_ = QStringLiteral("The movie has no video that can be shown");
         return false;
     }
-    state->codec = openDecoder(decoder, state->stream()->codecpar);
-    if (!state->codec) {
+    state->frames = std::make_unique<StreamFrames>(state->format, state->streamIndex);
+    if (!state->frames->isOpen()) {
         errorText_ = QStringLiteral("The movie's video cannot be decoded");
         return false;
     }
-    state->packet = av_packet_alloc();
-    state->frame = av_frame_alloc();
     AVStream *video = state->stream();
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     state->fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
-    state->frames = video->nb_frames;
-    if (state->frames <= 0 && video->duration != AV_NOPTS_VALUE)
-        state->frames = std::llround(static_cast<double>(video->duration) *
-                                     av_q2d(video->time_base) * state->fps);
-    if (state->frames <= 0 && state->format->duration != AV_NOPTS_VALUE)
-        state->frames =
+    // A stream's frame count includes the frames a recorder dropped (empty slots).
+    state->frameCount = video->nb_frames;
+    if (state->frameCount <= 0 && video->duration != AV_NOPTS_VALUE)
+        state->frameCount = std::llround(static_cast<double>(video->duration) *
+                                         av_q2d(video->time_base) * state->fps);
+    if (state->frameCount <= 0 && state->format->duration != AV_NOPTS_VALUE)
+        state->frameCount =
             std::llround(static_cast<double>(state->format->duration) / AV_TIME_BASE * state->fps);
+    if (state->frameCount > 0) state->frames->setLength(state->frameCount);
     state_ = std::move(state);
     errorText_.clear();
     return true;
@@ -111,40 +95,23 @@ double MovieDecoder::framesPerSecond() const {
 }
 
 qint64 MovieDecoder::frameCount() const {
-    return state_ ? std::max<qint64>(state_->frames, 0) : 0;
+    return state_ ? std::max<qint64>(state_->frameCount, 0) : 0;
 }
 
 QSize MovieDecoder::frameSize() const {
     if (!state_) return {};
-    return {state_->codec->width, state_->codec->height};
+    const AVCodecContext *codec = state_->frames->decoder();
+    return {codec->width, codec->height};
 }
 
 std::optional<QImage> MovieDecoder::nextFrame() {
-    if (!state_ || !state_->decodeNext()) return std::nullopt;
-    state_->lastIndex = state_->indexOf(state_->frame);
-    return state_->picture();
+    if (!state_) return std::nullopt;
+    return state_->pictureAt(state_->lastIndex + 1);
 }
 
 std::optional<QImage> MovieDecoder::frameAt(qint64 index) {
     if (!state_ || index < 0) return std::nullopt;
-    State &s = *state_;
-    if (index <= s.lastIndex || index > s.lastIndex + 1) {
-        // Back to the key frame at or before the wanted one, then decode forward to it.
-        const qint64 start = s.startTime();
-        const qint64 target = start + std::llround(static_cast<double>(index) / s.fps /
-                                                   av_q2d(s.stream()->time_base));
-        if (av_seek_frame(s.format, s.streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(s.format, s.streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
-            return std::nullopt;
-        avcodec_flush_buffers(s.codec);
-        s.drained = false;
-        s.lastIndex = -1;
-    }
-    while (s.decodeNext()) {
-        s.lastIndex = s.indexOf(s.frame);
-        if (s.lastIndex >= index) return s.picture();
-    }
-    return std::nullopt;
+    return state_->pictureAt(index);
 }
 
 } // namespace media

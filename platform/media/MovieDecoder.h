@@ -1,5 +1,6 @@
 // The pictures of a movie file, one frame at a time, by frame number: what the media player
-// shows. Reads any container and video codec FFmpeg knows; sound streams are passed over.
+// shows. Frames are counted by their place in the stream, a dropped frame showing the picture
+// before it. Reads any container and video codec FFmpeg knows; sound streams are passed over.
 // No windows here, so it can be driven and tested on its own.
 #pragma once
 

@@ -3,12 +3,16 @@
 // pictures one at a time out of the file's packets.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 struct AVCodec;
 struct AVCodecContext;
 struct AVCodecParameters;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 
 namespace media {
 
@@ -16,9 +20,18 @@ namespace media {
 // codec or it cannot be opened. Free it with avcodec_free_context.
 AVCodecContext *openDecoder(const AVCodec *codec, const AVCodecParameters *parameters);
 
+// The colour table an AVI stream of palette pictures starts with, as palette side data
+// carries it (256 native-endian ARGB words); empty for a stream without one. The demuxer
+// hands it out with the first packet only, which probing the file has already read.
+std::vector<std::uint8_t> startingPalette(const AVFormatContext &format, const AVStream &stream);
+
 // The next picture of stream streamIndex into frame, reading the file's packets as the decoder
 // needs them; false at the end. drained records that the packets ran out and the decoder was
-// told so: clear it after seeking.
+// told so: clear it after seeking. A palette owed (not empty) rides on the next packet of the
+// stream that brings no colour table of its own, and is then cleared.
+bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
+                     AVPacket *packet, AVFrame *frame, bool &drained,
+                     std::vector<std::uint8_t> &paletteOwed);
 bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
                      AVPacket *packet, AVFrame *frame, bool &drained);
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -427,19 +428,65 @@ struct MovieFrames {
         return avi::AVIERR_OK;
     }
 
-    // Frame n into the box through the temporary frame file; false when it cannot be read.
-    bool toPicture(std::int32_t n, PictureBox &box, const QString &tempFile) const {
+    enum class Shown { Yes, Unreadable, NotSaved };
+    // Frame n into the box through the temporary frame file: Unreadable when the movie does
+    // not give the frame, NotSaved when the temporary file cannot be written.
+    Shown toPicture(std::int32_t n, PictureBox &box, const QString &tempFile) const {
         const auto *dib = static_cast<const std::uint8_t *>(avi::AVIStreamGetFrame(reader, n));
         cDib frame;
-        if (!dib || !frame.CreateFromPackedDIBPointer(dib, frameBytes)) return false;
-        frame.WriteToFile(tempFile);
+        if (!dib || !frame.CreateFromPackedDIBPointer(dib, frameBytes)) return Shown::Unreadable;
+        if (!frame.WriteToFile(tempFile)) return Shown::NotSaved;
         box.setPicture(QImageReader(tempFile).read());
-        return true;
+        return Shown::Yes;
     }
 };
 
 QString frameTempFile() {
     return Globals.AppFolder + QStringLiteral("temp.bmp");
+}
+
+QString savingFailure(std::int32_t frame, const QString &fileName) {
+    return QStringLiteral("Error saving frame %1 to %2").arg(frame).arg(fileName);
+}
+
+// The picture as a BMP file; false, with no part of it left behind, when the file cannot be
+// written whole (a full disk, say).
+bool saveBitmap(const QImage &picture, const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QImageWriter writer(&file, "BMP");
+    bool written = writer.write(picture) && file.flush();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) file.remove();
+    return written;
+}
+
+// The JPEG writer tells a failure on the status label (and in a message box); a file that is
+// missing or empty afterwards is a failure too.
+bool saveJpeg(PictureBox &box, const QString &fileName) {
+    SaveImageAsJpeg(box, fileName);
+    const QString told = QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File.");
+    return Master::instance().StatusString->Caption() != told && QFileInfo(fileName).size() > 0;
+}
+
+// Saves the preview's picture as frame n, in the format of the chosen name's ending (nothing
+// for another ending); the status text of a failure, empty when all went well.
+QString saveExtractedFrame(MultiImage &preview, std::int32_t n, const QString &chosenName) {
+    const QString base = withoutExtension(chosenName);
+    const QString ext = chosenName.right(3).toLower();
+    const QString numbered =
+        base + QStringLiteral("_Frame_") + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+    if (ext == QLatin1String("bmp")) {
+        preview.setWindowTitle(base + QStringLiteral("_Frame_%1.bmp").arg(n));
+        const QString file = numbered + QStringLiteral(".bmp");
+        if (!saveBitmap(preview.MasterImage->Image(), file)) return savingFailure(n, file);
+    } else if (ext == QLatin1String("jpg")) {
+        preview.setWindowTitle(base + QStringLiteral("_Frame_%1.jpg").arg(n));
+        const QString file = numbered + QStringLiteral(".jpg");
+        if (!saveJpeg(*preview.MasterImage, file)) return savingFailure(n, file);
+    }
+    return {};
 }
 
 // The frame at the player's position, as the player counts frames; the end position gives
@@ -473,7 +520,10 @@ void MovieViewer::ExtractCurrentFrame() {
             const std::int32_t n = currentFrameNumber(*movie);
             QPointer<Image> window = new Image;
             window->Form_Load();
-            if (frames.toPicture(n, *window->MasterImage, frameTempFile())) {
+            const MovieFrames::Shown shown =
+                frames.toPicture(n, *window->MasterImage, frameTempFile());
+            if (shown == MovieFrames::Shown::NotSaved) code = avi::AVIERR_FILEWRITE;
+            if (shown == MovieFrames::Shown::Yes) {
                 window->MasterImage->setAutoRedraw(true);
                 letPendingEventsRun();
                 if (window) {
@@ -511,6 +561,7 @@ void MovieViewer::ExtractAllFrames() {
     dialog.Filter = QStringLiteral("Bitmap File (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|");
     dialog.FileName = withoutExtension(dialog.FileName);
     avi::HRESULT code = avi::AVIERR_OK;
+    QString failure; // the status text of a frame that could not be saved
     bool chosen = true;
     try {
         dialog.ShowSave();
@@ -522,21 +573,18 @@ void MovieViewer::ExtractAllFrames() {
         MovieFrames frames;
         code = frames.open(movie->FileName());
         const std::int32_t last = frames.first + frames.length - 1;
-        for (std::int32_t n = frames.first; code == avi::AVIERR_OK && frames.reader && n <= last;
-             ++n) {
+        for (std::int32_t n = frames.first;
+             code == avi::AVIERR_OK && failure.isEmpty() && frames.reader && n <= last; ++n) {
             MultiImage &preview = MultiImage::instance();
-            if (!frames.toPicture(n, *preview.MasterImage, frameTempFile())) continue;
-            const QString base = withoutExtension(dialog.FileName);
-            const QString ext = dialog.FileName.right(3).toLower();
-            const QString numbered = base + QStringLiteral("_Frame_") +
-                                     QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-            if (ext == QLatin1String("bmp")) {
-                preview.setWindowTitle(base + QStringLiteral("_Frame_%1.bmp").arg(n));
-                preview.MasterImage->Image().save(numbered + QStringLiteral(".bmp"), "BMP");
-            } else if (ext == QLatin1String("jpg")) {
-                preview.setWindowTitle(base + QStringLiteral("_Frame_%1.jpg").arg(n));
-                SaveImageAsJpeg(*preview.MasterImage, numbered + QStringLiteral(".jpg"));
+            const MovieFrames::Shown shown =
+                frames.toPicture(n, *preview.MasterImage, frameTempFile());
+            if (shown == MovieFrames::Shown::Unreadable) continue;
+            if (shown == MovieFrames::Shown::NotSaved) {
+                failure = savingFailure(n, frameTempFile());
+                break;
             }
+            failure = saveExtractedFrame(preview, n, dialog.FileName);
+            if (!failure.isEmpty()) break;
             // "#" writes no digit for 0.
             const auto hashFormat = [](std::int32_t value) {
                 return value == 0 ? QString() : QString::number(value);
@@ -547,8 +595,12 @@ void MovieViewer::ExtractAllFrames() {
             letPendingEventsRun();
         }
     }
-    m.StatusString->setCaption(code != avi::AVIERR_OK ? QStringLiteral("Error Extracting Image")
-                                                      : QStringLiteral("Done"));
+    // The frames saved before a failure stay; the user learns which one failed.
+    if (!failure.isEmpty())
+        m.StatusString->setCaption(failure);
+    else
+        m.StatusString->setCaption(code != avi::AVIERR_OK ? QStringLiteral("Error Extracting Image")
+                                                          : QStringLiteral("Done"));
     QFile::remove(frameTempFile());
     MultiImage::unload();
     setEnabled(true);

@@ -2,6 +2,7 @@
 // size, frame rate, compressor, and the pixels the right way up.
 #include "platform/avi/AviFileApi.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/platform/avi/MovieFixtures.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -13,54 +14,27 @@
 
 using namespace avi;
 
+using movie_fixtures::Bitmap;
+using movie_fixtures::largestDifference;
+
 namespace {
-
-struct Bitmap {
-    std::vector<std::uint8_t> info; // information header and colour table
-    std::vector<std::uint8_t> bits; // bottom-up rows, 4-byte aligned
-};
-
-void putLittle32(std::vector<std::uint8_t> &bytes, std::size_t at, std::uint32_t value) {
-    std::memcpy(bytes.data() + at, &value, 4);
-}
 
 // A bitmap whose rows are told apart by colour: row r (counted from the top) has blue r*40,
 // green the frame's number * 50 and red 200, so a picture upside down shows at once.
 Bitmap rowBitmap(int width, int height, int frame, int bitCount = 24) {
-    Bitmap b;
-    b.info.assign(40, 0);
-    putLittle32(b.info, 0, 40);
-    putLittle32(b.info, 4, static_cast<std::uint32_t>(width));
-    putLittle32(b.info, 8, static_cast<std::uint32_t>(height));
-    b.info[12] = 1;
-    b.info[14] = static_cast<std::uint8_t>(bitCount);
-    const int stride = ((width * bitCount + 31) / 32) * 4;
-    b.bits.assign(static_cast<std::size_t>(stride * height), 0);
-    for (int fileRow = 0; fileRow < height; ++fileRow) {
-        const int topRow = height - 1 - fileRow;
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t *pixel =
-                b.bits.data() + fileRow * stride + x * (bitCount == 8 ? 1 : bitCount / 8);
-            if (bitCount == 8) {
-                *pixel = static_cast<std::uint8_t>(topRow);
-            } else {
-                pixel[0] = static_cast<std::uint8_t>(topRow * 40);
-                pixel[1] = static_cast<std::uint8_t>(frame * 50);
-                pixel[2] = 200;
-            }
-        }
-    }
     if (bitCount == 8) {
         // Colour r: blue r*40, green 0, red 200.
-        for (int colour = 0; colour < 256; ++colour) {
-            b.info.push_back(static_cast<std::uint8_t>(colour * 40));
-            b.info.push_back(0);
-            b.info.push_back(200);
-            b.info.push_back(0);
-        }
-        putLittle32(b.info, 32, 256);
+        std::vector<QColor> table;
+        for (int colour = 0; colour < 256; ++colour)
+            table.emplace_back(200, 0, (colour * 40) & 0xFF);
+        return movie_fixtures::paletteBitmap(width, height, 8, table, [](int, int y) { return y; });
     }
-    putLittle32(b.info, 20, static_cast<std::uint32_t>(b.bits.size()));
+    Bitmap b = movie_fixtures::solidBitmap(width, height, QColor(200, frame * 50, 0), bitCount);
+    const int stride = ((width * bitCount + 31) / 32) * 4;
+    for (int fileRow = 0; fileRow < height; ++fileRow)
+        for (int x = 0; x < width; ++x)
+            b.bits[static_cast<std::size_t>(fileRow * stride + x * bitCount / 8)] =
+                static_cast<std::uint8_t>((height - 1 - fileRow) * 40);
     return b;
 }
 
@@ -75,33 +49,9 @@ AVISTREAMINFO videoHeader(int width, int height, std::uint32_t rate) {
 
 // Writes the frames through a compressed stream with the given compressor code ("" for
 // full frames), as the AVI builder does.
-HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames, int width, int height,
-                   const QString &compressor) {
-    AVIFileInit();
-    PAVIFILE file = nullptr;
-    PAVISTREAM video = nullptr;
-    PAVISTREAM compressed = nullptr;
-    HRESULT result = AVIFileOpen(&file, path, OF_WRITE | OF_CREATE);
-    if (result == AVIERR_OK)
-        result = AVIFileCreateStream(file, &video, videoHeader(width, height, 11));
-    AVICOMPRESSOPTIONS options;
-    AVICOMPRESSOPTIONS *optionList[] = {&options};
-    ui::DialogSeam::push(compressor);
-    if (result == AVIERR_OK && AVISaveOptions(nullptr, 3, 1, &video, optionList) != 1)
-        result = AVIERR_USERABORT;
-    if (result == AVIERR_OK) result = AVIMakeCompressedStream(&compressed, video, &options);
-    if (result == AVIERR_OK)
-        result = AVIStreamSetFormat(compressed, 0, frames[0].info.data(),
-                                    static_cast<std::int32_t>(frames[0].info.size()));
-    for (std::size_t i = 0; result == AVIERR_OK && i < frames.size(); ++i)
-        result = AVIStreamWrite(compressed, static_cast<std::int32_t>(i), 1, frames[i].bits.data(),
-                                static_cast<std::int32_t>(frames[i].bits.size()), AVIIF_KEYFRAME);
-    AVISaveOptionsFree(1, optionList);
-    AVIStreamRelease(video);
-    AVIStreamRelease(compressed);
-    AVIFileRelease(file);
-    AVIFileExit();
-    return result;
+HRESULT writeAtElevenPerSecond(const QString &path, const std::vector<Bitmap> &frames,
+                               const QString &compressor) {
+    return movie_fixtures::writeMovie(path, frames, compressor, std::nullopt, {}, 11);
 }
 
 // Top-down RGB of the first frame as the bitmaps describe it.
@@ -114,15 +64,6 @@ QByteArray expectedFirstFrame(int width, int height) {
             rgb.append(static_cast<char>(row * 40));
         }
     return rgb;
-}
-
-int largestDifference(const QByteArray &a, const QByteArray &b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        largest = std::max(
-            largest, std::abs(static_cast<std::uint8_t>(a[i]) - static_cast<std::uint8_t>(b[i])));
-    return largest;
 }
 
 } // namespace
@@ -150,7 +91,7 @@ TEST(AviFileApi, WrittenMoviesReadBackAsWritten) {
         std::vector<Bitmap> frames;
         for (int i = 0; i < 5; ++i)
             frames.push_back(rowBitmap(row.width, height, 0, row.bitCount));
-        ASSERT_EQ(writeMovie(path, frames, row.width, height, QString::fromLatin1(row.compressor)),
+        ASSERT_EQ(writeAtElevenPerSecond(path, frames, QString::fromLatin1(row.compressor)),
                   AVIERR_OK);
         const QJsonObject video = media_probe::videoStream(path);
         EXPECT_EQ(video.value("codec_name").toString(), QLatin1String(row.codec));
@@ -168,7 +109,7 @@ TEST(AviFileApi, RefusesWhatItCannotWrite) {
     testing_support::TempFolder folder;
     const QString path = folder.file(QStringLiteral("movie.avi"));
     const std::vector<Bitmap> frames{rowBitmap(8, 8, 0)};
-    EXPECT_EQ(writeMovie(path, frames, 8, 8, QStringLiteral("ZZZZ")), AVIERR_NOCOMPRESSOR);
+    EXPECT_EQ(writeAtElevenPerSecond(path, frames, QStringLiteral("ZZZZ")), AVIERR_NOCOMPRESSOR);
 
     PAVIFILE file = nullptr;
     EXPECT_EQ(
@@ -180,7 +121,7 @@ TEST(AviFileApi, RefusesWhatItCannotWrite) {
     PAVISTREAM video = nullptr;
     ASSERT_EQ(AVIFileCreateStream(file, &video, videoHeader(8, 8, 5)), AVIERR_OK);
     Bitmap runLength = rowBitmap(8, 8, 0, 8);
-    putLittle32(runLength.info, 16, 1); // BI_RLE8
+    runLength.info[16] = 1; // BI_RLE8
     EXPECT_EQ(AVIStreamSetFormat(video, 0, runLength.info.data(),
                                  static_cast<std::int32_t>(runLength.info.size())),
               AVIERR_BADFORMAT);

@@ -9,6 +9,7 @@
 #include "studio/movies/Video.h"
 #include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
+#include "tests/platform/avi/MovieFixtures.h"
 #include "tests/platform/capture/MediaProbe.h"
 
 #include <QDir>
@@ -141,6 +142,48 @@ TEST_F(AviBuilderTest, CompressedAndCancelledBuilds) {
     ui::DialogSeam::pushCancel();
     panel->BuildAVI->click();
     EXPECT_EQ(avi::aviLibraryUsers(), 0);
+}
+
+TEST_F(AviBuilderTest, BitmapsOfFewColoursKeepTheirColourTable) {
+    using namespace movie_fixtures;
+    struct Row {
+        int bitCount;
+        std::vector<QColor> table;
+    };
+    // Neither black nor white, and not in the order of the default tables.
+    const Row rows[] = {
+        {1, {QColor(200, 30, 40), QColor(20, 60, 220)}},
+        {4,
+         {QColor(255, 255, 255), QColor(10, 200, 10), QColor(90, 0, 90), QColor(250, 200, 0),
+          QColor(0, 0, 0), QColor(30, 30, 160), QColor(128, 64, 0), QColor(0, 128, 255),
+          QColor(220, 220, 0), QColor(1, 2, 3), QColor(60, 60, 60), QColor(255, 128, 128),
+          QColor(0, 90, 45), QColor(70, 130, 180), QColor(200, 0, 255), QColor(140, 140, 0)}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.bitCount);
+        panel->AviBuilderCursors->click(QStringLiteral("clear"));
+        const std::vector<Bitmap> bitmaps{
+            paletteBitmap(21, 10, row.bitCount, row.table,
+                          [](int x, int y) { return (x + y) % 2; }),
+            paletteBitmap(21, 10, row.bitCount, row.table,
+                          [](int x, int y) { return x / 2 + y * 3; })};
+        QStringList paths;
+        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+            paths << folder.file(QStringLiteral("p%1-%2.bmp").arg(row.bitCount).arg(i));
+            ASSERT_TRUE(writeBmpFile(paths.back(), bitmaps[i]));
+        }
+        addThroughDialog(paths);
+        ASSERT_EQ(listed(), paths);
+        const QString movie = folder.file(QStringLiteral("few%1.avi").arg(row.bitCount));
+        ui::DialogSeam::push(movie);
+        ui::DialogSeam::push(QString()); // full frames
+        panel->BuildAVI->click();
+
+        const std::vector<QByteArray> frames = decodedFrames(movie, 21, 10);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0], topDownRgb(bitmaps[0]));
+        EXPECT_EQ(frames[1], topDownRgb(bitmaps[1]));
+    }
 }
 
 TEST_F(AviBuilderTest, ListKeepsOneFormatAndToolsFollowIt) {

@@ -4,12 +4,14 @@
 #include "platform/avi/AviRecords.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"
 #include "studio/movies/AVIFile32.h"
 #include "studio/movies/MovieViewer.h"
 #include "studio/stills/Image.h"
 #include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
+#include "tests/platform/avi/MovieFixtures.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
@@ -200,4 +202,113 @@ TEST_F(MovieToolsTest, ExtractingTheCurrentFrameOpensItInANewImageWindow) {
     viewer->movie->setFileName(broken);
     viewer->Mastertoolbar->click("extractimg");
     EXPECT_EQ(status(), QLatin1String("Error Extracting Image"));
+}
+
+namespace {
+
+// The extracted frame file of frame n for a chosen name such as x.bmp.
+QString frameFile(const QString &chosen, int n) {
+    return chosen.left(chosen.size() - 4) +
+           QStringLiteral("_Frame_%1").arg(n, 6, 10, QLatin1Char('0')) + chosen.right(4);
+}
+
+} // namespace
+
+TEST_F(MovieToolsTest, ARecordingThatDroppedFramesKeepsEveryFrameInItsPlace) {
+    using namespace movie_fixtures;
+    const QString source = folder.file("dropped.avi");
+    ASSERT_EQ(writeDroppedFrames(source, "MJPG", 80, 60), avi::AVIERR_OK);
+    ASSERT_EQ(storedPictures(source), 16); // twenty slots, four of them empty
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+
+    const QString chosen = folder.file("f.bmp");
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    for (int n = 0; n < DroppedMovieSlots; ++n) {
+        SCOPED_TRACE(n);
+        const QByteArray picture = media_probe::decodedRgb(frameFile(chosen, n), 80, 60);
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_TRUE(nearColour(meanColour(picture), shownSlotColour(n)));
+    }
+    EXPECT_FALSE(QFile::exists(frameFile(chosen, DroppedMovieSlots)));
+
+    // The last frames, the one dropped and the one after it, open in image windows.
+    viewer->DisplayType_Click(1);
+    for (int n : {19, 18}) {
+        SCOPED_TRACE(n);
+        viewer->movie->setCurrentPosition(n);
+        viewer->Mastertoolbar->click("extractimg");
+        EXPECT_EQ(status(), QLatin1String("Image Extracted"));
+        Image *window = nullptr;
+        for (QMdiSubWindow *child : Master::instance().ClientArea->subWindowList())
+            if (auto *found = qobject_cast<Image *>(child->widget()); found && found->isVisible())
+                window = found;
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("dropped_Frame_%1").arg(n));
+        EXPECT_TRUE(
+            nearColour(window->MasterImage->Picture().pixelColor(40, 30), shownSlotColour(n)));
+        window->close();
+    }
+
+    // Recompressed, it keeps its twenty frames and its two seconds.
+    const QString output = folder.file("again.avi");
+    DialogSeam::push(output);
+    DialogSeam::push(QStringLiteral("MJPG"));
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QLatin1String("Recompressed"));
+    const QJsonObject video = media_probe::videoStream(output);
+    EXPECT_EQ(video.value("nb_frames").toString(), QLatin1String("20"));
+    EXPECT_DOUBLE_EQ(video.value("duration").toString().toDouble(), 2.0);
+    EXPECT_EQ(storedPictures(output), 20);
+}
+
+TEST_F(MovieToolsTest, PaletteMoviesAreExtractedInTheirColours) {
+    const QString source = folder.file("pal8.avi");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=80x60:rate=10:duration=1",
+                  "-pix_fmt", "pal8", "-c:v", "rawvideo", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const QByteArray expected = media_probe::decodedRgb(source, 80, 60);
+    ASSERT_GT(movie_fixtures::meanColour(expected).lightness(), 60);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    const QString chosen = folder.file("p.bmp");
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    EXPECT_EQ(media_probe::decodedRgb(frameFile(chosen, 0), 80, 60), expected);
+}
+
+TEST_F(MovieToolsTest, ExtractingOntoAFullDiskStopsAtTheFrameThatFailed) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    struct Row {
+        const char *chosen;
+        int failing; // the frame whose file lies on a full disk
+    };
+    for (const Row row : {Row{"x.bmp", 3}, Row{"y.jpg", 0}}) {
+        SCOPED_TRACE(row.chosen);
+        const QString chosen = folder.file(row.chosen);
+        // Every write to /dev/full fails as on a full disk.
+        const QString full = frameFile(chosen, row.failing);
+        ASSERT_TRUE(QFile::link("/dev/full", full));
+        DialogSeam::push(chosen);
+        DialogSeam::push(ui::vbOK); // the JPEG writer's message
+        viewer->Mastertoolbar->click("extractall");
+        EXPECT_EQ(status(),
+                  QStringLiteral("Error saving frame %1 to %2").arg(row.failing).arg(full));
+        for (int n = 0; n < row.failing; ++n)
+            EXPECT_EQ(media_probe::videoStream(frameFile(chosen, n)).value("width").toInt(), 80)
+                << "frame " << n;
+        for (int n = row.failing + 1; n < 10; ++n)
+            EXPECT_FALSE(QFile::exists(frameFile(chosen, n))) << "frame " << n;
+        EXPECT_FALSE(MultiImage::loaded());
+        EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
+        DialogSeam::clear();
+    }
 }
