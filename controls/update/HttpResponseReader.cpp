@@ -67,10 +67,17 @@ int HttpStatusCode(QByteArrayView text) {
 }
 
 HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes, QByteArray &body) {
+    return feed(bytes, [&body](QByteArrayView piece) {
+        body.append(piece);
+        return true;
+    });
+}
+
+HttpResponseReader::State HttpResponseReader::feed(QByteArrayView bytes, const BodySink &sink) {
     if (state_ == State::Header)
-        feedHeader(bytes, body);
+        feedHeader(bytes, sink);
     else if (state_ == State::Body)
-        feedBody(bytes, body);
+        feedBody(bytes, sink);
     else if (state_ == State::Complete && !bytes.isEmpty())
         fail(QStringLiteral("bytes past the end of the body"));
     return state_;
@@ -89,7 +96,7 @@ void HttpResponseReader::fail(const QString &why) {
     pending_.clear();
 }
 
-void HttpResponseReader::feedHeader(QByteArrayView bytes, QByteArray &body) {
+void HttpResponseReader::feedHeader(QByteArrayView bytes, const BodySink &sink) {
     // Only the new bytes and the three before them can hold the blank line's end.
     const qsizetype searchFrom = std::max<qsizetype>(0, pending_.size() - 3);
     pending_.append(bytes);
@@ -103,7 +110,7 @@ void HttpResponseReader::feedHeader(QByteArrayView bytes, QByteArray &body) {
     const QByteArray received = std::exchange(pending_, {});
     if (!readHeader(QByteArrayView(received).first(headerBytes))) return;
     state_ = State::Body;
-    feedBody(QByteArrayView(received).sliced(headerBytes), body);
+    feedBody(QByteArrayView(received).sliced(headerBytes), sink);
 }
 
 bool HttpResponseReader::readHeader(QByteArrayView header) {
@@ -143,23 +150,27 @@ bool HttpResponseReader::readHeader(QByteArrayView header) {
     return true;
 }
 
-void HttpResponseReader::feedBody(QByteArrayView bytes, QByteArray &body) {
+void HttpResponseReader::deliver(QByteArrayView piece, const BodySink &sink) {
+    if (!piece.isEmpty() && !sink(piece)) fail(QStringLiteral("the body could not be kept"));
+}
+
+void HttpResponseReader::feedBody(QByteArrayView bytes, const BodySink &sink) {
     if (state_ == State::Complete) {
         if (!bytes.isEmpty()) fail(QStringLiteral("bytes past the end of the body"));
         return;
     }
     switch (framing_) {
     case Framing::ByClose:
-        body.append(bytes);
+        deliver(bytes, sink);
         return;
     case Framing::ByLength:
         if (bytes.size() > remaining_) return fail(QStringLiteral("bytes past Content-Length"));
-        body.append(bytes);
         remaining_ -= bytes.size();
         if (remaining_ == 0) state_ = State::Complete;
+        deliver(bytes, sink);
         return;
     case Framing::Chunked:
-        feedChunked(bytes, body);
+        feedChunked(bytes, sink);
         return;
     }
 }
@@ -180,7 +191,7 @@ bool HttpResponseReader::takeLine(QByteArrayView &bytes, QByteArray &line) {
     return true;
 }
 
-void HttpResponseReader::feedChunked(QByteArrayView bytes, QByteArray &body) {
+void HttpResponseReader::feedChunked(QByteArrayView bytes, const BodySink &sink) {
     QByteArray line;
     while (state_ == State::Body && !bytes.isEmpty()) {
         switch (chunkPart_) {
@@ -194,7 +205,7 @@ void HttpResponseReader::feedChunked(QByteArrayView bytes, QByteArray &body) {
         }
         case ChunkPart::Data: {
             const qsizetype taken = std::min<qint64>(remaining_, bytes.size());
-            body.append(bytes.first(taken));
+            deliver(bytes.first(taken), sink);
             bytes = bytes.sliced(taken);
             remaining_ -= taken;
             if (remaining_ == 0) chunkPart_ = ChunkPart::DataEnd;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The number that follows the first blank of a status line, rounded to a 32-bit integer; 0
@@ -18,7 +19,13 @@ public:
     enum class State { Header, Body, Complete, Failed };
     static constexpr qsizetype MaximumHeaderBytes = 64 * 1024;
 
-    // Takes the next bytes of the answer; the body bytes among them are appended to body.
+    // Where the body goes, piece by piece as it is taken out of the answer; false stops the
+    // reading as failed (a write that did not go through).
+    using BodySink = std::function<bool(QByteArrayView piece)>;
+
+    // Takes the next bytes of the answer and hands the body bytes among them to sink.
+    State feed(QByteArrayView bytes, const BodySink &sink);
+    // The same, collecting the body bytes in body.
     State feed(QByteArrayView bytes, QByteArray &body);
     // The server has closed: Complete when the body came whole, else Failed.
     State finish();
@@ -33,10 +40,11 @@ private:
     enum class Framing { ByLength, Chunked, ByClose };
     enum class ChunkPart { Size, Data, DataEnd, Trailer };
 
-    void feedHeader(QByteArrayView bytes, QByteArray &body);
+    void feedHeader(QByteArrayView bytes, const BodySink &sink);
     bool readHeader(QByteArrayView header);
-    void feedBody(QByteArrayView bytes, QByteArray &body);
-    void feedChunked(QByteArrayView bytes, QByteArray &body);
+    void feedBody(QByteArrayView bytes, const BodySink &sink);
+    void feedChunked(QByteArrayView bytes, const BodySink &sink);
+    void deliver(QByteArrayView piece, const BodySink &sink);
     bool takeLine(QByteArrayView &bytes, QByteArray &line);
     void fail(const QString &why);
 

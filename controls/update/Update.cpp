@@ -32,6 +32,7 @@ const com::MemberTable<Update> &memberTable() {
 
 Update::Update(QWidget *parent)
     : QWidget(parent) {
+    // The control keeps its size whatever its host asks.
     setFixedSize(SizePixels, SizePixels);
 }
 
@@ -42,11 +43,6 @@ QVariant Update::invoke(com::DispId member, com::InvokeKind kind, QVariantList &
 void Update::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     style()->standardIcon(QStyle::SP_BrowserReload).paint(&painter, rect());
-}
-
-void Update::resizeEvent(QResizeEvent *) {
-    // The control keeps its size whatever its host asks.
-    if (size() != QSize(SizePixels, SizePixels)) resize(SizePixels, SizePixels);
 }
 
 void Update::CheckForUpdate(const QString &ApplicationName, double VersionCode,

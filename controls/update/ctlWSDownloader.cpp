@@ -180,23 +180,28 @@ void ctlWSDownloader::wS_DataArrival(int) {
     wS->GetData(data);
     if (failed_ || data.isEmpty()) return;
     const bool headerBlock = response_.state() == HttpResponseReader::State::Header;
-    QByteArray body;
-    const auto state = response_.feed(data, body);
+    const auto state = response_.feed(
+        data, [this](QByteArrayView piece) { return openDestination() && writeBody(piece); });
     if (state == HttpResponseReader::State::Failed) return failDownload();
-    if (headerBlock && state != HttpResponseReader::State::Header) {
-        if (const auto length = response_.contentLength()) setpgBarMax(clampedTo32Bits(*length));
-        file_.setFileName(destination_);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failDownload();
-    }
-    if (!body.isEmpty() && !writeBody(body)) return failDownload();
     if (state == HttpResponseReader::State::Header) return;
+    // An empty body still makes its file.
+    if (!openDestination()) return failDownload();
     showProgress(bodyBytes_);
     // The block that brought the header starts the count; the speed follows later blocks.
     if (!headerBlock) updateSpeed(data.size());
 }
 
-bool ctlWSDownloader::writeBody(const QByteArray &bytes) {
-    if (file_.write(bytes) != bytes.size()) return false;
+// Opened once the header has been read, and kept open to the end: the body goes to the
+// file as it comes, without a buffer of its own in between.
+bool ctlWSDownloader::openDestination() {
+    if (file_.isOpen()) return true;
+    if (const auto length = response_.contentLength()) setpgBarMax(clampedTo32Bits(*length));
+    file_.setFileName(destination_);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+bool ctlWSDownloader::writeBody(QByteArrayView bytes) {
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size()) return false;
     bodyBytes_ += bytes.size();
     return true;
 }
@@ -228,8 +233,10 @@ void ctlWSDownloader::wS_Close() {
     wS->Close();
     const bool flushed = !file_.isOpen() || file_.flush();
     file_.close();
+    // The file counts as written only once the system has taken it all.
+    const bool closed = flushed && file_.error() == QFileDevice::NoError;
     const auto state = response_.finish();
-    if (failed_ || !flushed || state != HttpResponseReader::State::Complete) {
+    if (failed_ || !closed || state != HttpResponseReader::State::Complete) {
         failed_ = true;
         Q_EMIT DownloadError();
         return;

@@ -79,7 +79,8 @@ private:
     void wS_Close();
     void wS_Error(int number, const QString &description);
     void failDownload();
-    bool writeBody(const QByteArray &bytes);
+    bool openDestination();
+    bool writeBody(QByteArrayView bytes);
     void showProgress(qint64 bodyBytes);
     void updateSpeed(qint64 blockBytes);
     QByteArray downloadRequest() const;
