@@ -1,11 +1,13 @@
 // Measures the web server control with wrk beside one nginx worker serving the same files
 // from the same folder: a 1 KB and a 100 KB file at 1, 50 and 200 connections, a few seconds a
-// point. Every request asks for "Connection: close", since the control ends each connection
+// run. Every request asks for "Connection: close", since the control ends each connection
 // after its answer; nginx is measured the same way. The control runs in a small host twice,
-// once on GLib's event loop (Qt's default) and once on Qt's own. When the machine has the
-// cores, each server runs pinned to one core and wrk to four others, so the figures compare
-// like with like on a busy machine. Prints requests per second, p99 latency, errors and the
-// ratio to nginx.
+// once on GLib's event loop (Qt's default) and once on Qt's own. The servers take turns, run
+// after run (nginx, ours, ours, nginx, ...), so a busy machine slows each of them alike, and
+// the medians of the runs are printed: requests per second, the server's CPU time per
+// request, p99 latency, errors, and the ratios to nginx. When the machine has the cores, each
+// server runs pinned to one core and wrk to four others. Last, twenty slow clients each fetch
+// a 1 GB file, and the resident memory of the host serving them is printed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,19 +18,32 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int SecondsPerPoint = 3;
+constexpr int RunsPerPoint = 3;
+constexpr qint64 LargeFileBytes = 1024LL * 1024 * 1024;
+constexpr int SlowClients = 20;
+constexpr int SlowSeconds = 5;
 constexpr int ServerCore = 1;
 const QString ClientCores = QStringLiteral("2-5");
 
 struct WrkFigures {
     double requestsPerSecond = 0;
-    QString p99 = QStringLiteral("-");
+    double p99Ms = 0;
+    double cpuMicrosPerRequest = 0; // the server's, user and system
     qint64 errors = 0;   // connect, write and timeout errors and answers other than 2xx/3xx
     qint64 readEnds = 0; // what wrk counts as read errors: answers ended by the server's close
 };
@@ -36,6 +51,8 @@ struct WrkFigures {
 struct Server {
     QString name;
     int port = 0;
+    qint64 pid = 0; // its worker processes are counted with it
+    std::vector<WrkFigures> runs;
 };
 
 bool canPin() {
@@ -152,8 +169,14 @@ WrkFigures runWrk(int port, const QString &file, int connections) {
         return figures;
     }
     figures.requestsPerSecond = rate.captured(1).toDouble();
-    const auto p99 = QRegularExpression(QStringLiteral(R"(\n\s+99%\s+(\S+))")).match(output);
-    if (p99.hasMatch()) figures.p99 = p99.captured(1);
+    const auto p99 =
+        QRegularExpression(QStringLiteral(R"(\n\s+99%\s+([\d.]+)(us|ms|s))")).match(output);
+    if (p99.hasMatch()) {
+        const double scale = p99.captured(2) == QStringLiteral("us")   ? 0.001
+                             : p99.captured(2) == QStringLiteral("ms") ? 1.0
+                                                                       : 1000.0;
+        figures.p99Ms = p99.captured(1).toDouble() * scale;
+    }
     const auto socketErrors =
         QRegularExpression(
             QStringLiteral(
@@ -173,15 +196,153 @@ void stop(QProcess &process) {
     process.waitForFinished(5000);
 }
 
-void printRow(const QString &file, int connections, const QString &server,
-              const WrkFigures &figures, double nginxRate) {
-    const QString ratio = nginxRate > 0
-                              ? QString::number(figures.requestsPerSecond / nginxRate, 'f', 2)
-                              : QStringLiteral("-");
-    std::printf("%-10s %5d  %-16s %10.0f %9s %7lld %9lld  %5s\n", qPrintable(file), connections,
-                qPrintable(server), figures.requestsPerSecond, qPrintable(figures.p99),
-                static_cast<long long>(figures.errors), static_cast<long long>(figures.readEnds),
-                qPrintable(ratio));
+// CPU seconds used so far by a process and its children that are still running.
+double cpuSeconds(qint64 pid) {
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 candidate = entry.toLongLong(&isPid);
+        if (!isPid) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which may hold blanks, start after its ")".
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) continue;
+        if (candidate != pid && fields[1].toLongLong() != pid) continue;
+        seconds += (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+    }
+    return seconds;
+}
+
+WrkFigures measure(const Server &server, const QString &file, int connections) {
+    const double cpuBefore = cpuSeconds(server.pid);
+    WrkFigures figures = runWrk(server.port, file, connections);
+    const double requests = figures.requestsPerSecond * SecondsPerPoint;
+    if (requests > 0)
+        figures.cpuMicrosPerRequest = (cpuSeconds(server.pid) - cpuBefore) * 1e6 / requests;
+    return figures;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Field> double medianOf(const std::vector<WrkFigures> &runs, Field field) {
+    std::vector<double> values;
+    for (const WrkFigures &run : runs)
+        values.push_back(static_cast<double>(run.*field));
+    return median(values);
+}
+
+QString ratioText(double ours, double reference) {
+    return reference > 0 ? QString::number(ours / reference, 'f', 2) : QStringLiteral("-");
+}
+
+void printRow(const QString &file, int connections, const Server &server, const Server &reference) {
+    const double rate = medianOf(server.runs, &WrkFigures::requestsPerSecond);
+    const double cpu = medianOf(server.runs, &WrkFigures::cpuMicrosPerRequest);
+    qint64 errors = 0;
+    qint64 readEnds = 0;
+    for (const WrkFigures &run : server.runs) {
+        errors += run.errors;
+        readEnds += run.readEnds;
+    }
+    const bool isReference = &server == &reference;
+    std::printf(
+        "%-10s %5d  %-16s %9.0f %8.1f %8.2fms %6lld %7lld  %6s %6s\n", qPrintable(file),
+        connections, qPrintable(server.name), rate, cpu, medianOf(server.runs, &WrkFigures::p99Ms),
+        static_cast<long long>(errors), static_cast<long long>(readEnds),
+        isReference
+            ? "-"
+            : qPrintable(ratioText(rate, medianOf(reference.runs, &WrkFigures::requestsPerSecond))),
+        isReference ? "-"
+                    : qPrintable(ratioText(
+                          cpu, medianOf(reference.runs, &WrkFigures::cpuMicrosPerRequest))));
+    std::fflush(stdout);
+}
+
+// The servers take turns, each run starting with the next one, so none always goes first.
+void measurePoint(std::vector<Server> &servers, const QString &file, int connections) {
+    for (Server &server : servers)
+        server.runs.clear();
+    for (int run = 0; run < RunsPerPoint; ++run)
+        for (size_t turn = 0; turn < servers.size(); ++turn) {
+            Server &server = servers[(turn + run) % servers.size()];
+            server.runs.push_back(measure(server, file, connections));
+        }
+}
+
+qint64 residentBytes(qint64 pid, const char *figure) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(figure))
+            return line.mid(static_cast<qsizetype>(qstrlen(figure)))
+                       .trimmed()
+                       .split(' ')[0]
+                       .toLongLong() *
+                   1024;
+    return 0;
+}
+
+// A client that asks for the file and then reads a little at a time, as a slow link would.
+class SlowClient {
+public:
+    SlowClient(int port, const QByteArray &request) {
+        descriptor_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int smallBuffer = 16 * 1024;
+        ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &smallBuffer, sizeof(smallBuffer));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(descriptor_, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) ==
+            0)
+            ::send(descriptor_, request.constData(), static_cast<size_t>(request.size()), 0);
+        ::fcntl(descriptor_, F_SETFL, O_NONBLOCK);
+    }
+    ~SlowClient() { ::close(descriptor_); }
+    SlowClient(const SlowClient &) = delete;
+    SlowClient &operator=(const SlowClient &) = delete;
+    void readSome() {
+        char chunk[16 * 1024];
+        const ssize_t count = ::recv(descriptor_, chunk, sizeof(chunk), 0);
+        if (count > 0) received_ += count;
+    }
+    qint64 received() const { return received_; }
+
+private:
+    int descriptor_ = -1;
+    qint64 received_ = 0;
+};
+
+// Twenty slow clients of a 1 GB file; the host's resident memory at its highest meanwhile.
+void measureSlowClients(const QString &name, qint64 pid, int port) {
+    const qint64 before = residentBytes(pid, "VmRSS:");
+    std::vector<std::unique_ptr<SlowClient>> clients;
+    const QByteArray request =
+        "GET /huge.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    for (int i = 0; i < SlowClients; ++i)
+        clients.push_back(std::make_unique<SlowClient>(port, request));
+    qint64 highest = before;
+    for (int tick = 0; tick < SlowSeconds * 20; ++tick) {
+        for (const auto &client : clients)
+            client->readSome();
+        highest = std::max(highest, residentBytes(pid, "VmRSS:"));
+        QThread::msleep(50);
+    }
+    qint64 received = 0;
+    for (const auto &client : clients)
+        received += client->received();
+    std::printf("%-16s resident %6.1f MB before, at most %6.1f MB while %d slow clients took "
+                "%.1f MB of a 1 GB file in %d s\n",
+                qPrintable(name), before / 1e6, highest / 1e6, SlowClients, received / 1e6,
+                SlowSeconds);
     std::fflush(stdout);
 }
 
@@ -208,6 +369,13 @@ int main(int argc, char **argv) {
                                                    {QStringLiteral("large.txt"), 100 * 1024}};
     for (const auto &[name, size] : files)
         writeFile(root + QLatin1Char('/') + name, filler(size));
+    // The 1 GB file of the slow clients: sparse, so it costs neither disk nor time to make.
+    QFile huge(root + QStringLiteral("/huge.bin"));
+    if (!huge.open(QIODevice::WriteOnly) || !huge.resize(LargeFileBytes)) {
+        std::fprintf(stderr, "could not make the 1 GB file\n");
+        return 1;
+    }
+    huge.close();
 
     QProcess glibHost;
     QProcess unixHost;
@@ -222,27 +390,35 @@ int main(int argc, char **argv) {
         stop(nginx);
         return 1;
     }
-    const std::vector<Server> ours = {{QStringLiteral("ours, GLib loop"), *glibPort},
-                                      {QStringLiteral("ours, Qt loop"), *unixPort}};
+    std::vector<Server> servers = {
+        {QStringLiteral("nginx"), *nginxPort, nginx.processId(), {}},
+        {QStringLiteral("ours, GLib loop"), *glibPort, glibHost.processId(), {}},
+        {QStringLiteral("ours, Qt loop"), *unixPort, unixHost.processId(), {}},
+    };
+    const Server &reference = servers.front();
 
-    std::printf("wrk, %d s a point, \"Connection: close\"; nginx with one worker%s\n",
-                SecondsPerPoint, canPin() ? "; servers pinned to one core, wrk to four" : "");
+    std::printf("wrk, %d s a run, %d runs a point taken in turns, medians; \"Connection: close\"; "
+                "nginx with one worker%s\n",
+                SecondsPerPoint, RunsPerPoint,
+                canPin() ? "; servers pinned to one core, wrk to four" : "");
     std::printf(
-        "errors: connect, write and timeout errors and non-2xx/3xx answers. read*: what wrk\n"
-        "counts as read errors, among them answers without a length that only the close ends.\n\n");
-    std::printf("%-10s %5s  %-16s %10s %9s %7s %9s  %5s\n", "file", "conns", "server", "req/s",
-                "p99", "errors", "read*", "ratio");
+        "cpu: the server's CPU time per request, user and system. errors: connect, write and\n"
+        "timeout errors and non-2xx/3xx answers, all runs. read*: what wrk counts as read\n"
+        "errors, among them answers without a length that only the close ends.\n\n");
+    std::printf("%-10s %5s  %-16s %9s %8s %10s %6s %7s  %6s %6s\n", "file", "conns", "server",
+                "req/s", "cpu(us)", "p99", "errors", "read*", "req/s", "cpu");
+    std::printf("%-10s %5s  %-16s %9s %8s %10s %6s %7s  %13s\n", "", "", "", "", "", "", "", "",
+                "ratio to nginx");
     for (const auto &[name, size] : files) {
         for (int connections : {1, 50, 200}) {
-            const WrkFigures reference = runWrk(*nginxPort, name, connections);
-            if (reference.errors > 0)
-                std::fprintf(stderr, "nginx answered with errors: its figures do not count\n");
-            for (const Server &server : ours)
-                printRow(name, connections, server.name, runWrk(server.port, name, connections),
-                         reference.requestsPerSecond);
-            printRow(name, connections, QStringLiteral("nginx"), reference, 0);
+            measurePoint(servers, name, connections);
+            for (const Server &server : servers)
+                printRow(name, connections, server, reference);
         }
     }
+    std::printf("\n");
+    measureSlowClients(servers[1].name, servers[1].pid, servers[1].port);
+    measureSlowClients(servers[2].name, servers[2].pid, servers[2].port);
     stop(glibHost);
     stop(unixHost);
     stop(nginx);

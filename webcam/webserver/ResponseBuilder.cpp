@@ -26,11 +26,12 @@ constexpr qint64 LargestWholeFileBytes = 64 * 1024 * 1024;
 // Pages up to this size have their tags filled in whole, so their answer can tell its length.
 constexpr qint64 LargestWholeTemplateBytes = 1024 * 1024;
 
-QString versionText() {
-    return QStringLiteral("%1.%2.%3")
-        .arg(MORVANEL_VERSION_MAJOR)
-        .arg(MORVANEL_VERSION_MINOR)
-        .arg(MORVANEL_VERSION_REVISION);
+const QString &versionText() {
+    static const QString version = QStringLiteral("%1.%2.%3")
+                                       .arg(MORVANEL_VERSION_MAJOR)
+                                       .arg(MORVANEL_VERSION_MINOR)
+                                       .arg(MORVANEL_VERSION_REVISION);
+    return version;
 }
 
 // Texts of the request are one character per byte and go back out the same way; a text with
@@ -148,11 +149,15 @@ ResponseBuilder::ResponseBuilder()
     : now_([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 QByteArray ResponseBuilder::statusLine(int responseCode) const {
+    static const QByteArray ok = "HTTP/1.1 200 OK" + CrLf;
+    if (responseCode == 200) return ok;
     return "HTTP/1.1 " + QByteArray::number(responseCode) + ' ' +
            textBytes(reasonPhrase(responseCode)) + CrLf;
 }
 
 QByteArray ResponseBuilder::commonLines() const {
+    static const QByteArray serverLine =
+        "Server: Morvanel Webserver G2 /" + versionText().toLatin1() + CrLf;
     const QDateTime utc = now_().toUTC();
     // Every answer of one second carries the same Date line: it is formatted once.
     if (utc.toSecsSinceEpoch() != dateLineSecond_) {
@@ -160,9 +165,9 @@ QByteArray ResponseBuilder::commonLines() const {
         dateLine_ =
             "Date: " +
             QLocale::c().toString(utc, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() +
-            " GMT" + CrLf;
+            " GMT" + CrLf + serverLine;
     }
-    return dateLine_ + "Server: Morvanel Webserver G2 /" + versionText().toLatin1() + CrLf;
+    return dateLine_;
 }
 
 QByteArray ResponseBuilder::challengeLine() const {
@@ -221,14 +226,14 @@ std::unique_ptr<ServedFile> ResponseBuilder::openBelowRoot(const QString &page) 
     if (isRefusedName(page)) return nullptr;
     QString relative = page;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return ServedFile::open(rootFolder_ + relative, realRootFolder());
+    return ServedFile::open(realRootFolder(), relative);
 }
 
 Answer ResponseBuilder::fileAnswer(const QString &page, std::unique_ptr<ServedFile> file,
                                    const QString &remoteIp) const {
     if (!file) return {withContentLength(missingFileResponse(page)), nullptr};
     const bool isTemplate = isTemplatePage(page);
-    if (isTemplate && file->size() <= LargestWholeTemplateBytes)
+    if (file->size() <= (isTemplate ? LargestWholeTemplateBytes : AnswerPieceBytes))
         return {wholeFileAnswer(page, *file, remoteIp), nullptr};
     // A page too large to fill in whole tells no length: the end of the connection ends it.
     Answer answer{fileHeader(page), nullptr};

@@ -1,12 +1,16 @@
 #include "webcam/webserver/ServedFile.h"
 
+#include "webcam/webserver/CanonicalPath.h"
+
 #include <QFile>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace webserver {
@@ -23,17 +27,36 @@ QString realPathOf(int descriptor, const QByteArray &encodedName) {
     return ::realpath(encodedName.constData(), resolved) ? QFile::decodeName(resolved) : QString();
 }
 
+// Without O_NONBLOCK a named pipe would hold the server until somebody writes into it.
+constexpr int OpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+// Opens the name when no link stands anywhere in it: then its real path is its own spelling,
+// and no look at the opened descriptor is needed. -1 with errno ELOOP when a link stands in it,
+// or ENOSYS where the system cannot tell.
+int openWithoutLinks(const QByteArray &encodedName) {
+    open_how how{};
+    how.flags = OpenFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(
+        ::syscall(SYS_openat2, AT_FDCWD, encodedName.constData(), &how, sizeof(how)));
+}
+
 } // namespace
 
-std::unique_ptr<ServedFile> ServedFile::open(const QString &fileName, const QString &realRoot) {
+std::unique_ptr<ServedFile> ServedFile::open(const QString &realRoot, const QString &relativeName) {
     if (realRoot.isEmpty()) return nullptr;
-    const QByteArray encodedName = QFile::encodeName(fileName);
-    // Without O_NONBLOCK a named pipe would hold the server until somebody writes into it.
-    const int descriptor = ::open(encodedName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const QString rootPrefix = realRoot + QLatin1Char('/');
+    const QByteArray encodedName = QFile::encodeName(rootPrefix + relativeName);
+    QString realPath;
+    int descriptor = openWithoutLinks(encodedName);
+    if (descriptor >= 0) {
+        realPath = rootPrefix + canonicalRequestPath(relativeName);
+    } else if (errno == ELOOP || errno == ENOSYS || errno == EPERM) {
+        descriptor = ::open(encodedName.constData(), OpenFlags);
+        if (descriptor >= 0) realPath = realPathOf(descriptor, encodedName);
+    }
     if (descriptor < 0) return nullptr;
     struct stat status {};
-    const QString realPath = realPathOf(descriptor, encodedName);
-    const QString rootPrefix = realRoot + QLatin1Char('/');
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
         !realPath.startsWith(rootPrefix)) {
         ::close(descriptor);

@@ -11,9 +11,10 @@ namespace webserver {
 
 class ServedFile {
 public:
-    // The file named, when it is a regular file whose real path (every link followed) lies
-    // below realRoot; null for anything else. realRoot has no trailing "/".
-    static std::unique_ptr<ServedFile> open(const QString &fileName, const QString &realRoot);
+    // The file relativeName names below realRoot, when it is a regular file whose real path
+    // (every link followed) lies below realRoot; null for anything else. realRoot is a real
+    // path without a trailing "/"; relativeName holds no ".." segment.
+    static std::unique_ptr<ServedFile> open(const QString &realRoot, const QString &relativeName);
     ~ServedFile();
     ServedFile(const ServedFile &) = delete;
     ServedFile &operator=(const ServedFile &) = delete;

@@ -5,6 +5,7 @@
 #include "webcam/webserver/HttpRequest.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -243,7 +244,9 @@ void WebServer::Socket_DataArrival(int index, int /*bytesTotal*/) {
     const QPointer<Winsock> element = connection->element;
     QByteArray piece;
     element->GetData(piece);
-    Q_EMIT RequestDebug(QString::fromLatin1(piece));
+    // Turning the bytes into text costs more than many an answer: only for a listener.
+    static const QMetaMethod requestDebug = QMetaMethod::fromSignal(&WebServer::RequestDebug);
+    if (isSignalConnected(requestDebug)) Q_EMIT RequestDebug(QString::fromLatin1(piece));
     connection = connectionAt(index);
     // The host may have ended the connection in its handler; an answer under way takes no
     // second request.
