@@ -159,7 +159,8 @@ TEST(ModemPair, SevenDataBitsMaskEveryByte) {
     a.readUntil("CONNECT 57600\r\n");
     b.readUntil("CONNECT 57600\r\n");
     a.write("\xC1\x80\x7F");
-    EXPECT_EQ(b.readUntil("A\0\x7F"), std::string("A\0\x7F", 3));
+    const std::string masked("A\0\x7F", 3);
+    EXPECT_EQ(b.readUntil(masked), masked);
 }
 
 TEST(ModemPair, BytesForAClosedPortAreNeverDeliveredLater) {
