@@ -109,7 +109,8 @@ void AutoUpdate::UpdateCheck() {
     Message->setCaption(
         TranslateText(QStringLiteral("Searching for updates in Morvanel Website...")));
     QCoreApplication::processEvents();
-    if (!self) return;
+    // A window the user closed meanwhile asks nothing more of the server.
+    if (!self || !isVisible()) return;
 
     QString text;
     const QString host = Ulma::updateHost();
@@ -150,7 +151,7 @@ void AutoUpdate::UpdateCheck() {
 
     if (check.Language.isEmpty()) {
         ui::MsgBox(QStringLiteral("S"), ui::vbOKOnly, Ulma::libraryTitle());
-        if (!self) return;
+        if (!self || !isVisible()) return;
         QString address = list.line(3);
         return ProcessStringURL(address);
     }
@@ -163,7 +164,7 @@ void AutoUpdate::UpdateCheck() {
     if (list.line(*entry + 1) != QStringLiteral("%0")) downloadText_ = list.line(*entry + 1);
     QString address = list.line(*entry).mid(4);
     ui::MsgBox(address, ui::vbOKOnly, Ulma::libraryTitle());
-    if (self) ProcessStringURL(address);
+    if (self && isVisible()) ProcessStringURL(address);
 }
 
 void AutoUpdate::ProcessStringURL(QString &URL) {
