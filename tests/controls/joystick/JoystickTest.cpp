@@ -4,9 +4,9 @@
 #include "platform/joystick/JoystickApi.h"
 #include "platform/joystick/StandInJoystick.h"
 #include "platform/ui/Timer.h"
+#include "tests/support/ControlLibrary.h"
 #include "tests/support/TestSupport.h"
 
-#include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -423,30 +423,5 @@ TEST_F(JoystickControl, AnswersByMemberNumber) {
 TEST(Tindle, RegistersAndMakesItsControlThroughTheFourExports) {
     const QString library = com::libraryFileOf(&Joystick::staticMetaObject);
     ASSERT_TRUE(library.endsWith("libTindle.so")) << library.toStdString();
-    void *handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW);
-    ASSERT_TRUE(handle) << dlerror();
-    using Plain = com::HRESULT (*)();
-    using GetClassObject = com::HRESULT (*)(const char *, const char *, void **);
-    auto canUnloadNow = reinterpret_cast<Plain>(dlsym(handle, "DllCanUnloadNow"));
-    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(handle, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Plain>(dlsym(handle, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Plain>(dlsym(handle, "DllUnregisterServer"));
-    ASSERT_TRUE(canUnloadNow && getClassObject && registerServer && unregisterServer);
-
-    ASSERT_EQ(registerServer(), com::S_OK);
-    const QString classId = com::registeredClassId("Tindle.Joystick");
-    ASSERT_FALSE(classId.isEmpty());
-    EXPECT_TRUE(com::registeredLibrary(classId).endsWith("libTindle.so"));
-    void *object = nullptr;
-    ASSERT_EQ(getClassObject(classId.toLatin1().constData(), com::ClassFactoryInterface, &object),
-              com::S_OK);
-    com::Dispatch *control = static_cast<com::ClassFactory *>(object)->createInstance();
-    ASSERT_TRUE(control);
-    EXPECT_TRUE(qobject_cast<Joystick *>(control->object()));
-    EXPECT_EQ(canUnloadNow(), com::S_FALSE);
-    delete control->object();
-    EXPECT_EQ(canUnloadNow(), com::S_OK);
-    ASSERT_EQ(unregisterServer(), com::S_OK);
-    EXPECT_TRUE(com::registeredClassId("Tindle.Joystick").isEmpty());
-    dlclose(handle);
+    testing_support::expectRegistrationRoundTrip(library, {"Tindle.Joystick"});
 }

@@ -4,9 +4,10 @@
 #include "platform/com/ComServer.h"
 #include "platform/ui/Colors.h"
 
+#include "tests/support/ControlLibrary.h"
 #include <QImage>
-#include <dlfcn.h>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,30 +138,5 @@ TEST(GraphicBar, AnswersByMemberNumber) {
 TEST(Grulla, RegistersAndMakesItsControlThroughTheFourExports) {
     const QString library = com::libraryFileOf(&GraphicBar::staticMetaObject);
     ASSERT_TRUE(library.endsWith("libGrulla.so")) << library.toStdString();
-    void *handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW);
-    ASSERT_TRUE(handle) << dlerror();
-    using Plain = com::HRESULT (*)();
-    using GetClassObject = com::HRESULT (*)(const char *, const char *, void **);
-    auto canUnloadNow = reinterpret_cast<Plain>(dlsym(handle, "DllCanUnloadNow"));
-    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(handle, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Plain>(dlsym(handle, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Plain>(dlsym(handle, "DllUnregisterServer"));
-    ASSERT_TRUE(canUnloadNow && getClassObject && registerServer && unregisterServer);
-
-    ASSERT_EQ(registerServer(), com::S_OK);
-    const QString classId = com::registeredClassId("Grulla.GraphicBar");
-    ASSERT_FALSE(classId.isEmpty());
-    EXPECT_TRUE(com::registeredLibrary(classId).endsWith("libGrulla.so"));
-    void *object = nullptr;
-    ASSERT_EQ(getClassObject(classId.toLatin1().constData(), com::ClassFactoryInterface, &object),
-              com::S_OK);
-    com::Dispatch *control = static_cast<com::ClassFactory *>(object)->createInstance();
-    ASSERT_TRUE(control);
-    EXPECT_TRUE(qobject_cast<GraphicBar *>(control->object()));
-    EXPECT_EQ(canUnloadNow(), com::S_FALSE);
-    delete control->object();
-    EXPECT_EQ(canUnloadNow(), com::S_OK);
-    ASSERT_EQ(unregisterServer(), com::S_OK);
-    EXPECT_TRUE(com::registeredClassId("Grulla.GraphicBar").isEmpty());
-    dlclose(handle);
+    testing_support::expectRegistrationRoundTrip(library, {"Grulla.GraphicBar"});
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Timer.h"
+#include "tests/support/ControlLibrary.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,7 +30,6 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <atomic>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -509,31 +509,6 @@ TEST_F(UpdateCheck, DownloadCutShortOrCancelledLeavesNoInstaller) {
 TEST(Sorbeck, RegistersBothControlsUnderTheTypeLibrarysName) {
     const QString library = com::libraryFileOf(&Update::staticMetaObject);
     ASSERT_TRUE(library.endsWith("libSorbeck.so")) << library.toStdString();
-    void *handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW);
-    ASSERT_TRUE(handle) << dlerror();
-    using Plain = com::HRESULT (*)();
-    using GetClassObject = com::HRESULT (*)(const char *, const char *, void **);
-    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(handle, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Plain>(dlsym(handle, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Plain>(dlsym(handle, "DllUnregisterServer"));
-    ASSERT_TRUE(dlsym(handle, "DllCanUnloadNow") && getClassObject && registerServer &&
-                unregisterServer);
-    ASSERT_EQ(registerServer(), com::S_OK);
-    for (const char *progId : {"Ulmatt.Update", "Ulmatt.ctlWSDownloader"}) {
-        SCOPED_TRACE(progId);
-        const QString classId = com::registeredClassId(QString::fromLatin1(progId));
-        ASSERT_FALSE(classId.isEmpty());
-        void *factory = nullptr;
-        ASSERT_EQ(
-            getClassObject(classId.toLatin1().constData(), com::ClassFactoryInterface, &factory),
-            com::S_OK);
-        com::Dispatch *control = static_cast<com::ClassFactory *>(factory)->createInstance();
-        ASSERT_TRUE(control);
-        EXPECT_EQ(QString::fromLatin1(control->object()->metaObject()->className()),
-                  QString::fromLatin1(progId).section('.', 1));
-        delete control->object();
-    }
-    ASSERT_EQ(unregisterServer(), com::S_OK);
-    EXPECT_TRUE(com::registeredClassId("Ulmatt.Update").isEmpty());
-    dlclose(handle);
+    testing_support::expectRegistrationRoundTrip(library,
+                                                 {"Ulmatt.Update", "Ulmatt.ctlWSDownloader"});
 }
