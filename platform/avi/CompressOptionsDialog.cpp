@@ -58,6 +58,15 @@ CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t choos
     dataRateCheck->setVisible(chooseDataRate);
     dataRateKBytes->setVisible(chooseDataRate);
 
+    // Full frames and lossless compressors keep the whole picture: no quality to choose.
+    const auto showQualityOf = [this](const QListWidgetItem *item) {
+        const Compressor *chosen = item ? compressorOf(item->data(Qt::UserRole).toUInt()) : nullptr;
+        qualityPercent->setEnabled(chosen && takesQuality(chosen->encoder));
+    };
+    showQualityOf(compressorList->currentItem());
+    connect(compressorList, &QListWidget::currentItemChanged, this,
+            [showQualityOf](const QListWidgetItem *item) { showQualityOf(item); });
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(tr("Compressor:"), this), 0, 0, 1, 2);

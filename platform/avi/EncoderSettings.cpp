@@ -46,6 +46,11 @@ int quantiserForQuality(int codecId, std::uint32_t quality) {
     return std::clamp(static_cast<int>(std::lround(scale)), bestQuantiser(codecId), WorstQuantiser);
 }
 
+bool takesQuality(const char *encoderName) {
+    const AVCodec *codec = encoderName ? avcodec_find_encoder_by_name(encoderName) : nullptr;
+    return codec && !isLossless(*codec);
+}
+
 void applyQuality(AVCodecContext &encoder, std::uint32_t quality) {
     if (!encoder.codec || isLossless(*encoder.codec)) return;
     encoder.flags |= AV_CODEC_FLAG_QSCALE;

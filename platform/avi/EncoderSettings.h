@@ -28,6 +28,10 @@ int encoderPixelFormat(const AVCodec &codec, int sourcePixelFormat);
 // the codec does well at.
 int quantiserForQuality(int codecId, std::uint32_t quality);
 
+// Whether the FFmpeg encoder of that name has a quality to set (a lossy one); full frames
+// (no encoder) and lossless encoders have none.
+bool takesQuality(const char *encoderName);
+
 // Sets a lossy encoder, before it is opened, to compress at that quality; lossless encoders
 // are left alone. Every frame sent must then carry it: see frameQuality.
 void applyQuality(AVCodecContext &encoder, std::uint32_t quality);

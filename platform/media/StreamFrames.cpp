@@ -36,8 +36,13 @@ StreamFrames::StreamFrames(AVFormatContext *format, int streamIndex)
     shown_ = av_frame_alloc();
     ahead_ = av_frame_alloc();
     palette_ = startingPalette(*format, stream);
-    // Probing, or another reader of the file, may have left it anywhere.
-    if (!packet_ || !shown_ || !ahead_ || !seekBefore(0)) avcodec_free_context(&decoder_);
+    if (!packet_ || !shown_ || !ahead_) {
+        avcodec_free_context(&decoder_);
+        return;
+    }
+    // Another reader of the file may have left it anywhere. A file that cannot seek is still
+    // at its start: probing keeps the packets it read for the first reader.
+    if (!seekBefore(0)) paletteOwed_ = palette_;
 }
 
 StreamFrames::~StreamFrames() {

@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QJsonObject>
+#include <QListWidget>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -173,4 +174,18 @@ TEST(AviCompression, TheOptionsDialogShowsAndSetsTheQuality) {
 
     CompressOptionsDialog again(nullptr, 0, chosen);
     EXPECT_EQ(again.qualityPercent->value(), 40);
+
+    // Only a lossy compressor has a quality to choose.
+    struct Row {
+        const char *caption;
+        bool takesQuality;
+    };
+    for (const Row row : {Row{"Motion JPEG", true}, Row{"Huffman YUV (lossless)", false},
+                          Row{"Full Frames (Uncompressed)", false}, Row{"MPEG-4 Part 2", true}}) {
+        SCOPED_TRACE(row.caption);
+        const auto found = again.compressorList->findItems(row.caption, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        again.compressorList->setCurrentItem(found[0]);
+        EXPECT_EQ(again.qualityPercent->isEnabled(), row.takesQuality);
+    }
 }
