@@ -1,6 +1,7 @@
 #include "platform/capture/AviWriter.h"
 
 #include "platform/avi/AviMuxing.h"
+#include "platform/avi/EncoderSettings.h"
 #include "platform/capture/AvDevices.h"
 #include "platform/capture/AviSalvage.h"
 
@@ -289,7 +290,11 @@ bool AviWriter::openEncoder(const QString &codecName, int width, int height) {
     av_reduce(&encoder_->time_base.num, &encoder_->time_base.den, stream_->time_base.num,
               stream_->time_base.den, 65535);
     encoder_->framerate = stream_->avg_frame_rate;
-    encoder_->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    // The frames arrive as BGR: a lossless compressor keeps them exactly, a lossy one at the
+    // quality the compression options start at rather than FFmpeg's low default data rate.
+    encoder_->pix_fmt =
+        static_cast<AVPixelFormat>(avi::encoderPixelFormat(*codec, AV_PIX_FMT_BGR24));
+    avi::applyQuality(*encoder_, avi::DefaultQuality);
     encoder_->gop_size = 12;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -359,6 +364,7 @@ bool AviWriter::writeEncoded(const Frame &frame, std::int64_t slot) {
     const int strides[4] = {-frame.stride(), 0, 0, 0};
     sws_scale(scaler_, rows, strides, 0, frame.height, picture_->data, picture_->linesize);
     picture_->pts = slot;
+    avi::frameQuality(*encoder_, *picture_);
     if (avcodec_send_frame(encoder_, picture_) < 0)
         return stop(QStringLiteral("the compressor refused a frame"));
     return drainEncoder();

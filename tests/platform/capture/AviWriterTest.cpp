@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -177,4 +178,69 @@ TEST(AviWriter, AFileWithNoRoomForOneFrameIsNotKept) {
     EXPECT_EQ(writer.framesInFile(), 0);
     EXPECT_FALSE(QFile::exists(movie));
     EXPECT_FALSE(QFile::exists(movie + ".part"));
+}
+
+namespace {
+
+// The first picture of a movie as ffmpeg decodes it, top row first, 3 bytes a pixel BGR.
+QByteArray firstPicture(const QString &movie) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", movie, "-frames:v", "1", "-f", "rawvideo",
+                            "-pix_fmt", "bgr24", "-"});
+    ffmpeg.waitForFinished(30000);
+    return ffmpeg.readAllStandardOutput();
+}
+
+// The frame's rows top first, without their padding: what a decoder gives back.
+QByteArray rowsTopFirst(const Frame &frame) {
+    QByteArray rows;
+    for (int y = frame.height - 1; y >= 0; --y)
+        rows.append(reinterpret_cast<const char *>(frame.bits.get()) + y * frame.stride(),
+                    frame.width * 3);
+    return rows;
+}
+
+double psnr(const QByteArray &a, const QByteArray &b) {
+    double squares = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - double(std::uint8_t(b[i]));
+        squares += d * d;
+    }
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
+}
+
+} // namespace
+
+TEST(AviWriter, RecordingsKeepThePictureAtTheCompressorsQuality) {
+    // A smooth picture with detail in every channel, as a camera gives.
+    Frame frame = allocateFrame(96, 64);
+    auto *bits = const_cast<std::uint8_t *>(frame.bits.get());
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            std::uint8_t *pixel = bits + y * frame.stride() + x * 3;
+            pixel[0] = std::uint8_t(x * 2 + y);
+            pixel[1] = std::uint8_t(128 + 100 * std::sin(x / 9.0));
+            pixel[2] = std::uint8_t(y * 3);
+        }
+    struct Row {
+        const char *codec;
+        double leastPsnr;
+    } const rows[] = {{"huffyuv", 99},
+                      {"ffv1", 99},
+                      {"mjpeg", 40},
+                      {"mpeg4", 35}}; // mpeg4 keeps colour at half size
+    testing_support::TempFolder folder;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.codec);
+        const QString movie = folder.file(QString("%1.avi").arg(r.codec));
+        AviWriter writer;
+        ASSERT_TRUE(writer.open(movie, frame.width, frame.height, 100000, r.codec))
+            << writer.errorText().toStdString();
+        for (int slot = 0; slot < 3; ++slot)
+            ASSERT_TRUE(writer.writeFrame(frame, slot));
+        ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+        const QByteArray decoded = firstPicture(movie);
+        ASSERT_EQ(decoded.size(), frame.width * frame.height * 3);
+        EXPECT_GE(psnr(decoded, rowsTopFirst(frame)), r.leastPsnr);
+    }
 }
