@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImageWriter>
 #include <QLabel>
@@ -43,6 +44,7 @@ constexpr win::UINT SWP_NOZORDER_NOSENDCHANGING = 0x404;
 constexpr int DriverTextBytes = 128;
 constexpr int SliderHeight = 24;
 constexpr int OkButtonWidth = 40;
+constexpr qint64 SampleYieldNs = 250'000;
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
@@ -708,7 +710,17 @@ void MorvanelVideoEngine::MotionTimer_Timer() {
     const motion::AreaBounds bounds =
         motion::areaBounds(MyMotionArea_x1, MyMotionArea_X2, MyMotionArea_Y1, MyMotionArea_Y2);
     const QImage work = workPicture_; // the host may replace it while the samples run
-    const double value = motion::MotionValue(work, bounds, [] { letPendingEventsRun(); });
+    // The samples let pending events run as they go; with nothing pending a pass of the
+    // event loop still costs a system call, so passes come at most every quarter millisecond:
+    // host events and timers still run inside the tick, and the tick stays a small part of
+    // its interval.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const double value = motion::MotionValue(work, bounds, [&sinceEvents] {
+        if (sinceEvents.nsecsElapsed() < SampleYieldNs) return;
+        letPendingEventsRun();
+        sinceEvents.restart();
+    });
     if (!self) return;
     currentMotionValue_ = value;
     if (previousMotionValue_ == 0) previousMotionValue_ = currentMotionValue_;
