@@ -129,7 +129,9 @@ TEST_F(EngineConnection, ReconnectFromTheMenuGivesTheSameKey) {
     EngineEventLog log(*engine_);
     engine_->MenuVS->click(MorvanelVideoEngine::MenuDisconnect);
     engine_->MenuVS->click(MorvanelVideoEngine::MenuReconnect);
-    EXPECT_EQ(log.lines.last(), "DeviceConnected vFw00");
+    // A capture window disconnects cleanly: no errors.
+    EXPECT_EQ(log.lines,
+              QStringList({"DeviceDisconnected", "DeviceDisconnected", "DeviceConnected vFw00"}));
 }
 
 TEST(EngineBoardSignal, LostSignalReconnectsTheBoard) {
