@@ -48,8 +48,31 @@ std::int32_t ColorToGray(std::int32_t colour) {
 
 QImage workPicture(const QImage &frame) {
     if (frame.isNull()) return {};
-    return frame.scaled(WorkSize, WorkSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    const QImage::Format format = frame.format();
+    const bool threeBytes = format == QImage::Format_RGB888 || format == QImage::Format_BGR888;
+    const bool fourBytes = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
+    if (!threeBytes && !fourBytes)
+        return frame.scaled(WorkSize, WorkSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    // The nearest source pixel for each work pixel: only 10000 of the frame's pixels are
+    // read, whatever its size.
+    QImage work(WorkSize, WorkSize, QImage::Format_RGB32);
+    const bool blueFirst = format == QImage::Format_BGR888;
+    for (int y = 0; y < WorkSize; ++y) {
+        const uchar *source = frame.constScanLine(y * frame.height() / WorkSize);
+        auto *target = reinterpret_cast<QRgb *>(work.scanLine(y));
+        for (int x = 0; x < WorkSize; ++x) {
+            const int sourceX = x * frame.width() / WorkSize;
+            if (fourBytes) {
+                target[x] = reinterpret_cast<const QRgb *>(source)[sourceX] | 0xFF000000u;
+                continue;
+            }
+            const uchar *pixel = source + 3 * sourceX;
+            target[x] =
+                blueFirst ? qRgb(pixel[2], pixel[1], pixel[0]) : qRgb(pixel[0], pixel[1], pixel[2]);
+        }
+    }
+    return work;
 }
 
 double MotionValue(const QImage &work, const AreaBounds &bounds,

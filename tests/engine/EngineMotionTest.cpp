@@ -94,10 +94,19 @@ TEST(MotionMeasure, WorkPictureIsTheWholeFrameAt100By100) {
     for (int y = 400; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             bottom.setPixelColor(x, y, Qt::black);
-    const QImage work = motion::workPicture(bottom);
-    EXPECT_EQ(work.size(), QSize(100, 100));
-    EXPECT_EQ(work.pixel(50, 10), qRgb(255, 255, 255));
-    EXPECT_EQ(work.pixel(50, 95), qRgb(0, 0, 0));
+    for (QImage::Format format : {QImage::Format_RGB888, QImage::Format_BGR888,
+                                  QImage::Format_RGB32, QImage::Format_Grayscale8}) {
+        SCOPED_TRACE(format);
+        QImage coloured = bottom.convertToFormat(format);
+        coloured.setPixelColor(320, 0, QColor(10, 20, 30));
+        const QImage work = motion::workPicture(coloured);
+        EXPECT_EQ(work.size(), QSize(100, 100));
+        EXPECT_EQ(work.pixel(50, 10), qRgb(255, 255, 255));
+        EXPECT_EQ(work.pixel(50, 95), qRgb(0, 0, 0));
+        if (format != QImage::Format_Grayscale8) {
+            EXPECT_EQ(work.pixel(50, 0), qRgb(10, 20, 30));
+        }
+    }
 }
 
 class EngineMotion : public EngineTest {
