@@ -879,11 +879,13 @@ void MorvanelVideoEngine::VideoFormatDialog() {
 
 void MorvanelVideoEngine::showBoardSetup(int tab) {
     lastResult_ = iss_GetBoardInfo(deviceHandle_, &boardInfo_);
+    if (lastResult_ == IS_SUCCESS) boardInfoRead_ = true;
     IDS_Setup &setup = IDS_Setup::instance();
     setup.BoardModel->setText(callbackfunctions::BoardTypeName(boardInfo_.Type));
     setup.BoardSerial->setText(fieldText(boardInfo_.SerNo, sizeof boardInfo_.SerNo));
     setup.BoardDate->setText(fieldText(boardInfo_.Date, sizeof boardInfo_.Date));
-    setup.BoardID->setText(boardInfo_.Select ? QString::number(boardInfo_.Select) : QString());
+    // Before the first successful read the record is empty, and so is its number.
+    setup.BoardID->setText(boardInfoRead_ ? QString::number(boardInfo_.Select) : QString());
     setup.BoardVersion->setText(fieldText(boardInfo_.Version, sizeof boardInfo_.Version));
     setup.Tag = QString::number(deviceHandle_);
     for (int page = 0; page < 3; ++page)

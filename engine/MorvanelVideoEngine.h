@@ -291,6 +291,7 @@ private:
     std::int32_t lastResult_ = 0;
     capture::CAPDRIVERCAPS driverCaps_;
     framegrabber::BOARDINFO boardInfo_{};
+    bool boardInfoRead_ = false;
     std::unique_ptr<std::array<DeviceEntry, DeviceRows>> devices_;
     std::int32_t availableDevices_ = 0;
     std::int32_t previewRate_ = 0;
