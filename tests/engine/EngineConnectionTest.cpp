@@ -91,6 +91,17 @@ TEST_F(EngineConnection, DisconnectingABoardReportsItHadNoCaptureWindow) {
     EXPECT_EQ(log.lines, QStringList({"DeviceDisconnected"}));
 }
 
+TEST_F(EngineConnection, GoingAwayDisconnectsAndClosesTheBoard) {
+    engine_->ConnectDriver("FEB", "2");
+    ASSERT_TRUE(engine_->isConnected());
+    QStringList seen;
+    QObject::connect(engine_.get(), &MorvanelVideoEngine::DeviceDisconnected,
+                     [&] { seen << "DeviceDisconnected"; });
+    engine_.reset();
+    EXPECT_EQ(seen, QStringList({"DeviceDisconnected"}));
+    EXPECT_EQ(openBoardCount(), 0);
+}
+
 TEST_F(EngineConnection, BadIdsAsTheNumericValueResolvesThem) {
     struct Row {
         const char *system;
