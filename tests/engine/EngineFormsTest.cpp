@@ -1,0 +1,153 @@
+// What a user sees of the engine: the about box behind the test card, the frame-rate panel,
+// the notch of the bottom corner and the board setup dialog.
+#include "engine/ActiveXAbout.h"
+#include "engine/IDS_Setup.h"
+#include "platform/settings/SettingsStore.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace framegrabber;
+
+namespace {
+
+class EngineForms : public EngineTest {
+protected:
+    EngineForms()
+        : EngineTest("1,2,3,4,5,6,7,8,9,10,11,12") {}
+};
+
+TEST_F(EngineForms, AboutBoxOpensOnTheTestCardAndClosesOnAnyKey) {
+    bool shown = false;
+    QString version;
+    QTimer watch; // answers the modal box once it shows
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *about = qobject_cast<ActiveXAbout *>(QApplication::activeModalWidget());
+        if (!about || shown) return;
+        shown = true;
+        version = about->VersionLabel->text();
+        EXPECT_EQ(about->size(), QSize(380, 150));
+        QTest::keyClick(about, Qt::Key_Space);
+    });
+    watch.start();
+    QTest::mouseClick(engine_->wTestScreen, Qt::LeftButton);
+    watch.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(version.startsWith("Version "));
+    EXPECT_EQ(ActiveXAbout::versionText(2, 3, 328), "Version 2.3 Build: 328");
+}
+
+TEST_F(EngineForms, PreviewRatePanelOkAppliesTheRateOnce) {
+    engine_->ConnectDriver("VFW", "0");
+    EngineEventLog log(*engine_);
+    engine_->PreviewRateDialog(true);
+    EXPECT_FALSE(engine_->PreviewRateFrame->isHidden());
+    engine_->PreviewRateSlider->setValue(15);
+    EXPECT_EQ(engine_->PreviewRateFrame->title(), "Frame Rate: (15 fps)");
+    EXPECT_EQ(engine_->PreviewRateSlider->toolTip(), " 15");
+    QTest::mouseClick(engine_->PreviewRateOkButton, Qt::LeftButton);
+    EXPECT_TRUE(engine_->PreviewRateFrame->isHidden());
+    EXPECT_EQ(engine_->PreviewRate(), 15);
+    EXPECT_EQ(log.lines.filter("PreviewRateChange"), QStringList({"PreviewRateChange 15"}));
+}
+
+TEST_F(EngineForms, ClicksInTheBottomCornerNotchReachTheWidgetBeneath) {
+    QWidget host;
+    host.resize(400, 300);
+    QPushButton beneath(&host);
+    beneath.setGeometry(0, 0, 400, 300);
+    engine_->setParent(&host);
+    engine_->setGeometry(0, 0, 320, 240);
+    engine_->show();
+    host.show();
+    engine_->ConnectDriver("FEB", "1"); // a click on the test card would open the about box
+    engine_->setBottomCorner(true);
+    int clicks = 0;
+    QObject::connect(&beneath, &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_FALSE(engine_->mask().contains(QPoint(315, 235)));
+    EXPECT_TRUE(engine_->mask().contains(QPoint(300, 235)));
+    QWindow *window = host.windowHandle();
+    ASSERT_TRUE(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(315, 235));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(300, 235));
+    EXPECT_EQ(clicks, 1); // the engine is there
+    engine_->setBottomCorner(false);
+    EXPECT_TRUE(engine_->mask().contains(QPoint(315, 235)));
+    engine_->setParent(nullptr);
+}
+
+TEST_F(EngineForms, BoardSetupShowsTheBoardAndOkWritesItsSection) {
+    testing_support::isolateSettings();
+    engine_->ConnectDriver("FEB", "12");
+    ASSERT_TRUE(engine_->isConnected());
+    iss_SetContrast(12, 300);
+    iss_SetColorMode(12, 7); // no option shows it
+    engine_->VideoDisplayDialog();
+    IDS_Setup &setup = IDS_Setup::instance();
+    EXPECT_EQ(setup.Tag, "12");
+    EXPECT_FALSE(setup.Tabs->isTabEnabled(0));
+    EXPECT_TRUE(setup.Tabs->isTabEnabled(1));
+    EXPECT_EQ(setup.BoardID->text(), "12");
+    EXPECT_EQ(setup.BoardSerial->text(), "SIM12       ");
+    setup.Form_Activate();
+    EXPECT_EQ(setup.Contrast->value(), 300);
+    EXPECT_EQ(setup.SatU->value(), 254);
+    EXPECT_EQ(setup.SatV->value(), 180);
+    EXPECT_EQ(iss_SetSaturation(12, -1, IS_GET_SATURATION_V), 180); // showing U kept V
+    EXPECT_TRUE(setup.AGC->isChecked());
+    EXPECT_TRUE(setup.SyncLevel[0]->isChecked());
+    setup.Brightness->setValue(40); // reaches the board at once
+    EXPECT_EQ(iss_SetBrightness(12, IS_GET_VALUE), 40);
+    setup.Mirror->setChecked(true);
+    setup.Resolution->setCurrentIndex(2); // changes nothing
+    QTest::mouseClick(setup.ButtonOk, Qt::LeftButton);
+    EXPECT_TRUE(testing_support::waitUntil([] { return !IDS_Setup::isLoaded(); }));
+    const auto stored = [](const char *key) {
+        return settings::getSetting("Halvane", "FEB00012", key, "missing");
+    };
+    EXPECT_EQ(stored("Contrast"), "300");
+    EXPECT_EQ(stored("Brightness"), "40");
+    EXPECT_EQ(stored("SatU"), "254");
+    EXPECT_EQ(stored("SatV"), "180");
+    EXPECT_EQ(stored("Hue"), "128");
+    EXPECT_EQ(stored("AGC"), "1");
+    EXPECT_EQ(stored("SyncLevel"), "0");
+    EXPECT_EQ(stored("VideoInput"), "0");
+    EXPECT_EQ(stored("VideoMode"), "0");
+    EXPECT_EQ(stored("ColorMode"), "6");
+    EXPECT_EQ(stored("Mirror"), "1");
+    EXPECT_EQ(stored("DisplayMode"), "missing");
+}
+
+TEST_F(EngineForms, DefaultWithoutOkChangesTheBoardButNotTheStore) {
+    testing_support::isolateSettings();
+    settings::saveSetting("Halvane", "FEB00003", "Contrast", "500");
+    engine_->ConnectDriver("FEB", "3");
+    EXPECT_EQ(iss_SetContrast(3, IS_GET_VALUE), 500);
+    engine_->VideoSourceDialog();
+    IDS_Setup &setup = IDS_Setup::instance();
+    EXPECT_TRUE(setup.Tabs->isTabEnabled(0));
+    EXPECT_FALSE(setup.Tabs->isTabEnabled(1));
+    setup.Form_Activate();
+    QTest::mouseClick(setup.Default, Qt::LeftButton);
+    EXPECT_EQ(iss_SetContrast(3, IS_GET_VALUE), 256);
+    setup.close();
+    EXPECT_EQ(settings::getSetting("Halvane", "FEB00003", "Contrast"), "500");
+    engine_->ConnectDriver("FEB", "3");
+    EXPECT_EQ(iss_SetContrast(3, IS_GET_VALUE), 500);
+}
+
+} // namespace
