@@ -3,10 +3,10 @@
 #include "platform/basic/RuntimeError.h"
 #include "platform/com/ComServer.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/ControlLibrary.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMetaMethod>
-#include <dlfcn.h>
 
 namespace {
 
@@ -220,27 +220,9 @@ TEST(EngineEvents, SignalsAreDeclaredInEventNumberOrder) {
 
 TEST(EngineLibrary, RegistersItsProgIdAndMakesControls) {
     testing_support::isolateSettings();
-    const QString path = testing_support::buildDir() + "/lib/libHalvane.so";
-    void *library = dlopen(path.toLocal8Bit().constData(), RTLD_NOW);
-    ASSERT_TRUE(library) << dlerror();
-    using Register = com::HRESULT (*)();
-    using GetClass = com::HRESULT (*)(const char *, const char *, void **);
-    auto registerServer = reinterpret_cast<Register>(dlsym(library, "DllRegisterServer"));
-    auto getClassObject = reinterpret_cast<GetClass>(dlsym(library, "DllGetClassObject"));
-    ASSERT_TRUE(registerServer && getClassObject && dlsym(library, "DllCanUnloadNow") &&
-                dlsym(library, "DllUnregisterServer"));
-    ASSERT_EQ(registerServer(), com::S_OK);
-    const QString classId = com::registeredClassId("Halvane.MorvanelVideoEngine");
-    ASSERT_FALSE(classId.isEmpty());
-    EXPECT_EQ(com::registeredLibrary(classId), path);
-    void *factory = nullptr;
-    ASSERT_EQ(getClassObject(classId.toLatin1().constData(), com::ClassFactoryInterface, &factory),
-              com::S_OK);
-    com::Dispatch *control = static_cast<com::ClassFactory *>(factory)->createInstance();
-    ASSERT_TRUE(control);
-    QVariantList none;
-    EXPECT_EQ(control->invoke(E::DispVersion, InvokeKind::PropertyGet, none).toString(), "3.0b");
-    delete control->object();
+    const QString library = com::libraryFileOf(&MorvanelVideoEngine::staticMetaObject);
+    ASSERT_TRUE(library.endsWith("libHalvane.so")) << library.toStdString();
+    testing_support::expectRegistrationRoundTrip(library, {"Halvane.MorvanelVideoEngine"});
 }
 
 } // namespace
