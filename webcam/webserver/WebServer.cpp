@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -188,7 +189,7 @@ bool WebServer::descriptorsRunShort() const {
     if (connectionCount_ < (descriptorLimit_ - DescriptorReserve) / 4) return false;
     // Descriptors are handed out lowest first: the lowest free one tells how full the table is.
     const int lowestFree = ::fcntl(probeDescriptor_, F_DUPFD_CLOEXEC, 0);
-    if (lowestFree < 0) return true;
+    if (lowestFree < 0) return errno == EMFILE;
     ::close(lowestFree);
     return lowestFree >= descriptorLimit_ - DescriptorReserve;
 }
