@@ -261,17 +261,24 @@ QByteArray ResponseBuilder::fileHeader(const QString &page) const {
 
 QByteArray ResponseBuilder::wholeFileAnswer(const QString &page, ServedFile &file,
                                             const QString &remoteIp) const {
-    QByteArray body;
-    body.reserve(static_cast<qsizetype>(file.size()));
-    if (!file.readInto(body, static_cast<qsizetype>(file.size())))
-        return withContentLength(
-            errorPage(500, QStringLiteral("Internal Error"),
-                      QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(file.failure())));
-    if (isTemplatePage(page)) {
-        TemplateExpander tags = templateTags(remoteIp);
-        body = tags.expand(body) + tags.finish();
+    const auto size = static_cast<qsizetype>(file.size());
+    if (!isTemplatePage(page)) {
+        // Read straight in behind the header: the file is copied once, not twice.
+        QByteArray answer = fileHeader(page) + lengthLine(size) + CrLf;
+        answer.reserve(answer.size() + size);
+        if (file.readInto(answer, size)) return answer;
+    } else {
+        QByteArray body;
+        body.reserve(size);
+        if (file.readInto(body, size)) {
+            TemplateExpander tags = templateTags(remoteIp);
+            body = tags.expand(body) + tags.finish();
+            return fileHeader(page) + lengthLine(body.size()) + CrLf + body;
+        }
     }
-    return fileHeader(page) + lengthLine(body.size()) + CrLf + body;
+    return withContentLength(
+        errorPage(500, QStringLiteral("Internal Error"),
+                  QStringLiteral("%1: %2").arg(ErrDeviceIo).arg(file.failure())));
 }
 
 QString ResponseBuilder::realRootFolder() const {
