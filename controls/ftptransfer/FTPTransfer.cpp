@@ -1,6 +1,7 @@
 #include "controls/ftptransfer/FTPTransfer.h"
 
 #include "platform/basic/Numeric.h"
+#include "platform/inet/BlockReader.h"
 #include "platform/inet/FtpConnection.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/TransferPacer.h"
@@ -156,7 +157,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     // The local file is opened first: a file that cannot be read must not leave an empty
     // file on the server.
     QFile local(LocalFile);
-    if (!local.open(QIODevice::ReadOnly)) {
+    if (!local.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         Q_EMIT Error(QStringLiteral("Cannot open local file ") + LocalFile + QStringLiteral(": ") +
                      local.errorString());
         return;
@@ -173,9 +174,10 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     const qint64 length = local.size();
     qint64 sent = 0;
     char block[BlockBytes];
+    inet::BlockReader blocks(local);
     inet::TransferPacer pacer;
     // A slow server keeps the host responsive too, and a Disconnect from it ends the wait.
-    remote->setWhileWaiting([&pacer] { pacer.blockDone(); });
+    remote->setWhileWaiting([&pacer] { pacer.letEventsRun(); });
     auto failed = [&](const QString &description) {
         // The host may have gone while the transfer waited.
         if (!self) return;
@@ -189,7 +191,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
                local.errorString());
     };
     for (qint64 k = 0; k < length / BlockBytes; ++k) {
-        if (local.read(block, BlockBytes) != BlockBytes) return readFailed();
+        if (!blocks.read(block, BlockBytes)) return readFailed();
         if (!remote->write(block, BlockBytes))
             return failed(inet::errorDescription(inet::lastError()));
         pacer.blockDone();
@@ -200,7 +202,7 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
         if (!self) return;
     }
     const qint64 rest = length % BlockBytes;
-    if (local.read(block, rest) != rest) return readFailed();
+    if (!blocks.read(block, rest)) return readFailed();
     if (!remote->write(block, static_cast<std::size_t>(rest)))
         return failed(inet::errorDescription(inet::lastError()));
     local.close();

@@ -12,7 +12,9 @@ std::uint32_t FtpControlChannel::open(const std::string &host, std::uint16_t por
     received_.clear();
     replyEnd_ = {};
     lost_ = false;
-    return socket_.connectTo(host, port, timeoutMs_);
+    const std::uint32_t error = socket_.connectTo(host, port, timeoutMs_);
+    socket_.sendWithoutDelay();
+    return error;
 }
 
 void FtpControlChannel::sendQuit() {

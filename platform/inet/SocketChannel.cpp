@@ -42,11 +42,6 @@ int openSocket(int family) {
     return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
 
-void sendWithoutDelay(int descriptor) {
-    const int noDelay = 1;
-    ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-}
-
 using AddressQuery = int (*)(int, sockaddr *, socklen_t *);
 
 SocketAddress addressOf(int descriptor, AddressQuery query) {
@@ -117,6 +112,12 @@ std::uint32_t SocketChannel::waitFor(short events, int timeoutMs) {
     }
 }
 
+void SocketChannel::sendWithoutDelay() {
+    const int noDelay = 1;
+    if (descriptor_ >= 0)
+        ::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+}
+
 bool SocketChannel::waitReadable(int waitMs) {
     return descriptor_ >= 0 && waitFor(POLLIN, waitMs) == ErrNone;
 }
@@ -145,7 +146,6 @@ std::uint32_t SocketChannel::connectTo(const SocketAddress &address, int timeout
     close();
     descriptor_ = openSocket(address.storage.ss_family);
     if (descriptor_ < 0) return errorFromErrno(errno);
-    sendWithoutDelay(descriptor_);
     if (::connect(descriptor_, reinterpret_cast<const sockaddr *>(&address.storage),
                   address.length) == 0)
         return ErrNone;
@@ -256,7 +256,6 @@ std::unique_ptr<SocketChannel> SocketChannel::acceptFrom(const SocketAddress &ex
             ::close(accepted);
             continue;
         }
-        sendWithoutDelay(accepted);
         return std::make_unique<SocketChannel>(accepted);
     }
 }

@@ -55,6 +55,10 @@ public:
     std::unique_ptr<SocketChannel> acceptFrom(const SocketAddress &expectedPeer, int timeoutMs,
                                               std::uint32_t &error);
 
+    // Sends short writes at once, for commands that wait for an answer. Bulk data goes
+    // without it: the kernel then joins the end of one write to the next into full packets.
+    void sendWithoutDelay();
+
     // Ends our direction of the stream so the peer sees the end of the data.
     void shutdownSending();
     void close();

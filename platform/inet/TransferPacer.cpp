@@ -9,7 +9,13 @@ TransferPacer::TransferPacer() {
 }
 
 void TransferPacer::blockDone() {
+    if (--blocksUntilLook_ > 0) return;
+    blocksUntilLook_ = BlocksPerLook;
     if (sinceLastPass_.elapsed() < IntervalMs) return;
+    letEventsRun();
+}
+
+void TransferPacer::letEventsRun() {
     QCoreApplication::processEvents();
     sinceLastPass_.restart();
 }

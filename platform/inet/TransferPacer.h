@@ -12,13 +12,18 @@ namespace inet {
 class TransferPacer {
 public:
     static constexpr int IntervalMs = 5;
+    // Reading the clock costs more than a 100-byte block; it is read every few blocks.
+    static constexpr int BlocksPerLook = 16;
 
     TransferPacer();
     // Called after each block.
     void blockDone();
+    // Called while a transfer waits for the server: the events run at once.
+    void letEventsRun();
 
 private:
     QElapsedTimer sinceLastPass_;
+    int blocksUntilLook_ = BlocksPerLook;
 };
 
 } // namespace inet
