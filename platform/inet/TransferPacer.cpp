@@ -8,11 +8,10 @@ TransferPacer::TransferPacer() {
     sinceLastPass_.start();
 }
 
-void TransferPacer::blockDone() {
-    if (--blocksUntilLook_ > 0) return;
+bool TransferPacer::eventsDue() {
+    if (--blocksUntilLook_ > 0) return false;
     blocksUntilLook_ = BlocksPerLook;
-    if (sinceLastPass_.elapsed() < IntervalMs) return;
-    letEventsRun();
+    return sinceLastPass_.elapsed() >= IntervalMs;
 }
 
 void TransferPacer::letEventsRun() {

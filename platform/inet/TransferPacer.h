@@ -17,7 +17,12 @@ public:
 
     TransferPacer();
     // Called after each block.
-    void blockDone();
+    void blockDone() {
+        if (eventsDue()) letEventsRun();
+    }
+    // Called after each block by a caller that refreshes what the events show first: true
+    // when the pending events should run now.
+    bool eventsDue();
     // Called while a transfer waits for the server: the events run at once.
     void letEventsRun();
 

@@ -1,6 +1,7 @@
 #include "studio/upload/Internet.h"
 
 #include "platform/dialup/DialUp.h"
+#include "platform/inet/BlockReader.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/TransferPacer.h"
 
@@ -71,7 +72,7 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     // The local file comes first: one that cannot be read must not leave an empty file on
     // the server behind a success message.
     QFile local(localPath);
-    if (!local.open(QIODevice::ReadOnly)) {
+    if (!local.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         UploadProgressText = QStringLiteral("Error:Cannot open the local file ") + localPath +
                              QStringLiteral(": ") + local.errorString();
         return false;
@@ -88,19 +89,26 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     const qint64 size = local.size();
     qint64 sent = 0;
     char block[BlockBytes];
+    inet::BlockReader blocks(local);
     inet::TransferPacer pacer;
+    // The text is read only while events run; it is built then, not for every block.
+    const auto showProgressAndLetEventsRun = [&] {
+        if (sent > 0) UploadProgressText = progressText(sent, size);
+        pacer.letEventsRun();
+    };
+    FtpRemoteFile->setWhileWaiting(showProgressAndLetEventsRun);
     for (qint64 k = 0; k < size / BlockBytes; ++k) {
-        if (local.read(block, BlockBytes) != BlockBytes) return failedRead(local);
+        if (!blocks.read(block, BlockBytes)) return failedRead(local);
         // The remote file may have been closed by a Cancel while events ran.
         if (!FtpRemoteFile || !FtpRemoteFile->write(block, BlockBytes)) return failedWrite();
-        pacer.blockDone();
+        if (pacer.eventsDue()) showProgressAndLetEventsRun();
         sent += BlockBytes;
         // 64-bit arithmetic: sent x 100 overflows 32 bits from about 21 MB on.
         UploadPercent = static_cast<std::int16_t>(sent * 100 / size);
-        UploadProgressText = progressText(sent, size);
     }
+    if (sent > 0) UploadProgressText = progressText(sent, size);
     const qint64 rest = size % BlockBytes;
-    if (local.read(block, rest) != rest) return failedRead(local);
+    if (!blocks.read(block, rest)) return failedRead(local);
     if (!FtpRemoteFile || !FtpRemoteFile->write(block, static_cast<std::size_t>(rest)))
         return failedWrite();
     local.close();
