@@ -5,17 +5,28 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QFile>
+#include <QImage>
 #include <algorithm>
 
-bool SaveDibToJpeg(const cDIBSection &image, const QString &fileName, int quality) {
-    jpeg::Encoder encoder;
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
+              "32-bit images are read as blue, green, red, unused");
+
+namespace {
+
+// Setting TurboJPEG up and sizing its output buffer cost as much as encoding a small frame;
+// stills are written on the user-interface thread only, so one encoder serves them all.
+jpeg::Encoder &sharedEncoder() {
+    static jpeg::Encoder encoder;
+    return encoder;
+}
+
+bool writeJpeg(const jpeg::BgrPicture &picture, const QString &fileName, int quality) {
+    jpeg::Encoder &encoder = sharedEncoder();
     if (const int status = encoder.initStatus(); status != jpeg::Ok) {
         ui::MsgBox("Failed to initialise the IJL library: " + QString::number(status),
                    ui::vbExclamation);
         return false;
     }
-    const jpeg::BgrPicture picture{image.DIBSectionBitsPtr(), image.Width(), image.Height(),
-                                   image.BytesPerScanLine(), jpeg::RowOrder::BottomUp};
     // Outside 1 to 100 the encoder refuses outright; the nearest quality is what was meant.
     const int keptQuality = std::clamp(quality, jpeg::MinQuality, jpeg::MaxQuality);
     const std::filesystem::path file(QFile::encodeName(fileName).toStdString());
@@ -24,4 +35,24 @@ bool SaveDibToJpeg(const cDIBSection &image, const QString &fileName, int qualit
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool SaveDibToJpeg(const cDIBSection &image, const QString &fileName, int quality) {
+    return writeJpeg({image.DIBSectionBitsPtr(), image.Width(), image.Height(),
+                      image.BytesPerScanLine(), jpeg::RowOrder::BottomUp, jpeg::PixelLayout::Bgr},
+                     fileName, quality);
+}
+
+bool SaveImageToJpeg(const QImage &image, const QString &fileName, int quality) {
+    const QImage picture = image.format() == QImage::Format_RGB32
+                               ? image
+                               : image.convertToFormat(QImage::Format_RGB32);
+    // Format_RGB32 lies in memory as blue, green, red and an unused byte on little-endian
+    // machines, the only ones the programs run on.
+    return writeJpeg({picture.constBits(), picture.width(), picture.height(),
+                      static_cast<int>(picture.bytesPerLine()), jpeg::RowOrder::TopDown,
+                      jpeg::PixelLayout::Bgrx},
+                     fileName, quality);
 }

@@ -12,9 +12,13 @@
 namespace jpeg {
 namespace {
 
+int bytesPerPixel(PixelLayout layout) {
+    return layout == PixelLayout::Bgrx ? 4 : 3;
+}
+
 bool isValid(const BgrPicture &picture) {
     return picture.bits != nullptr && picture.width > 0 && picture.height > 0 &&
-           picture.strideBytes >= 3 * int64_t{picture.width};
+           picture.strideBytes >= bytesPerPixel(picture.layout) * int64_t{picture.width};
 }
 
 bool writeAll(int fd, const uint8_t *bytes, std::size_t count) {
@@ -67,8 +71,9 @@ int Encoder::encode(const BgrPicture &picture, int quality) {
     unsigned char *destination = buffer_;
     unsigned long size = capacity_;
     const int flags = TJFLAG_NOREALLOC | (picture.rows == RowOrder::BottomUp ? TJFLAG_BOTTOMUP : 0);
+    const int pixelFormat = picture.layout == PixelLayout::Bgrx ? TJPF_BGRX : TJPF_BGR;
     if (tjCompress2(handle_, picture.bits, picture.width, picture.strideBytes, picture.height,
-                    TJPF_BGR, &destination, &size, TJSAMP_420, quality, flags) != 0) {
+                    pixelFormat, &destination, &size, TJSAMP_420, quality, flags) != 0) {
         lastError_ = tjGetErrorStr2(handle_);
         return EncodeFailed;
     }

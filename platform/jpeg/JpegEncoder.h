@@ -1,5 +1,6 @@
-// The JPEG encoder: TurboJPEG over 24-bit blue-green-red pictures with padded rows, stored
-// top-down or bottom-up, read in place (no copy of the pixels). Reports success or a numeric
+// The JPEG encoder: TurboJPEG over blue-green-red pictures of 3 bytes a pixel (a DIB section)
+// or 4 (a 32-bit screen image, the fourth byte unused), with padded rows, stored top-down or
+// bottom-up, read in place (no copy of the pixels). Reports success or a numeric
 // status, as the programs' JPEG writer expects of its library.
 #pragma once
 
@@ -12,14 +13,17 @@
 namespace jpeg {
 
 enum class RowOrder { TopDown, BottomUp };
+enum class PixelLayout { Bgr, Bgrx };
 
-// Pixels as the caller holds them: 3 bytes a pixel (blue, green, red), rows strideBytes apart.
+// Pixels as the caller holds them: blue, green, red (and an unused byte for Bgrx), rows
+// strideBytes apart.
 struct BgrPicture {
     const uint8_t *bits = nullptr;
     int width = 0;
     int height = 0;
     int strideBytes = 0;
     RowOrder rows = RowOrder::TopDown;
+    PixelLayout layout = PixelLayout::Bgr;
 };
 
 // Statuses; 0 is success, the rest name what failed.

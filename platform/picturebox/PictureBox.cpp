@@ -28,7 +28,8 @@ void PictureBox::setPicture(const QImage &picture) {
 }
 
 void PictureBox::Cls() {
-    image_ = picture_.isNull() ? blankDrawing(size()) : picture_.copy();
+    // Shared until the first stroke: drawing on the image gives it pixels of its own.
+    image_ = picture_.isNull() ? blankDrawing(size()) : picture_;
     CurrentX = 0;
     CurrentY = 0;
     update();

@@ -1,6 +1,5 @@
 #include "studio/stills/JpegOutput.h"
 
-#include "common/dibsection/cDIBSection.h"
 #include "common/jpeg/JpegWriter.h"
 #include "platform/picturebox/PictureBox.h"
 #include "studio/StudioGlobals.h"
@@ -9,13 +8,11 @@
 namespace studio {
 
 void SaveImageAsJpeg(PictureBox &box, const QString &fileName) {
-    // The drawing, stamps included, becomes the picture that is saved.
+    // The drawing, stamps included, becomes the picture that is saved. Its pixels go to the
+    // encoder as they lie: the DIB section the picture used to be copied into, and painted
+    // back from unchanged, added nothing to the file.
     box.setPicture(box.Image());
-    cDIBSection section;
-    section.ClearUp();
-    section.CreateFromPicture(box.Picture());
-    section.PaintPicture(box.hDC(), 0, 0, -1, -1, 0, 0, RasterOp::SrcCopy);
-    if (!SaveDibToJpeg(section, fileName, Globals.JpegQuality))
+    if (!SaveImageToJpeg(box.Picture(), fileName, Globals.JpegQuality))
         Master::instance().StatusString->setCaption("Error writing " + fileName + "JPEG File.");
 }
 

@@ -1,5 +1,5 @@
-// The studio's JPEG output: what a picture box shows (the frame with any stamps on it)
-// becomes a DIB section and is written at the studio's quality, JpegQuality. The multiple-
+// The studio's JPEG output: what a picture box shows (the frame with any stamps on it) is
+// written at the studio's quality, JpegQuality, straight from the box's pixels. The multiple-
 // image shot, the image window's save command and frame extraction call it; a failure is
 // told on the main window's status label.
 #pragma once

@@ -38,6 +38,39 @@ TEST(SaveDibToJpeg, WritesTheSectionAtTheQualityAskedAndKeepsItInRange) {
     }
 }
 
+TEST(SaveImageToJpeg, WritesTheSameFileAsTheSectionOfThePicture) {
+    TempFolder folder;
+    struct Row {
+        int width, height;
+        QImage::Format format;
+    };
+    const Row rows[] = {{1, 1, QImage::Format_RGB32},
+                        {641, 9, QImage::Format_RGB32},
+                        {33, 17, QImage::Format_ARGB32},
+                        {30, 20, QImage::Format_RGB888}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << " " << row.format);
+        const QImage picture =
+            image_tools::patternImage(row.width, row.height).convertToFormat(row.format);
+        cDIBSection section;
+        section.CreateFromPicture(picture);
+        ui::DialogSeam::clear();
+        ASSERT_TRUE(SaveDibToJpeg(section, folder.file("section.jpg"), 85));
+        ASSERT_TRUE(SaveImageToJpeg(picture, folder.file("image.jpg"), 85));
+        EXPECT_TRUE(ui::DialogSeam::shown().empty());
+        const QByteArray written = testing_support::readFile(folder.file("image.jpg"));
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_EQ(written, testing_support::readFile(folder.file("section.jpg")));
+        EXPECT_EQ(djpeg(folder.file("image.jpg")), cjpegReference(picture, 85, folder.path()));
+    }
+    // A picture with nothing in it is refused, and says so.
+    ui::DialogSeam::clear();
+    ui::DialogSeam::push(ui::vbOK);
+    EXPECT_FALSE(SaveImageToJpeg(QImage(), folder.file("nothing.jpg"), 85));
+    EXPECT_FALSE(QFile::exists(folder.file("nothing.jpg")));
+    EXPECT_EQ(ui::DialogSeam::shown().size(), 1u);
+}
+
 TEST(SaveDibToJpeg, TellsOfAFailedWrite) {
     TempFolder folder;
     ui::setApplicationTitle("Video Morvanel 2003");

@@ -13,17 +13,20 @@ using testing_support::TempFolder;
 
 namespace {
 
-// The picture's rows as BGR bytes with the given stride, top-down or bottom-up.
-std::vector<uint8_t> bgrBytes(const QImage &picture, int stride, jpeg::RowOrder rows) {
+// The picture's rows as BGR (or BGR and a junk byte) with the given stride, top-down or
+// bottom-up.
+std::vector<uint8_t> bgrBytes(const QImage &picture, int stride, jpeg::RowOrder rows,
+                              jpeg::PixelLayout layout = jpeg::PixelLayout::Bgr) {
+    const int pixelBytes = layout == jpeg::PixelLayout::Bgrx ? 4 : 3;
     std::vector<uint8_t> bytes(std::size_t(stride) * picture.height(), 0xEE);
     for (int y = 0; y < picture.height(); ++y) {
         const int row = rows == jpeg::RowOrder::TopDown ? y : picture.height() - 1 - y;
         uint8_t *out = bytes.data() + std::size_t(row) * stride;
         for (int x = 0; x < picture.width(); ++x) {
             const QRgb pixel = picture.pixel(x, y);
-            out[3 * x] = uint8_t(qBlue(pixel));
-            out[3 * x + 1] = uint8_t(qGreen(pixel));
-            out[3 * x + 2] = uint8_t(qRed(pixel));
+            out[pixelBytes * x] = uint8_t(qBlue(pixel));
+            out[pixelBytes * x + 1] = uint8_t(qGreen(pixel));
+            out[pixelBytes * x + 2] = uint8_t(qRed(pixel));
         }
     }
     return bytes;
@@ -31,30 +34,34 @@ std::vector<uint8_t> bgrBytes(const QImage &picture, int stride, jpeg::RowOrder 
 
 } // namespace
 
-TEST(JpegEncoder, MatchesCjpegAtTheSameQualityForBothRowOrders) {
+TEST(JpegEncoder, MatchesCjpegAtTheSameQualityForBothRowOrdersAndLayouts) {
     TempFolder folder;
     struct Row {
         int width, height, stride, quality;
     };
-    const Row rows[] = {{1, 1, 4, 90}, {5, 3, 16, 37}, {641, 17, 1924, 100}, {64, 48, 400, 1}};
+    const Row rows[] = {{1, 1, 4, 90}, {5, 3, 20, 37}, {641, 17, 2564, 100}, {64, 48, 400, 1}};
+    // One encoder for every picture, as the programs keep one.
+    jpeg::Encoder encoder;
+    ASSERT_EQ(encoder.initStatus(), jpeg::Ok);
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.width);
         const QImage picture = image_tools::patternImage(row.width, row.height);
         const QByteArray reference =
             image_tools::cjpegReference(picture, row.quality, folder.path());
-
-        for (jpeg::RowOrder order : {jpeg::RowOrder::TopDown, jpeg::RowOrder::BottomUp}) {
-            const auto bytes = bgrBytes(picture, row.stride, order);
-            const QString path = folder.file("ours.jpg");
-            jpeg::Encoder encoder;
-            ASSERT_EQ(encoder.initStatus(), jpeg::Ok);
-            ASSERT_EQ(encoder.writeFile({bytes.data(), row.width, row.height, row.stride, order},
-                                        row.quality, path.toStdString()),
-                      jpeg::Ok)
-                << encoder.lastError();
-            EXPECT_EQ(image_tools::probeStream(path),
-                      QString("mjpeg %1 %2").arg(row.width).arg(row.height));
-            EXPECT_EQ(image_tools::djpeg(path), reference);
+        for (jpeg::PixelLayout layout : {jpeg::PixelLayout::Bgr, jpeg::PixelLayout::Bgrx}) {
+            for (jpeg::RowOrder order : {jpeg::RowOrder::TopDown, jpeg::RowOrder::BottomUp}) {
+                SCOPED_TRACE(testing::Message()
+                             << row.width << " layout " << int(layout) << " order " << int(order));
+                const auto bytes = bgrBytes(picture, row.stride, order, layout);
+                const QString path = folder.file("ours.jpg");
+                ASSERT_EQ(encoder.writeFile(
+                              {bytes.data(), row.width, row.height, row.stride, order, layout},
+                              row.quality, path.toStdString()),
+                          jpeg::Ok)
+                    << encoder.lastError();
+                EXPECT_EQ(image_tools::probeStream(path),
+                          QString("mjpeg %1 %2").arg(row.width).arg(row.height));
+                EXPECT_EQ(image_tools::djpeg(path), reference);
+            }
         }
     }
 }
