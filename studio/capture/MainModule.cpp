@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QPointer>
 
 namespace studio {
@@ -21,9 +20,9 @@ enum class SnapshotTarget { ImageWindow, Clipboard };
 // Every step goes on after an error of its own: with no device or no frame an empty window
 // opens with its caption.
 void takeSnapshot(SnapshotTarget target) {
-    const QString tempFile = SnapshotTempFile();
-    basic::resumeNext([&] { QFile::remove(tempFile); });
-    basic::resumeNext([&] { VideoScreen::instance().ImageOnFile(tempFile); });
+    basic::resumeNext([] { QFile::remove(SnapshotTempFile()); });
+    // The "no video" picture, then the live frame over it, without a file between.
+    basic::resumeNext([] { VideoScreen::instance().ImageOnClipboard(); });
     // The sound plays beside the window rather than before it.
     basic::resumeNext([] {
         if (Globals.EventSounds == QLatin1String("1"))
@@ -31,8 +30,8 @@ void takeSnapshot(SnapshotTarget target) {
     });
     QPointer<Image> window = new Image;
     basic::resumeNext([&] { window->Form_Load(); });
-    basic::resumeNext([&] { window->MasterImage->setPicture(QImageReader(tempFile).read()); });
-    basic::resumeNext([&] { QFile::remove(tempFile); });
+    basic::resumeNext([&] { window->MasterImage->setPicture(clipboard::frame()); });
+    clipboard::clear();
     basic::resumeNext([&] { window->MasterImage->setAutoRedraw(true); });
     basic::resumeNext([&] { window->ResetPicture->setPicture(window->MasterImage->Image()); });
     QCoreApplication::processEvents();
