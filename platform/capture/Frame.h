@@ -23,7 +23,7 @@ struct Frame {
 // A buffer of the right size for a frame of width x height, for sources that convert.
 Frame allocateFrame(int width, int height);
 
-// The picture the right way up, for painting and the clipboard (one copy).
+// The picture the right way up as a 32-bit image, for painting and the clipboard (one pass).
 QImage frameImage(const Frame &frame);
 
 } // namespace capture

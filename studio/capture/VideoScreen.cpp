@@ -85,7 +85,13 @@ void VideoScreen::Form_Load() {
     child->show();
 }
 
+// Painted once: every shot and snapshot hands it over before the live frame.
 QImage VideoScreen::miraPicture() {
+    static const QImage picture = paintMiraPicture();
+    return picture;
+}
+
+QImage VideoScreen::paintMiraPicture() {
     QImage picture(320, 200, QImage::Format_RGB32);
     picture.fill(QColor(32, 32, 48));
     QPainter painter(&picture);

@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static QImage paintMiraPicture();
     bool connected() const { return DeviceFamily == QLatin1String("vfw"); }
     void FitWindowToVideo();
     void showViewButtons();
