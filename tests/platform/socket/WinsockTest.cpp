@@ -210,6 +210,15 @@ TEST(WinsockArray, LoadsUnloadsAndRefusesMissingOrDoubleElements) {
 }
 
 TEST(Winsock, KeepsAcceptingAfterTheProcessRanOutOfDescriptors) {
+    // UndefinedBehaviorSanitizer reads an object's type through a pipe the first time it
+    // meets that kind of object, and finds no descriptor for it while every one is taken: one
+    // connection taken before lets it know the objects of the steps below, so its checks stay
+    // on there without a false report.
+    {
+        AcceptingListener warmUp;
+        auto client = warmUp.connectClient();
+        ASSERT_TRUE(waitUntil([&] { return warmUp.elements.isLoaded(1); }));
+    }
     AcceptingListener server;
     // Sockets of earlier tests still waiting to be deleted would free descriptors midway.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
