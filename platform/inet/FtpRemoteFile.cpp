@@ -15,6 +15,8 @@ FtpRemoteFile::FtpRemoteFile(std::shared_ptr<FtpControlChannel> control,
 }
 
 FtpRemoteFile::~FtpRemoteFile() {
+    // What the caller wanted run while waiting may be gone with the caller's frame.
+    whileWaiting_ = {};
     close();
 }
 

@@ -151,3 +151,19 @@ TEST(Internet, DisconnectWhileEventsRunCancelsTheUpload) {
     EXPECT_FALSE(Internet::FtpUploadFile(local.file("big.bin"), "again.bin"));
     EXPECT_TRUE(Internet::UploadProgressText.contains("no open FTP connection"));
 }
+
+// A server whose disk fills up says so; the text shows its reply, not a reset connection.
+TEST(Internet, AFullDiskOnTheServerIsToldInTheServersWords) {
+    FtpServer::Options options;
+    options.fileSizeLimit = 500'000;
+    FtpServer server(options);
+    TempFolder local;
+    writeFile(local.file("big.jpg"), randomBytes(20'000'000));
+    connectTo(server);
+    EXPECT_FALSE(Internet::FtpUploadFile(local.file("big.jpg"), "big.jpg"));
+    EXPECT_TRUE(Internet::UploadProgressText.startsWith("Error:The server refused the request."))
+        << Internet::UploadProgressText.toStdString();
+    EXPECT_TRUE(Internet::UploadProgressText.contains("\r\n426 "))
+        << Internet::UploadProgressText.toStdString();
+    Internet::FtpDisconnect();
+}
