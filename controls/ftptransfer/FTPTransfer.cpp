@@ -173,7 +173,6 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
     }
     const qint64 length = local.size();
     qint64 sent = 0;
-    char block[BlockBytes];
     inet::BlockReader blocks(local);
     inet::TransferPacer pacer;
     // A slow server keeps the host responsive too, and a Disconnect from it ends the wait.
@@ -191,7 +190,8 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
                local.errorString());
     };
     for (qint64 k = 0; k < length / BlockBytes; ++k) {
-        if (!blocks.read(block, BlockBytes)) return readFailed();
+        const char *block = blocks.next(BlockBytes);
+        if (!block) return readFailed();
         if (!remote->write(block, BlockBytes))
             return failed(inet::errorDescription(inet::lastError()));
         pacer.blockDone();
@@ -202,7 +202,8 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
         if (!self) return;
     }
     const qint64 rest = length % BlockBytes;
-    if (!blocks.read(block, rest)) return readFailed();
+    const char *block = blocks.next(rest);
+    if (!block) return readFailed();
     if (!remote->write(block, static_cast<std::size_t>(rest)))
         return failed(inet::errorDescription(inet::lastError()));
     local.close();

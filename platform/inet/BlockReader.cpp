@@ -1,27 +1,31 @@
 #include "platform/inet/BlockReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace inet {
 
-bool BlockReader::refill() {
-    chunk_.resize(ChunkBytes);
-    const qint64 got = file_.read(chunk_.data(), ChunkBytes);
-    chunk_.resize(got > 0 ? got : 0);
+// The bytes not handed out yet move to the front, so a block never straddles two reads.
+bool BlockReader::refill(qsizetype length) {
+    const qsizetype kept = chunk_.size() - position_;
+    if (kept > 0) std::memmove(chunk_.data(), chunk_.constData() + position_, std::size_t(kept));
+    chunk_.resize(std::max(ChunkBytes, length));
+    qsizetype filled = kept;
+    while (filled < length) {
+        const qint64 got = file_.read(chunk_.data() + filled, chunk_.size() - filled);
+        if (got <= 0) break;
+        filled += got;
+    }
+    chunk_.resize(filled);
     position_ = 0;
-    return got > 0;
+    return filled >= length;
 }
 
-bool BlockReader::read(char *block, qsizetype length) {
-    while (length > 0) {
-        if (position_ == chunk_.size() && !refill()) return false;
-        const qsizetype piece = std::min(length, chunk_.size() - position_);
-        std::memcpy(block, chunk_.constData() + position_, static_cast<std::size_t>(piece));
-        block += piece;
-        position_ += piece;
-        length -= piece;
-    }
-    return true;
+const char *BlockReader::next(qsizetype length) {
+    if (chunk_.size() - position_ < length && !refill(length)) return nullptr;
+    const char *block = chunk_.constData() + position_;
+    position_ += length;
+    return block;
 }
 
 } // namespace inet

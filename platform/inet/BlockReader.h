@@ -1,5 +1,6 @@
 // Reads an open local file in the small blocks an upload sends, from large reads: a read
-// call per 100-byte block would cost more than sending the block.
+// call per 100-byte block would cost more than sending the block. Blocks are handed out in
+// place, without a copy.
 #pragma once
 
 #include <QByteArray>
@@ -14,12 +15,12 @@ public:
     explicit BlockReader(QFile &file)
         : file_(file) {}
 
-    // Copies the next length bytes of the file into block; false when the file ends
+    // The next length bytes of the file, valid until the next call; null when the file ends
     // earlier or cannot be read (the file's errorString() says why).
-    bool read(char *block, qsizetype length);
+    const char *next(qsizetype length);
 
 private:
-    bool refill();
+    bool refill(qsizetype length);
 
     QFile &file_;
     QByteArray chunk_;

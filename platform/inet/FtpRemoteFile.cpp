@@ -4,6 +4,7 @@
 #include "platform/inet/SocketChannel.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 
 namespace inet {
 
@@ -75,8 +76,10 @@ bool FtpRemoteFile::flush() {
 bool FtpRemoteFile::drain() {
     QDeadlineTimer idle(control_->timeoutMs());
     std::size_t unacknowledged = data_->unacknowledgedBytes();
-    while (unacknowledged > 0) {
-        if (control_->replyArriving(FtpControlChannel::WaitSliceMs)) return true;
+    // A fast server takes the last bytes within a millisecond or two: the first looks come
+    // soon, later ones at the pace events need.
+    for (int look = 1; unacknowledged > 0; ++look) {
+        if (control_->replyArriving(std::min(look, FtpControlChannel::WaitSliceMs))) return true;
         const std::size_t now = data_->unacknowledgedBytes();
         if (now < unacknowledged) idle.setRemainingTime(control_->timeoutMs());
         unacknowledged = now;
@@ -90,7 +93,7 @@ std::uint32_t FtpRemoteFile::goneError() const {
                                                                    : ErrInternetOperationCancelled;
 }
 
-bool FtpRemoteFile::write(const char *bytes, std::size_t length) {
+bool FtpRemoteFile::writeAndSend(const char *bytes, std::size_t length) {
     if (closed_ || failed_) return fail(ErrInternetOperationCancelled);
     if (!control_->isOpen()) return fail(goneError());
     pending_.append(bytes, length);

@@ -32,13 +32,20 @@ public:
 
     // False when the connection is gone or the server stopped taking data (lastError(); when
     // the server said why, ErrInternetExtendedError with its reply as the last response).
-    bool write(const char *bytes, std::size_t length);
+    bool write(const char *bytes, std::size_t length) {
+        // Most blocks only join the packet being gathered.
+        if (pending_.size() + length >= PacketBytes || closed_ || failed_ || !control_->isOpen())
+            return writeAndSend(bytes, length);
+        pending_.append(bytes, length);
+        return true;
+    }
     // Sends what is left, waits until the server has every byte, ends the data connection and
     // waits for the server's verdict; false when the file did not arrive whole. A second
     // close does nothing and returns the first result.
     bool close();
 
 private:
+    bool writeAndSend(const char *bytes, std::size_t length);
     bool flush();
     bool drain();
     int waitSliceMs() const;

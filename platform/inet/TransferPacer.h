@@ -13,7 +13,7 @@ class TransferPacer {
 public:
     static constexpr int IntervalMs = 5;
     // Reading the clock costs more than a 100-byte block; it is read every few blocks.
-    static constexpr int BlocksPerLook = 16;
+    static constexpr int BlocksPerLook = 128;
 
     TransferPacer();
     // Called after each block.

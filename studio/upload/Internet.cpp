@@ -88,7 +88,6 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     }
     const qint64 size = local.size();
     qint64 sent = 0;
-    char block[BlockBytes];
     inet::BlockReader blocks(local);
     inet::TransferPacer pacer;
     // The text is read only while events run; it is built then, not for every block.
@@ -98,7 +97,8 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     };
     FtpRemoteFile->setWhileWaiting(showProgressAndLetEventsRun);
     for (qint64 k = 0; k < size / BlockBytes; ++k) {
-        if (!blocks.read(block, BlockBytes)) return failedRead(local);
+        const char *block = blocks.next(BlockBytes);
+        if (!block) return failedRead(local);
         // The remote file may have been closed by a Cancel while events ran.
         if (!FtpRemoteFile || !FtpRemoteFile->write(block, BlockBytes)) return failedWrite();
         if (pacer.eventsDue()) showProgressAndLetEventsRun();
@@ -108,7 +108,8 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
     }
     if (sent > 0) UploadProgressText = progressText(sent, size);
     const qint64 rest = size % BlockBytes;
-    if (!blocks.read(block, rest)) return failedRead(local);
+    const char *block = blocks.next(rest);
+    if (!block) return failedRead(local);
     if (!FtpRemoteFile || !FtpRemoteFile->write(block, static_cast<std::size_t>(rest)))
         return failedWrite();
     local.close();
