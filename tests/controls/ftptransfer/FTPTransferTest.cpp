@@ -1,12 +1,12 @@
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/com/ComServer.h"
+#include "tests/support/ControlLibrary.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using testing_support::FtpServer;
@@ -313,38 +313,5 @@ TEST(Fenmora, RegistersAndMakesItsControlThroughTheFourExports) {
     // The library this test program was linked with.
     const QString library = com::libraryFileOf(&FTPTransfer::staticMetaObject);
     ASSERT_TRUE(library.endsWith("libFenmora.so")) << library.toStdString();
-    void *handle = dlopen(library.toLocal8Bit().constData(), RTLD_NOW);
-    ASSERT_TRUE(handle) << dlerror();
-    using Plain = com::HRESULT (*)();
-    using GetClassObject = com::HRESULT (*)(const char *, const char *, void **);
-    auto canUnloadNow = reinterpret_cast<Plain>(dlsym(handle, "DllCanUnloadNow"));
-    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(handle, "DllGetClassObject"));
-    auto registerServer = reinterpret_cast<Plain>(dlsym(handle, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<Plain>(dlsym(handle, "DllUnregisterServer"));
-    ASSERT_TRUE(canUnloadNow && getClassObject && registerServer && unregisterServer);
-
-    ASSERT_EQ(registerServer(), com::S_OK);
-    const QString classId = com::registeredClassId("Fenmora.FTPTransfer");
-    ASSERT_FALSE(classId.isEmpty());
-    EXPECT_TRUE(com::registeredLibrary(classId).endsWith("libFenmora.so"));
-
-    void *object = nullptr;
-    EXPECT_EQ(getClassObject("{00000000-0000-0000-0000-000000000000}", com::ClassFactoryInterface,
-                             &object),
-              com::CLASS_E_CLASSNOTAVAILABLE);
-    EXPECT_EQ(getClassObject(classId.toLatin1().constData(), "IUnknownThing", &object),
-              com::E_NOINTERFACE);
-    ASSERT_EQ(getClassObject(classId.toLatin1().constData(), com::ClassFactoryInterface, &object),
-              com::S_OK);
-    EXPECT_EQ(canUnloadNow(), com::S_OK);
-    com::Dispatch *control = static_cast<com::ClassFactory *>(object)->createInstance();
-    ASSERT_TRUE(control);
-    EXPECT_TRUE(qobject_cast<FTPTransfer *>(control->object()));
-    EXPECT_EQ(canUnloadNow(), com::S_FALSE);
-    delete control->object();
-    EXPECT_EQ(canUnloadNow(), com::S_OK);
-
-    ASSERT_EQ(unregisterServer(), com::S_OK);
-    EXPECT_TRUE(com::registeredClassId("Fenmora.FTPTransfer").isEmpty());
-    dlclose(handle);
+    testing_support::expectRegistrationRoundTrip(library, {"Fenmora.FTPTransfer"});
 }
