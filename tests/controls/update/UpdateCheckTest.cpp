@@ -405,7 +405,7 @@ TEST_F(UpdateCheck, OnlyTheInstallerThePublisherSignedRuns) {
         {"signed by someone else", [&] { stranger.sign(setup); }, false},
         {"installer cut short on the server",
          [&] { writeFile(setup, script.left(script.size() - 3)); }, false},
-        {"installer changed on the server", [&] { writeFile(setup, script + "rm -rf ~\n"); },
+        {"installer changed on the server", [&] { writeFile(setup, script + "echo changed\n"); },
          false},
         {"no publisher key", [&] { setUpdateSetting("PublisherKey", ""); }, false},
         {"malformed publisher key", [&] { setUpdateSetting("PublisherKey", "not base64!"); },
