@@ -460,6 +460,7 @@ bool CaptureWindow::startSequence() {
         if (self) {
             exclusiveLoop_ = nullptr;
             qApp->removeEventFilter(this);
+            replayHeldCloses();
         }
     }
     return true;
@@ -561,13 +562,37 @@ bool CaptureWindow::blocksDuringExclusiveCapture(QObject *watched, QEvent *event
 }
 
 bool CaptureWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (!streaming_) return exclusiveLoop_ && blocksDuringExclusiveCapture(watched, event);
+    if (!streaming_) {
+        if (!exclusiveLoop_ || !blocksDuringExclusiveCapture(watched, event)) return false;
+        holdClose(watched, event);
+        return true;
+    }
     if (isAbortInput(event)) {
         // The click or key that ends the capture does nothing else.
         QMetaObject::invokeMethod(this, &CaptureWindow::endSequence, Qt::QueuedConnection);
         return true;
     }
-    return exclusive_ && blocksDuringExclusiveCapture(watched, event);
+    if (!exclusive_ || !blocksDuringExclusiveCapture(watched, event)) return false;
+    holdClose(watched, event);
+    return true;
+}
+
+void CaptureWindow::holdClose(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Close || !watched->isWidgetType()) return;
+    auto *window = static_cast<QWidget *>(watched);
+    if (window->isWindow() && !heldCloses_.contains(window)) heldCloses_.append(window);
+}
+
+void CaptureWindow::replayHeldCloses() {
+    const QList<QPointer<QWidget>> held = std::exchange(heldCloses_, {});
+    for (const QPointer<QWidget> &window : held)
+        if (window)
+            QMetaObject::invokeMethod(
+                window,
+                [window] {
+                    if (window) window->close();
+                },
+                Qt::QueuedConnection);
 }
 
 // --- single frames -------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "platform/clipboard/Clipboard.h"
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -121,6 +123,11 @@ private:
     bool streaming_ = false;
     bool exclusive_ = false; // a capture without yield: the caller waits for its end
     QEventLoop *exclusiveLoop_ = nullptr;
+    // Windows asked to close while an exclusive capture held the program: asked again once
+    // it has ended, so the request is not lost.
+    QList<QPointer<QWidget>> heldCloses_;
+    void holdClose(QObject *watched, QEvent *event);
+    void replayHeldCloses();
     QElapsedTimer sinceStatus_;
     RecordingProgress lastProgress_;
 

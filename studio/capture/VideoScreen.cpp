@@ -34,6 +34,8 @@ using namespace msvideo;
 constexpr std::uint32_t IndexSizeForLongMovies = 324000;
 constexpr win::UINT SWP_NOSENDCHANGING = 0x0400;
 // The state file that carries the panels' set-up across a change of driver.
+const QString NoSoundSourceText =
+    QStringLiteral("No sound source: the movie is recorded without sound.");
 const QLatin1StringView StateFile(ConnectionStateFileName.data(),
                                   static_cast<qsizetype>(ConnectionStateFileName.size()));
 constexpr int AudioRateCount = static_cast<int>(std::size(AudioRates));
@@ -330,6 +332,16 @@ void VideoScreen::Record() {
     basic::resumeNext([&m] {
         m.StatusString->setCaption(QStringLiteral("Recording"));
         m.OperationBar->button(QStringLiteral("record")).setImage(QStringLiteral("stop"));
+    });
+    // Sound asked for with no sound source: the movie goes on without it, and the status bar
+    // says so for as long as the recording runs.
+    basic::resumeNext([this, &m, &parms] {
+        capture::CAPSTATUS status;
+        CapGetStatus(captureWindow(), status);
+        if (parms.fCaptureAudio == 1 && status.fAudioHardware == 0)
+            m.MasterStatus->panel(QStringLiteral("filename"))
+                .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName +
+                         QStringLiteral(" - ") + NoSoundSourceText);
     });
     basic::resumeNext([&m, &parms] {
         if (parms.fYield == 0) {

@@ -11,6 +11,7 @@
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -253,6 +254,46 @@ TEST_F(VideoScreenTest, RecordsWithoutYieldInsideTheCallAndAppendsTheInformation
     EXPECT_TRUE(waitUntil([&] { return m.StatusString->Caption() == "Stopped"; }));
     EXPECT_EQ(probeMovie(movie).frames, 10);
     EXPECT_TRUE(readFile(movie).contains("(c) Morvanel test"));
+}
+
+// A close asked for while an exclusive recording holds the program is acted on once it has
+// ended; sound asked for with no sound source is told on the status bar.
+TEST_F(VideoScreenTest, AnExclusiveRecordingKeepsACloseRequestAndTellsOfMissingSound) {
+    qputenv("MORVANEL_CAPTURE_AUDIO", "none");
+    Master &m = loadStudio();
+    const QString movie = folder.file("held.avi");
+    setUpMovie(m, movie, 1);
+    Globals.CaptureParms.fYield = 0;
+    m.MovieToolbar->button("audio").setValue(1);
+    m.MasterTimer->setEnabled(false);
+
+    // The close box is pressed once the capture runs.
+    struct CloseDuringCapture : QObject {
+        Master *window;
+        bool asked = false;
+        bool eventFilter(QObject *, QEvent *) override {
+            if (!asked && capturing()) {
+                asked = true;
+                QCoreApplication::postEvent(window, new QCloseEvent);
+            }
+            return false;
+        }
+    } closer;
+    closer.window = &m;
+    qApp->installEventFilter(&closer);
+    ui::DialogSeam::push(ui::vbNo);
+    VideoScreen::instance().Record();
+    qApp->removeEventFilter(&closer);
+    ASSERT_TRUE(closer.asked);
+    EXPECT_EQ(m.MasterStatus->panel("filename").Text(),
+              "Filename: " + movie + " - No sound source: the movie is recorded without sound.");
+
+    const QString question = m.windowTitle() + "\r\n\r\nAre you sure you want to quit ?";
+    EXPECT_TRUE(waitUntil([&] {
+        return ui::DialogSeam::lastShown() && ui::DialogSeam::lastShown()->text == question;
+    }));
+    EXPECT_TRUE(Master::loaded()); // the answer was No
+    qunsetenv("MORVANEL_CAPTURE_AUDIO");
 }
 
 // An image series into a movie counts its frames through the same status; with the manual
