@@ -59,7 +59,7 @@ std::int32_t JpegQualitySetting() {
 
 void FixProgramFolder(const QString &currentDirectory) {
     basic::resumeNext([&] { Globals.AppFolder = AppFolderOf(currentDirectory); });
-    basic::resumeNext([] { helpFileSlot() = Globals.AppFolder + QStringLiteral("morvanel.chm"); });
+    basic::resumeNext([] { helpFileSlot() = Globals.AppFolder + QStringLiteral("morvanel.html"); });
 }
 
 void SetStartDefaults() {

@@ -58,6 +58,8 @@ public:
     void OpenMultipleImage();
     void SetCaptureParameters();
     void CaptureSingle();
+    // The recording's sound format from the movie panel's boxes, as Record sends it.
+    void fillAudioFormatFromPanel();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -71,7 +73,6 @@ private:
     void showDriverCapabilities();
     void showAudioFormat();
     void showMovieSettings();
-    void fillAudioFormatFromPanel();
     bool refuseUnwritableCaptureFile();
     void reportFailedStart();
     void QueryUnload();

@@ -39,7 +39,7 @@ TEST_F(StartUpSteps, TheProgramFolderEndsInOneSlash) {
         SCOPED_TRACE(r.current.toStdString());
         FixProgramFolder(r.current);
         EXPECT_EQ(Globals.AppFolder, r.appFolder);
-        EXPECT_EQ(HelpFile(), r.appFolder + "morvanel.chm");
+        EXPECT_EQ(HelpFile(), r.appFolder + "morvanel.html");
     }
 }
 
