@@ -633,6 +633,7 @@ void Master::DeviceToolbar_ButtonMenuClick(ui::ButtonMenu &entry) {
 // The full-screen view holds the driver while it is open: VideoScreen lets it go first and
 // takes it back after.
 void Master::fullScreenCommand() {
+    if (refuseWithoutDevice()) return;
     StatusString->setCaption(QStringLiteral("Fullscreen..."));
     VideoScreen::instance().Disconnect();
     Globals.LastDeviceIndex = Globals.DeviceIndex;
@@ -833,7 +834,8 @@ void Master::listChildWindows() {
     }
 }
 
-// Rec/Stop cannot start anything without a device: say so rather than ask about the file.
+// Rec/Stop and the device's commands cannot act without a device: say so rather than ask
+// about the file or do nothing.
 bool Master::refuseWithoutDevice() {
     if (videoScreenIsVfw()) return false;
     StatusString->setCaption(QStringLiteral("No capture device is connected."));
@@ -847,7 +849,8 @@ void Master::MasterStatus_PanelClick(ui::StatusPanel &panel) {
 
 void Master::previewrate_Click() {
     Globals.PreviewFrameRate = static_cast<std::int16_t>(previewrate->ListIndex() + 1);
-    VideoScreenCommand(QStringLiteral("Preview"));
+    // Chosen with no device (or by the load), the rate waits for the next connection.
+    VideoScreen::instance().Preview(Globals.PreviewFrameRate);
 }
 
 void Master::MovieFrameRateControl_Change() {
@@ -1216,7 +1219,9 @@ void Master::UnloadVideoScreen() {
 }
 // Capture window: VideoScreen's Overlay, Preview, VideoSource, VideoFormat, VideoDisplay and
 // VideoCompressionDialog.
+// Without a device none of them has anything to act on: the user is told so.
 void Master::VideoScreenCommand(const QString &command) {
+    if (refuseWithoutDevice()) return;
     VideoScreen &screen = VideoScreen::instance();
     if (command == QLatin1String("Overlay"))
         screen.Overlay();
