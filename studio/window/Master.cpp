@@ -154,6 +154,9 @@ void reportFailure(const std::function<void()> &work) {
 } // namespace
 
 const QString Master::MakerWebSite = QStringLiteral("https://morvanel.example.org/");
+// As the form stored them: every setting at its default, relative coordinates off.
+const PropertyBag Master::Joystick1Properties{
+    {{QStringLiteral("RelativeCoord"), QStringLiteral("False")}}};
 
 Master::Master()
     : ClientArea(new QMdiArea(this))
@@ -171,8 +174,10 @@ Master::Master()
     , AVIBuilderToolbar(new AviBuilderPanel(&Icons24x22, this))
     , MasterStatus(new ui::StatusBar(this))
     , MasterDialog(this)
+    , Joystick1(new Joystick(this))
     , Menus(std::make_unique<MasterMenus>(menuBar())) {
     loadIcons(Icons24x22);
+    Joystick1->hide(); // an invisible control of the form
     MasterDialog.CancelError = true;
     setMinimumSize(665, 480); // a window in the normal state never gets smaller
     buildMainToolbar();
@@ -396,6 +401,10 @@ void Master::wireHandlers() {
     MotionTimer->Tick = [this] { MotionTimer_Timer(); };
     MultipleImageTimer->Tick = [this] { MultipleImageTimer_Timer(); };
     connect(Shooter, &QPushButton::clicked, this, [this] { Shooter_Click(); });
+    connect(Joystick1, &Joystick::Refresh, this,
+            [this](std::int32_t &number, std::int32_t &x, std::int32_t &y, std::int32_t &button) {
+                basic::resumeNext([&] { Joystick1_Refresh(number, x, y, button); });
+            });
     FileMenu->Click = [this](int i) { FileMenu_Click(i); };
     EditMenu->Click = [this](int i) { EditMenu_Click(i); };
     ViewMenu->Click = [this](int i) { ViewMenu_Click(i); };
@@ -427,6 +436,7 @@ void Master::Form_Load() {
     step([this] { TriggerType->button(QStringLiteral("manual")).setValue(1); });
     step([this] { TriggerType_ButtonClick(TriggerType->button(QStringLiteral("manual"))); });
     step([this] { Shooter->setEnabled(false); });
+    step([this] { Joystick1->ReadProperties(Joystick1Properties); });
     // The limit and interval parts start at 0 h 0 m 0 s, which their handlers do not keep.
     step([this] { MovieLimitPart_Change(MovieSecondsControl, MoviePanel->MovieSecondsDisplay); });
     step([this] {

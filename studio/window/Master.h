@@ -7,6 +7,7 @@
 // them, wires their handlers and names their controls for the rest of the studio.
 #pragma once
 
+#include "controls/joystick/Joystick.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/CoolBar.h"
 #include "platform/ui/DefaultInstance.h"
@@ -72,6 +73,10 @@ public:
     ui::Timer *MotionTimer;
     ui::Timer *MultipleImageTimer;
     ui::CommonDialog MasterDialog;
+    // The joystick trigger. Its stored properties are the form's own (Joystick1Properties),
+    // handed to it at load, so it polls the first joystick every 100 ms with events on.
+    Joystick *Joystick1;
+    static const PropertyBag Joystick1Properties;
     std::unique_ptr<MasterMenus> Menus;
 
     // The controls of the panels, by the names the rest of the studio uses.

@@ -2,6 +2,7 @@
 // window with no driver, dialogs answered through the dialog seam, the shell's opener and the
 // volume control replaced by scripts that log what they were asked to start.
 #include "common/msvideo/MSVIDEO.h"
+#include "platform/joystick/StandInJoystick.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
@@ -335,4 +336,49 @@ TEST_F(MasterPanelsTest, SplashAndAboutShowTheirVersionTexts) {
     EXPECT_EQ(about.AboutText->y(), 296);
     about.Command1->click();
     EXPECT_FALSE(AboutWindow::loaded());
+}
+
+// The hosted joystick control polls the stand-in stick; one shot per press of a button, only
+// with the joystick trigger and a running series.
+TEST_F(MasterPanelsTest, JoystickButtonSequencesShootThroughTheStandIn) {
+    qputenv("MORVANEL_JOYSTICK", "sim");
+    joystick::StandInJoystick::plug(0);
+    Master &m = master();
+    EXPECT_TRUE(m.Joystick1->FireEvents());
+    EXPECT_EQ(m.Joystick1->Interval(), 100);
+    EXPECT_EQ(m.Joystick1->JoystickNumber(), 0);
+    EXPECT_TRUE(m.Joystick1->tmr->Enabled()); // the stored properties were applied
+    int shots = 0;
+    QObject::connect(m.Shooter, &QPushButton::clicked, [&] { ++shots; });
+    m.FileMenu_Click(2);
+    m.TriggerType->click("joystick");
+    m.Shooter->setEnabled(true); // as a running series has it
+    const auto press = [](bool first, bool second) {
+        joystick::StandInJoystick::setButton(0, 0, first);
+        joystick::StandInJoystick::setButton(0, 1, second);
+    };
+    const struct {
+        bool first, second;
+        int shotsAfter;
+    } steps[] = {{true, false, 0},                                       // no release seen yet
+                 {false, false, 0}, {true, false, 1},  {true, false, 1}, // held: one shot
+                 {true, true, 1},   {false, false, 1}, {false, true, 2}, {false, false, 2}};
+    for (const auto &step : steps) {
+        press(step.first, step.second);
+        m.Joystick1->RefreshValues(); // as a tick of its timer
+        EXPECT_EQ(shots, step.shotsAfter) << step.first << step.second;
+    }
+    // Another trigger: a press shoots nothing.
+    m.TriggerType->click("manual");
+    press(true, false);
+    m.Joystick1->RefreshValues();
+    EXPECT_EQ(shots, 2);
+    // The timer alone brings presses in.
+    m.TriggerType->click("joystick");
+    press(false, false);
+    m.Joystick1->RefreshValues();
+    press(true, false);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return shots == 3; }));
+    joystick::StandInJoystick::unplug(0);
+    qunsetenv("MORVANEL_JOYSTICK");
 }
