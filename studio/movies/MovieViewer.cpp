@@ -230,6 +230,12 @@ void MovieViewer::MovieInfo_Click() {
 void MovieViewer::TopPic_Resize() {
     basic::resumeNext([this] {
         letPendingEventsRun();
+        // Wide enough for any position text from the start, whatever it shows while opening.
+        const QFontMetrics metrics = MovieInfo->fontMetrics();
+        MovieInfo->setMinimumWidth(
+            std::max(metrics.horizontalAdvance(QStringLiteral("00:00:00.00 / 00:00:00.00")),
+                     metrics.horizontalAdvance(QStringLiteral("00000000 / 0000000"))) +
+            2 * MovieInfo->margin());
         MovieInfo->adjustSize();
         for (QRadioButton *unit : DisplayType)
             unit->adjustSize();

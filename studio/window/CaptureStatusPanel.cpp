@@ -1,14 +1,31 @@
 #include "studio/window/CaptureStatusPanel.h"
 
+#include "platform/basic/Twips.h"
 #include "platform/ui/Colors.h"
 
-#include <QGridLayout>
+#include <QResizeEvent>
+#include <cmath>
 
 namespace studio {
 namespace {
 
 constexpr std::uint32_t Silver = ui::rgb(192, 192, 192);
 constexpr std::uint32_t White = ui::rgb(255, 255, 255);
+
+// Places a label by its edges in twips.
+void place(ui::Label *label, int left, int top, int width, int height) {
+    label->setGeometry(basic::twipsToPixels(left), basic::twipsToPixels(top),
+                       basic::twipsToPixels(width), basic::twipsToPixels(height));
+}
+int leftOf(const ui::Label *label) {
+    return basic::pixelsToTwips(label->x());
+}
+int topOf(const ui::Label *label) {
+    return basic::pixelsToTwips(label->y());
+}
+int widthOf(const ui::Label *label) {
+    return basic::pixelsToTwips(label->width());
+}
 
 ui::Label *statusLabel(const QString &text, std::uint32_t color, QWidget *parent) {
     auto *label = new ui::Label(text, parent);
@@ -30,17 +47,28 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     setObjectName(QStringLiteral("StatusPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#StatusPanel { background-color: black; }"));
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setVerticalSpacing(0);
-    grid->addWidget(TimeCaption, 0, 0);
-    grid->addWidget(StatusTime, 1, 0);
-    grid->addWidget(DroppedCaption, 0, 1);
-    grid->addWidget(DroppedString, 1, 1);
-    grid->addWidget(StatusCaption, 0, 2);
-    grid->addWidget(StatusString, 1, 2);
-    for (int column = 0; column < 3; ++column)
-        grid->setColumnStretch(column, 1);
+    setMinimumHeight(2 * TimeCaption->sizeHint().height());
+}
+
+void CaptureStatusPanel::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    StatusPanel_Resize();
+}
+
+// In twips, each step reading what the steps before it set.
+void CaptureStatusPanel::StatusPanel_Resize() {
+    const int w = static_cast<int>(std::nearbyint(basic::pixelsToTwips(width()) / 3.0));
+    TimeCaption->adjustSize();
+    const int lineHeight = basic::pixelsToTwips(TimeCaption->height());
+    place(TimeCaption, 0, 3, w, lineHeight);
+    place(StatusTime, 0, lineHeight - basic::pixelsToTwips(2), w, lineHeight);
+    place(DroppedCaption, leftOf(TimeCaption) + widthOf(TimeCaption), topOf(TimeCaption), w,
+          lineHeight);
+    place(DroppedString, widthOf(StatusTime), topOf(StatusTime), w, lineHeight);
+    place(StatusCaption, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(TimeCaption), w,
+          lineHeight);
+    place(StatusString, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(StatusTime), w,
+          lineHeight);
 }
 
 } // namespace studio

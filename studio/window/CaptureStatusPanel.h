@@ -1,5 +1,6 @@
 // The main window's capture status strip: three columns of a silver caption over a white
-// value (capture time, dropped frames, driver status) on black.
+// value (capture time, dropped frames, driver status) on black. Every resize lays the labels
+// out again in three equal columns, the value row two pixels into the caption row.
 #pragma once
 
 #include "platform/ui/Label.h"
@@ -19,6 +20,11 @@ public:
     ui::Label *DroppedString;
     ui::Label *StatusCaption;
     ui::Label *StatusString;
+
+    void StatusPanel_Resize();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 } // namespace studio

@@ -10,6 +10,7 @@
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
 #include "studio/capture/VideoScreen.h"
+#include "studio/movies/MovieViewer.h"
 #include "studio/stills/Image.h"
 #include "studio/window/AboutWindow.h"
 #include "studio/window/Master.h"
@@ -381,4 +382,37 @@ TEST_F(MasterPanelsTest, JoystickButtonSequencesShootThroughTheStandIn) {
     EXPECT_TRUE(testing_support::waitUntil([&] { return shots == 3; }));
     joystick::StandInJoystick::unplug(0);
     qunsetenv("MORVANEL_JOYSTICK");
+}
+
+// Three equal columns of the panel's width, the value row two pixels into the caption row.
+TEST_F(MasterPanelsTest, TheStatusPanelLaysItsLabelsOutInThreeColumns) {
+    Master &m = master();
+    CaptureStatusPanel &panel = *m.StatusPanel;
+    panel.setMinimumWidth(0);
+    panel.resize(352, 40); // 5280 twips: columns of 1760 twips
+    panel.StatusPanel_Resize();
+    const int column = 1760 / 15;
+    EXPECT_EQ(panel.TimeCaption->geometry().left(), 0);
+    EXPECT_EQ(panel.TimeCaption->width(), column);
+    EXPECT_EQ(panel.DroppedCaption->x(), column);
+    EXPECT_EQ(panel.DroppedString->x(), column);
+    EXPECT_EQ(panel.StatusCaption->x(), 2 * column);
+    EXPECT_EQ(panel.StatusString->x(), 2 * column);
+    EXPECT_EQ(panel.StatusString->width(), column);
+    EXPECT_EQ(panel.StatusTime->y(), panel.TimeCaption->height() - 2);
+    EXPECT_EQ(panel.DroppedString->y(), panel.StatusTime->y());
+}
+
+// The position text is never cut, though the viewer lays itself out while it says "Openning...".
+TEST_F(MasterPanelsTest, TheMovieViewersPositionTextFitsFromTheFirstShow) {
+    master();
+    auto *viewer = new MovieViewer;
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->Form_Load();
+    viewer->MovieInfo->setCaption("Openning...");
+    viewer->TopPic_Resize();
+    viewer->MovieInfo->setCaption(MovieViewer::PositionText(0, 3723.5, 7322.25));
+    EXPECT_GE(viewer->MovieInfo->width(),
+              viewer->MovieInfo->fontMetrics().horizontalAdvance(viewer->MovieInfo->text()));
+    viewer->close();
 }
