@@ -1,8 +1,7 @@
 #include "studio/window/OtherInfo.h"
 
+#include "platform/basic/Twips.h"
 #include "studio/StudioGlobals.h"
-
-#include <QHBoxLayout>
 
 namespace studio {
 
@@ -12,9 +11,13 @@ OtherInfo::OtherInfo()
     setWindowTitle(QStringLiteral("Other Information"));
     for (const char *item : {"Copyright", "Artist", "Subject", "Product", "Source", "Comments"})
         InfoItems->AddItem(QString::fromLatin1(item));
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(InfoItems);
-    layout->addWidget(TextItems, 1, Qt::AlignTop);
+    // A fixed dialog frame: the controls stand where the form puts them.
+    setFixedSize(basic::twipsToPixels(4260), basic::twipsToPixels(1860));
+    InfoItems->setGeometry(basic::twipsToPixels(135), basic::twipsToPixels(105),
+                           basic::twipsToPixels(1380), basic::twipsToPixels(1620));
+    TextItems->setGeometry(basic::twipsToPixels(1635), basic::twipsToPixels(120),
+                           basic::twipsToPixels(2520), basic::twipsToPixels(1635));
+    TextItems->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTabOrder(TextItems, InfoItems);
     InfoItems->Click = [this] { InfoItems_Click(); };
     connect(TextItems, &QLineEdit::textChanged, this, [this] { TextItems_Change(); });

@@ -3,11 +3,11 @@
 #include "common/windowsapi/WindowsAPI.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/basic/Twips.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/window/Splash.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -63,37 +63,46 @@ Preferences::Preferences()
     , JpegCompression(slider(1, 100, 10, this))
     , Motion(slider(1, 15, 1, this))
     , ok(new QPushButton(QStringLiteral("OK"), this))
-    , Cancelar(new QPushButton(QStringLiteral("Cancel"), this)) {
+    , Cancelar(new QPushButton(QStringLiteral("Cancel"), this))
+    , Image1(new QLabel(this)) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
     ok->setAutoDefault(false);
     Cancelar->setAutoDefault(false);
-    auto *grid = new QGridLayout(this);
-    int row = 0;
-    grid->addWidget(heading(QStringLiteral("JPEG Compression"), this), row++, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("More\nCompression"), this), row, 0, Qt::AlignCenter);
-    grid->addWidget(JpegCompression, row, 1);
-    grid->addWidget(new QLabel(QStringLiteral("More\nQuality"), this), row++, 2, Qt::AlignCenter);
-    grid->addWidget(heading(QStringLiteral("Movie Viewer"), this), row++, 0, 1, 3);
-    grid->addWidget(PopUpViewer, row++, 0, 1, 3);
-    grid->addWidget(Autoplay, row++, 0, 1, 3);
-    grid->addWidget(heading(QStringLiteral("Sound"), this), row++, 0, 1, 3);
-    grid->addWidget(ESounds, row++, 0, 1, 3);
-    grid->addWidget(heading(QStringLiteral("Internet Broadcast"), this), row++, 0, 1, 3);
-    grid->addWidget(HangUp, row++, 0, 1, 3);
-    grid->addWidget(heading(QStringLiteral("Motion Detector Tolerance"), this), row++, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Increase\nSensivity"), this), row, 0,
-                    Qt::AlignCenter);
-    grid->addWidget(Motion, row, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Decrease\nSensivity"), this), row++, 2,
-                    Qt::AlignCenter);
-    grid->addWidget(heading(QStringLiteral("Other"), this), row++, 0, 1, 3);
-    grid->addWidget(OverwriteQuestion, row++, 0, 1, 3);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(Cancelar);
-    grid->addLayout(buttons, row, 0, 1, 3);
+    setFixedSize(basic::twipsToPixels(6975), basic::twipsToPixels(5295));
+    Image1->setPixmap(studioLogoPicture(QSize(81, 284)));
+    Image1->setScaledContents(true);
+    Image1->installEventFilter(this);
+    const auto at = [](QWidget *control, int left, int top, int width, int height) {
+        control->setGeometry(basic::twipsToPixels(left), basic::twipsToPixels(top),
+                             basic::twipsToPixels(width), basic::twipsToPixels(height));
+    };
+    const auto endLabel = [this](const char *text) {
+        auto *label = new QLabel(QString::fromLatin1(text), this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        return label;
+    };
+    at(Image1, 105, 105, 1245, 5025);
+    at(heading(QStringLiteral("JPEG Compression"), this), 1575, 105, 1590, 210);
+    at(endLabel("More Compression"), 1470, 420, 960, 435);
+    at(JpegCompression, 2415, 420, 3645, 390);
+    at(endLabel("More Quality"), 5985, 420, 855, 435);
+    at(heading(QStringLiteral("Movie Viewer"), this), 1575, 945, 1140, 210);
+    at(PopUpViewer, 1680, 1260, 2895, 240);
+    at(Autoplay, 1680, 1575, 2085, 240);
+    at(heading(QStringLiteral("Sound"), this), 1575, 1890, 525, 210);
+    at(ESounds, 1680, 2205, 3105, 240);
+    at(heading(QStringLiteral("Internet Broadcast"), this), 1575, 2625, 1530, 210);
+    at(HangUp, 1680, 2940, 3315, 240);
+    at(heading(QStringLiteral("Motion Detector Tolerance"), this), 1575, 3360, 2190, 210);
+    at(endLabel("Increase Sensivity"), 1680, 3675, 855, 435);
+    at(Motion, 2625, 3675, 3120, 390);
+    at(endLabel("Decrease Sensivity"), 5775, 3675, 855, 435);
+    at(heading(QStringLiteral("Other"), this), 1575, 4095, 465, 210);
+    at(OverwriteQuestion, 1785, 4410, 2895, 240);
+    at(ok, 3675, 4800, 1530, 345);
+    at(Cancelar, 5310, 4800, 1530, 345);
     setTabOrder(PopUpViewer, Autoplay);
     setTabOrder(Autoplay, ESounds);
     setTabOrder(ESounds, ok);
@@ -136,6 +145,15 @@ void Preferences::ok_Click() {
 
 void Preferences::Cancelar_Click() {
     unload();
+}
+
+// The banner moves the window as the background does.
+bool Preferences::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonPress) {
+        windowsapi::DragForm(this, windowsapi::DragCursor::Unchanged);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // The dialog has no title bar: any button on its background moves it.

@@ -8,6 +8,7 @@
 #include "platform/ui/DefaultInstance.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -29,12 +30,14 @@ public:
     QSlider *Motion;
     QPushButton *ok;
     QPushButton *Cancelar;
+    QLabel *Image1; // the banner down the left edge
 
     void ok_Click();
     void Cancelar_Click();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace studio
