@@ -159,7 +159,8 @@ const PropertyBag Master::Joystick1Properties{
     {{QStringLiteral("RelativeCoord"), QStringLiteral("False")}}};
 
 Master::Master()
-    : ClientArea(new QMdiArea(this))
+    // The pictures are in the list before any toolbar asks for them.
+    : ClientArea((loadIcons(Icons24x22), new QMdiArea(this)))
     , LeftPanel(new QWidget(this))
     , MainToolbar(new ui::Toolbar(LeftPanel))
     , MasterBar(new ui::CoolBar(this))
@@ -176,7 +177,6 @@ Master::Master()
     , MasterDialog(this)
     , Joystick1(new Joystick(this))
     , Menus(std::make_unique<MasterMenus>(menuBar())) {
-    loadIcons(Icons24x22);
     Joystick1->hide(); // an invisible control of the form
     MasterDialog.CancelError = true;
     setMinimumSize(665, 480); // a window in the normal state never gets smaller
