@@ -256,7 +256,9 @@ TEST_F(MasterPanelsTest, FileOpenActsByTheEndingAndSaveProposesAParameterFile) {
         if (r.message) DialogSeam::push(ui::vbOK);
         m.FileMenu_Click(5);
         EXPECT_EQ(images(), r.imagesAfter);
-        if (r.message) EXPECT_EQ(DialogSeam::lastShown()->text, r.message);
+        if (r.message) {
+            EXPECT_EQ(DialogSeam::lastShown()->text, r.message);
+        }
     }
     EXPECT_EQ(m.ClientArea->subWindowList().last()->windowTitle(), "broken.bmp");
 
