@@ -832,7 +832,7 @@ void Master::listChildWindows() {
     const QList<QMdiSubWindow *> children = ClientArea->subWindowList();
     int number = 0;
     for (QMdiSubWindow *child : children) {
-        if (!child->isVisible() && !child->isMinimized()) continue;
+        if (child->isHidden()) continue;
         if (number == 0) menu->addSeparator();
         ++number;
         QAction *entry = menu->addAction(QStringLiteral("&%1 ").arg(number) + child->windowTitle());

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -417,4 +418,38 @@ TEST_F(MasterPanelsTest, TheMovieViewersPositionTextFitsFromTheFirstShow) {
     EXPECT_GE(viewer->MovieInfo->width(),
               viewer->MovieInfo->fontMetrics().horizontalAdvance(viewer->MovieInfo->text()));
     viewer->close();
+}
+
+// On a fresh start the limit stands at one second, so the first Rec/Stop records a movie.
+TEST_F(MasterPanelsTest, AFreshStartRecordsAMovieAtOnce) {
+    Master &m = loadStudio("testcard");
+    ASSERT_TRUE(driverConnected());
+    Globals.CaptureFileName = folder.file("first.avi");
+    m.OperationBar->click("record");
+    EXPECT_EQ(m.StatusString->Caption(), "Recording");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return m.StatusString->Caption() == "Stopped"; }));
+    EXPECT_GT(probeMovie(folder.file("first.avi")).frames, 0);
+}
+
+// The Window menu lists the open child windows below its items; choosing one brings it up.
+TEST_F(MasterPanelsTest, TheWindowMenuListsTheChildWindows) {
+    Master &m = master();
+    m.EditMenu_Click(2); // Other Information
+    m.EditMenu_Click(0); // a frame in a new image window
+    QMenu *menu = m.WindowMenu->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList listed;
+    QAction *otherInfo = nullptr;
+    for (int i = m.WindowMenu->count(); i < menu->actions().size(); ++i) {
+        QAction *entry = menu->actions()[i];
+        if (entry->isSeparator()) continue;
+        listed << entry->text();
+        if (entry->text().contains("Other Information")) otherInfo = entry;
+    }
+    EXPECT_EQ(listed.size(), m.ClientArea->subWindowList().size());
+    ASSERT_NE(otherInfo, nullptr);
+    otherInfo->trigger();
+    EXPECT_EQ(m.ClientArea->activeSubWindow()->windowTitle(), "Other Information");
+    Q_EMIT menu->aboutToShow(); // listed afresh, not twice
+    EXPECT_EQ(menu->actions().size(), m.WindowMenu->count() + 1 + listed.size());
 }
