@@ -4,12 +4,15 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/basic/Twips.h"
+#include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
-#include "studio/window/Splash.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace studio {
 namespace {
@@ -52,6 +55,25 @@ int storedWholeNumber(const SettingKey &setting, const QString &defaultValue) {
     }
 }
 
+// The banner down the dialog's left edge: the product's name across a dark strip.
+QPixmap bannerPicture() {
+    QPixmap picture(81, 284);
+    QPainter painter(&picture);
+    QLinearGradient shade(0, 0, 0, picture.height());
+    shade.setColorAt(0, QColor(10, 30, 60));
+    shade.setColorAt(1, QColor(0, 0, 0));
+    painter.fillRect(picture.rect(), shade);
+    painter.setPen(QColor(216, 255, 95));
+    QFont title(QStringLiteral("Arial"));
+    title.setPixelSize(18);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.translate(picture.width() / 2 + 8, picture.height() - 10);
+    painter.rotate(-90);
+    painter.drawText(0, 0, ui::applicationTitle());
+    return picture;
+}
+
 } // namespace
 
 Preferences::Preferences()
@@ -69,13 +91,26 @@ Preferences::Preferences()
     setModal(true);
     ok->setAutoDefault(false);
     Cancelar->setAutoDefault(false);
-    setFixedSize(basic::twipsToPixels(6975), basic::twipsToPixels(5295));
-    Image1->setPixmap(studioLogoPicture(QSize(81, 284)));
+    Image1->setPixmap(bannerPicture());
     Image1->setScaledContents(true);
     Image1->installEventFilter(this);
-    const auto at = [](QWidget *control, int left, int top, int width, int height) {
-        control->setGeometry(basic::twipsToPixels(left), basic::twipsToPixels(top),
-                             basic::twipsToPixels(width), basic::twipsToPixels(height));
+    // The form's places; a text wider than its box in this desktop's font widens the box, and
+    // the window with it, rather than being cut.
+    int rightEdge = basic::twipsToPixels(6975);
+    const auto at = [&rightEdge](QWidget *control, int left, int top, int width, int height) {
+        const auto *label = qobject_cast<QLabel *>(control);
+        const bool oneLine =
+            qobject_cast<QAbstractButton *>(control) || (label && !label->wordWrap());
+        int needed = oneLine ? control->sizeHint().width() : 0;
+        if (label && label->wordWrap())
+            for (const QString &word : label->text().split(QLatin1Char(' ')))
+                needed = std::max(needed, label->fontMetrics().horizontalAdvance(word) + 4);
+        const int widthPx = std::max(basic::twipsToPixels(width), needed);
+        control->setGeometry(basic::twipsToPixels(left), basic::twipsToPixels(top), widthPx,
+                             std::max(basic::twipsToPixels(height),
+                                      label && label->wordWrap() ? label->heightForWidth(widthPx)
+                                                                 : control->sizeHint().height()));
+        rightEdge = std::max(rightEdge, control->geometry().right() + 8);
     };
     const auto endLabel = [this](const char *text) {
         auto *label = new QLabel(QString::fromLatin1(text), this);
@@ -103,6 +138,7 @@ Preferences::Preferences()
     at(OverwriteQuestion, 1785, 4410, 2895, 240);
     at(ok, 3675, 4800, 1530, 345);
     at(Cancelar, 5310, 4800, 1530, 345);
+    setFixedSize(rightEdge, basic::twipsToPixels(5295));
     setTabOrder(PopUpViewer, Autoplay);
     setTabOrder(Autoplay, ESounds);
     setTabOrder(ESounds, ok);
