@@ -130,6 +130,10 @@ void loadIcons(ui::ImageList &icons) {
         {"joystick", QStyle::SP_ComputerIcon},
         {"fullscreen", QStyle::SP_TitleBarMaxButton},
         {"snapshot", QStyle::SP_DialogSaveButton},
+        {"time", QStyle::SP_BrowserReload},
+        {"date", QStyle::SP_FileDialogDetailedView},
+        {"text", QStyle::SP_FileDialogContentsView},
+        {"color", QStyle::SP_DialogResetButton},
     };
     for (const auto &[key, picture] : pictures)
         icons.add(QString::fromLatin1(key), style->standardIcon(picture));

@@ -3,6 +3,7 @@
 #include "studio/window/StampControls.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 
 namespace studio {
 namespace {
@@ -96,15 +97,19 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
     grid->addWidget(MultipleImageTextColor, 2, 4);
     grid->addWidget(MultipleImageTextPosition, 2, 5);
     grid->addWidget(MultipleImageText, 2, 0, 1, 4);
-    grid->addWidget(TriggerType, 3, 0, 1, 2);
-    grid->addWidget(Shooter, 3, 2);
-    grid->addWidget(MotionLabel, 3, 3);
-    grid->addWidget(MultipleImageHoursControl, 3, 4);
-    grid->addWidget(MultipleImageHoursDisplay, 3, 5);
-    grid->addWidget(MultipleImageMinutesControl, 3, 6);
-    grid->addWidget(MultipleImageMinutesDisplay, 3, 7);
-    grid->addWidget(MultipleImageSecondsControl, 3, 8);
-    grid->addWidget(MultipleImageSecondsDisplay, 3, 9);
+    // The trigger row: the four trigger buttons, then what the chosen trigger shows.
+    auto *triggers = new QHBoxLayout;
+    for (QWidget *control :
+         {static_cast<QWidget *>(TriggerType), static_cast<QWidget *>(Shooter),
+          static_cast<QWidget *>(MotionLabel), static_cast<QWidget *>(MultipleImageHoursControl),
+          static_cast<QWidget *>(MultipleImageHoursDisplay),
+          static_cast<QWidget *>(MultipleImageMinutesControl),
+          static_cast<QWidget *>(MultipleImageMinutesDisplay),
+          static_cast<QWidget *>(MultipleImageSecondsControl),
+          static_cast<QWidget *>(MultipleImageSecondsDisplay)})
+        triggers->addWidget(control);
+    triggers->addStretch();
+    grid->addLayout(triggers, 3, 0, 1, 10);
     grid->setColumnStretch(10, 1);
 }
 

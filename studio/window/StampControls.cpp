@@ -3,18 +3,22 @@
 #include "platform/ui/Colors.h"
 #include "studio/stills/TextStamp.h"
 
+#include <tuple>
+
 namespace studio {
 
 void addStampButtons(ui::Toolbar &toolbar) {
-    toolbar.addButton(QStringLiteral("time"), QString(), ui::ButtonStyle::Check)
-        .setToolTipText(QStringLiteral("Insert Time"));
-    toolbar.addButton(QStringLiteral("timecolor")).setToolTipText(QStringLiteral("Time Color"));
-    toolbar.addButton(QStringLiteral("date"), QString(), ui::ButtonStyle::Check)
-        .setToolTipText(QStringLiteral("Insert Date"));
-    toolbar.addButton(QStringLiteral("datecolor")).setToolTipText(QStringLiteral("Date Color"));
-    toolbar.addButton(QStringLiteral("text"), QString(), ui::ButtonStyle::Check)
-        .setToolTipText(QStringLiteral("Insert Text"));
-    toolbar.addButton(QStringLiteral("textcolor")).setToolTipText(QStringLiteral("Text Color"));
+    // The three colour buttons share one picture.
+    const std::tuple<const char *, const char *, ui::ButtonStyle, const char *> buttons[] = {
+        {"time", "Insert Time", ui::ButtonStyle::Check, "time"},
+        {"timecolor", "Time Color", ui::ButtonStyle::Default, "color"},
+        {"date", "Insert Date", ui::ButtonStyle::Check, "date"},
+        {"datecolor", "Date Color", ui::ButtonStyle::Default, "color"},
+        {"text", "Insert Text", ui::ButtonStyle::Check, "text"},
+        {"textcolor", "Text Color", ui::ButtonStyle::Default, "color"}};
+    for (const auto &[key, tip, style, image] : buttons)
+        toolbar.addButton(QString::fromLatin1(key), QString(), style, QString::fromLatin1(image))
+            .setToolTipText(QString::fromLatin1(tip));
 }
 
 std::int16_t stampFlag(ui::Toolbar &toolbar, const char *key) {
