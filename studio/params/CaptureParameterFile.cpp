@@ -137,9 +137,9 @@ void writeCommonSections(FileWriter &out, const CaptureParameters &p) {
     out.section("Capture Type");
 }
 
-void writeAviOtherInformation(FileWriter &out, const CaptureParameters &p) {
+void writeAviOtherInformation(FileWriter &out, const CaptureParameters &p, bool writeAviInfo) {
     out.section("AVI Other Information");
-    out.key("AVI Info", yesNo(p.writeAviInfo));
+    out.key("AVI Info", yesNo(writeAviInfo));
     for (int i = 0; i < AviOtherInfoCount; ++i)
         out.text(QByteArrayView(AviOtherInfoKeys[i].data(), AviOtherInfoKeys[i].size()),
                  p.aviOtherInfo[static_cast<size_t>(i)]);
@@ -166,7 +166,7 @@ void writeMovieMode(FileWriter &out, const CaptureParameters &p, AdvancedSection
     if (p.audioRateIndex && *p.audioRateIndex >= 0 &&
         *p.audioRateIndex < static_cast<int>(std::size(AudioRates)))
         out.key("Audio Rate", QByteArray::number(AudioRates[*p.audioRateIndex]));
-    writeAviOtherInformation(out, p);
+    writeAviOtherInformation(out, p, p.movieWriteAviInfo);
     out.section("Movie Options");
     if (p.movieFrameRate)
         out.guarded("Frame Rate", [&] { out.key("Frame Rate", currencyText(*p.movieFrameRate)); });
@@ -213,11 +213,11 @@ void writeMultipleImageMode(FileWriter &out, const CaptureParameters &p) {
     out.key("Capture", "Multiple Image");
     out.number("Multiple Image Type", p.multipleImageTypeIndex.value_or(-1));
     out.number("AVI Rate", p.aviRateIndex.value_or(-1) + 1);
-    writeImageOptions(out, p.stamp);
+    writeImageOptions(out, p.multipleImageStamp);
     out.section("Trigger Type");
     if (p.trigger != ShotTrigger::None) out.key("Trigger", triggerWord(p.trigger));
     if (p.trigger == ShotTrigger::Timer) out.number("Interval", p.intervalSeconds);
-    writeAviOtherInformation(out, p);
+    writeAviOtherInformation(out, p, p.multipleImageWriteAviInfo);
     out.section("Internet Settings");
     out.key("Send to FTP Server", yesNo(p.sendToFtp));
     out.text("URL", p.ftpUrl);
@@ -416,11 +416,13 @@ CaptureMode readMode(const ParameterReader &in) {
     return CaptureMode::None;
 }
 
-void readAviOtherInformation(const ParameterReader &in, CaptureParameters &p) {
-    p.writeAviInfo = in.word("AVI Info", "Yes", "YES");
+// Returns the "AVI Info" flag, which belongs to the panel of the file's mode.
+bool readAviOtherInformation(const ParameterReader &in, CaptureParameters &p) {
+    const bool writeAviInfo = in.word("AVI Info", "Yes", "YES");
     for (int i = 0; i < AviOtherInfoCount; ++i)
         p.aviOtherInfo[static_cast<size_t>(i)] =
             in.text(QByteArrayView(AviOtherInfoKeys[i].data(), AviOtherInfoKeys[i].size()));
+    return writeAviInfo;
 }
 
 std::optional<double> readMovieFrameRate(const ParameterReader &in) {
@@ -455,7 +457,7 @@ void readMovieKeys(const ParameterReader &in, CaptureParameters &p, AdvancedSect
     p.audioRateIndex = 0;
     for (int i = 0; i < static_cast<int>(std::size(AudioRates)); ++i)
         if (rate == AudioRates[i]) p.audioRateIndex = i;
-    readAviOtherInformation(in, p);
+    p.movieWriteAviInfo = readAviOtherInformation(in, p);
     p.movieFrameRate = readMovieFrameRate(in);
     p.movieDurationSeconds =
         in.whole("Duration(Seconds)", "30", Width::Bits32, 0, MaxMovieDurationSeconds);
@@ -502,11 +504,11 @@ void readFtpPassword(const ParameterReader &in, CaptureParameters &p) {
 void readMultipleImageKeys(const ParameterReader &in, CaptureParameters &p) {
     p.multipleImageTypeIndex = in.listIndex("Multiple Image Type", "0", 0, MultipleImageTypeCount);
     p.aviRateIndex = in.listIndex("AVI Rate", "10", 1, AviRateCount);
-    p.stamp = readImageOptions(in);
+    p.multipleImageStamp = readImageOptions(in);
     p.trigger = readTrigger(in);
     if (p.trigger == ShotTrigger::Timer)
         p.intervalSeconds = in.whole("Interval", "10", Width::Bits32, 0, MaxIntervalSeconds);
-    readAviOtherInformation(in, p);
+    p.multipleImageWriteAviInfo = readAviOtherInformation(in, p);
     p.sendToFtp = in.word("Send to FTP Server", "Yes", "YES");
     p.ftpUrl = in.text("URL");
     p.ftpPort = in.whole("Port", "21", Width::Bits32, 0, MaxPort);
@@ -536,7 +538,7 @@ WrittenParameters captureParameterBytes(const CaptureParameters &parameters,
         break;
     case CaptureMode::SingleImage:
         out.key("Capture", "Single Image");
-        writeImageOptions(out, parameters.stamp);
+        writeImageOptions(out, parameters.imageStamp);
         break;
     case CaptureMode::MultipleImage:
         writeMultipleImageMode(out, parameters);
@@ -589,7 +591,7 @@ CaptureParameters readCaptureParameters(QByteArrayView fileBytes, AdvancedSectio
         readMovieKeys(in, p, advanced);
         break;
     case CaptureMode::SingleImage:
-        p.stamp = readImageOptions(in);
+        p.imageStamp = readImageOptions(in);
         break;
     case CaptureMode::MultipleImage:
         readMultipleImageKeys(in, p);

@@ -84,10 +84,11 @@ struct CaptureParameters {
     bool movieNoLimit = false;
     std::optional<AdvancedCaptureSettings> advanced; // nullopt: section not written / not read
 
-    // Single-image and multiple-image modes (each mode's own panel).
-    ImageStamp stamp;
+    // Single-image mode: the image panel's stamp.
+    ImageStamp imageStamp;
 
     // Multiple-image mode.
+    ImageStamp multipleImageStamp;                 // the multiple-image panel's own stamp
     std::optional<int> multipleImageTypeIndex = 0; // MultipleImageOutput, 0 to 5
     std::optional<int> aviRateIndex = 9;           // frames per second - 1, 0 to 29
     ShotTrigger trigger = ShotTrigger::Manual;
@@ -102,8 +103,9 @@ struct CaptureParameters {
     // the studio must say so rather than go on as if no password had been stored.
     bool ftpPasswordUnreadable = false;
 
-    // Movie and multiple-image modes: the mode's "writeinfo" button and the shared texts.
-    bool writeAviInfo = true;
+    // Movie and multiple-image modes: each panel's "writeinfo" button, and the shared texts.
+    bool movieWriteAviInfo = true;
+    bool multipleImageWriteAviInfo = true;
     std::array<QString, AviOtherInfoCount> aviOtherInfo;
 
     bool operator==(const CaptureParameters &) const = default;

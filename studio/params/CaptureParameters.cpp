@@ -112,8 +112,7 @@ void collectCommon(CaptureParameters &p) {
     p.captureFileName = Globals.CaptureFileName;
 }
 
-void collectAviOtherInfo(CaptureParameters &p, ui::Toolbar *toolbar) {
-    p.writeAviInfo = pressed(toolbar, "writeinfo");
+void collectAviOtherInfo(CaptureParameters &p) {
     for (int i = 0; i < AviOtherInfoCount; ++i)
         p.aviOtherInfo[static_cast<size_t>(i)] = Globals.AviOtherInfo[static_cast<size_t>(i)];
 }
@@ -124,7 +123,8 @@ void collectMovie(CaptureParameters &p) {
     p.audioChannelsIndex = chosenIndex(m.AudioChannels);
     p.audioBitsIndex = chosenIndex(m.AudioBits);
     p.audioRateIndex = chosenIndex(m.AudioRate);
-    collectAviOtherInfo(p, m.MovieToolbar);
+    p.movieWriteAviInfo = pressed(m.MovieToolbar, "writeinfo");
+    collectAviOtherInfo(p);
     p.movieFrameRate = Globals.MovieFrameRate;
     p.movieNoLimit = m.MovieDisableLimit->Value() == 1;
     p.movieDurationSeconds =
@@ -137,14 +137,15 @@ void collectMultipleImage(CaptureParameters &p) {
     const Master &m = master();
     p.multipleImageTypeIndex = chosenIndex(m.MultipleImageMode);
     p.aviRateIndex = chosenIndex(m.MultipleImageFrameRate);
-    p.stamp = imageStamp(m.MultipleImageToolbar2, m.MultipleImageTimePosition,
-                         m.MultipleImageDatePosition, m.MultipleImageTextPosition,
-                         m.MultipleImageText->text());
+    p.multipleImageStamp = imageStamp(m.MultipleImageToolbar2, m.MultipleImageTimePosition,
+                                      m.MultipleImageDatePosition, m.MultipleImageTextPosition,
+                                      m.MultipleImageText->text());
     p.trigger = pressedTrigger();
     p.intervalSeconds =
         HmsToSeconds(m.MultipleImageHoursControl->Value(), m.MultipleImageMinutesControl->Value(),
                      m.MultipleImageSecondsControl->Value());
-    collectAviOtherInfo(p, m.MultipleImageToolbar);
+    p.multipleImageWriteAviInfo = pressed(m.MultipleImageToolbar, "writeinfo");
+    collectAviOtherInfo(p);
     p.sendToFtp = pressed(m.MultipleImageToolbar, "ftp");
     const FtpTargetSettings &target = Globals.FtpTarget;
     p.ftpUrl = target.URL;
@@ -177,8 +178,8 @@ void applyCommon(const CaptureParameters &p) {
     Globals.AutostartSeconds = p.autostartSeconds;
 }
 
-void applyAviOtherInfo(const CaptureParameters &p, ui::Toolbar *toolbar) {
-    press(toolbar, "writeinfo", p.writeAviInfo);
+void applyAviOtherInfo(const CaptureParameters &p, ui::Toolbar *toolbar, bool writeAviInfo) {
+    press(toolbar, "writeinfo", writeAviInfo);
     for (int i = 0; i < AviOtherInfoCount; ++i)
         Globals.AviOtherInfo[static_cast<size_t>(i)] = p.aviOtherInfo[static_cast<size_t>(i)];
 }
@@ -213,7 +214,7 @@ void applyMovie(const CaptureParameters &p) {
     choose(m.AudioChannels, p.audioChannelsIndex);
     choose(m.AudioBits, p.audioBitsIndex);
     choose(m.AudioRate, p.audioRateIndex);
-    applyAviOtherInfo(p, m.MovieToolbar);
+    applyAviOtherInfo(p, m.MovieToolbar, p.movieWriteAviInfo);
     applyMovieFrameRate(p.movieFrameRate);
     setHms(m.MovieHoursControl, m.MovieMinutesControl, m.MovieSecondsControl,
            p.movieDurationSeconds);
@@ -240,7 +241,7 @@ void applyImageStamp(const ImageStamp &stamp, ui::Toolbar *toolbar, ui::ComboBox
 void applySingleImage(const CaptureParameters &p) {
     Master &m = master();
     SelectImageMode();
-    applyImageStamp(p.stamp, m.ImageToolbar, m.ImageTimePosition, m.ImageDatePosition,
+    applyImageStamp(p.imageStamp, m.ImageToolbar, m.ImageTimePosition, m.ImageDatePosition,
                     m.ImageTextPosition, m.ImageText);
 }
 
@@ -283,10 +284,10 @@ void applyMultipleImage(const CaptureParameters &p) {
     // Choosing the output renames the capture file by its kind; the file's own name stands.
     applyCaptureFileName(p.captureFileName);
     choose(m.MultipleImageFrameRate, p.aviRateIndex);
-    applyImageStamp(p.stamp, m.MultipleImageToolbar2, m.MultipleImageTimePosition,
+    applyImageStamp(p.multipleImageStamp, m.MultipleImageToolbar2, m.MultipleImageTimePosition,
                     m.MultipleImageDatePosition, m.MultipleImageTextPosition, m.MultipleImageText);
     applyTrigger(p.trigger, p.intervalSeconds);
-    applyAviOtherInfo(p, m.MultipleImageToolbar);
+    applyAviOtherInfo(p, m.MultipleImageToolbar, p.multipleImageWriteAviInfo);
     press(m.MultipleImageToolbar, "ftp", p.sendToFtp);
     applyFtpTarget(p);
 }
@@ -313,8 +314,8 @@ CaptureParameters collectCaptureParameters() {
         collectMovie(p);
         break;
     case CaptureMode::SingleImage:
-        p.stamp = imageStamp(m.ImageToolbar, m.ImageTimePosition, m.ImageDatePosition,
-                             m.ImageTextPosition, m.ImageText->text());
+        p.imageStamp = imageStamp(m.ImageToolbar, m.ImageTimePosition, m.ImageDatePosition,
+                                  m.ImageTextPosition, m.ImageText->text());
         break;
     case CaptureMode::MultipleImage:
         collectMultipleImage(p);

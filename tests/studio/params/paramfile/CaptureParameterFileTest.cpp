@@ -38,7 +38,8 @@ CaptureParameters commonSetup(CaptureMode mode) {
 }
 
 void setAviOtherInfo(CaptureParameters &p, bool writeInfo) {
-    p.writeAviInfo = writeInfo;
+    // The flag of the panel whose mode the file carries.
+    (p.mode == CaptureMode::Movie ? p.movieWriteAviInfo : p.multipleImageWriteAviInfo) = writeInfo;
     p.aviOtherInfo = {QStringLiteral("Morvanel, Inc."), QStringLiteral("Ann"),
                       QStringLiteral("Harbour"),        QString(),
                       QStringLiteral("Test Card"),      QStringLiteral("first take")};
@@ -60,19 +61,21 @@ CaptureParameters movieSetup() {
 
 CaptureParameters singleImageSetup() {
     CaptureParameters p = commonSetup(CaptureMode::SingleImage);
-    p.stamp.time = {true, 255, 0};
-    p.stamp.date = {false, 65280, 5};
-    p.stamp.text = {true, 16777215, std::nullopt};
-    p.stamp.caption = QStringLiteral("Garden cam");
+    p.imageStamp.time = {true, 255, 0};
+    p.imageStamp.date = {false, 65280, 5};
+    p.imageStamp.text = {true, 16777215, std::nullopt};
+    p.imageStamp.caption = QStringLiteral("Garden cam");
     return p;
 }
 
 CaptureParameters multipleImageSetup() {
     CaptureParameters p = singleImageSetup();
     p.mode = CaptureMode::MultipleImage;
+    p.multipleImageStamp = p.imageStamp;
+    p.imageStamp = {};
     p.multipleImageTypeIndex = 2;
     p.aviRateIndex = 4;
-    p.stamp.caption = QStringLiteral("Frame &FRM&, &DATE");
+    p.multipleImageStamp.caption = QStringLiteral("Frame &FRM&, &DATE");
     p.trigger = ShotTrigger::Timer;
     p.intervalSeconds = 3725;
     setAviOtherInfo(p, false);
@@ -179,9 +182,9 @@ TEST_F(CaptureParameterFileTest, EveryKeyReadsBackAsWritten) {
          }},
         {"positions at the end of the lists", singleImageSetup,
          [](CaptureParameters &p) {
-             p.stamp.time.position = 5, p.stamp.date.position = 5;
-             p.stamp.text = {false, 1234567, 3};
-             p.stamp.caption = QStringLiteral("&DATE, &TIME");
+             p.imageStamp.time.position = 5, p.imageStamp.date.position = 5;
+             p.imageStamp.text = {false, 1234567, 3};
+             p.imageStamp.caption = QStringLiteral("&DATE, &TIME");
          }},
         {"clipboard at 30 fps", multipleImageSetup,
          [](CaptureParameters &p) { p.multipleImageTypeIndex = 5, p.aviRateIndex = 29; }},
@@ -328,7 +331,7 @@ TEST_F(CaptureParameterFileTest, ConversionsAndChecksOfEveryKindOfKey) {
         {"Capture=Movie\r\nCapture=Single Image\r\nInsert Time=No",
          [](auto &p) {
              EXPECT_EQ(p.mode, CaptureMode::Movie);
-             EXPECT_TRUE(p.stamp.time.insert);
+             EXPECT_TRUE(p.imageStamp.time.insert);
          }},
         {"capture=single image\r\nAudio=No",
          [](auto &p) {
@@ -377,19 +380,19 @@ TEST_F(CaptureParameterFileTest, ConversionsAndChecksOfEveryKindOfKey) {
         // Image keys: a position the list lacks leaves the list as it is.
         {"Capture=Single Image\r\nTime Position= 7\r\nDate Position=-1\r\nText Position=x",
          [](auto &p) {
-             EXPECT_EQ(p.stamp.time.position, std::nullopt);
-             EXPECT_EQ(p.stamp.date.position, std::nullopt);
-             EXPECT_EQ(p.stamp.text.position, 0);
+             EXPECT_EQ(p.imageStamp.time.position, std::nullopt);
+             EXPECT_EQ(p.imageStamp.date.position, std::nullopt);
+             EXPECT_EQ(p.imageStamp.text.position, 0);
          }},
         {"Capture=Single Image\r\nTime Position= 99999\r\nTime Color= 255",
          [](auto &p) {
-             EXPECT_EQ(p.stamp.time.position, 0);
-             EXPECT_EQ(p.stamp.time.color, 255);
+             EXPECT_EQ(p.imageStamp.time.position, 0);
+             EXPECT_EQ(p.imageStamp.time.color, 255);
          }},
         {"Capture=Single Image\r\nText=a, b\r\nInsert Text=no",
          [](auto &p) {
-             EXPECT_EQ(p.stamp.caption, "a"); // an unquoted comma still ends the value
-             EXPECT_FALSE(p.stamp.text.insert);
+             EXPECT_EQ(p.imageStamp.caption, "a"); // an unquoted comma still ends the value
+             EXPECT_FALSE(p.imageStamp.text.insert);
          }},
         // Multiple-image keys.
         {"Capture=Multiple Image\r\nMultiple Image Type= 6\r\nAVI Rate= 0",
@@ -425,7 +428,7 @@ TEST_F(CaptureParameterFileTest, ConversionsAndChecksOfEveryKindOfKey) {
         {"Capture=Multiple Image\r\nSend to FTP Server=No\r\nAVI Info=nope",
          [](auto &p) {
              EXPECT_FALSE(p.sendToFtp);
-             EXPECT_FALSE(p.writeAviInfo);
+             EXPECT_FALSE(p.multipleImageWriteAviInfo);
          }},
     };
     for (const Row &row : rows) {
