@@ -8,7 +8,9 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Toolbar.h"
+
 #include "platform/ui/UpDown.h"
+#include <QMenu>
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -68,6 +70,15 @@ TEST(Toolbar, DropDownEntriesAreKeyedTaggedAndReportedToTheMenuHandler) {
     bar.clickMenu("device", 1);
     EXPECT_EQ(picked, "1:vfw:device");
     EXPECT_EQ(device.ButtonMenus("NONE")->Index, 2);
+    // A separator is a bare line: it reads "-" but the menu shows no text for it.
+    ButtonMenu &line = device.addMenu("-", "", "");
+    EXPECT_EQ(line.Text(), "-");
+    auto *menu = bar.findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> shown = menu->actions();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[2]->isSeparator());
+    EXPECT_EQ(shown[2]->text(), "");
     device.clearMenus();
     EXPECT_EQ(device.menuCount(), 0);
 }
