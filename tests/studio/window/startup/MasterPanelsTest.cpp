@@ -453,3 +453,15 @@ TEST_F(MasterPanelsTest, TheWindowMenuListsTheChildWindows) {
     Q_EMIT menu->aboutToShow(); // listed afresh, not twice
     EXPECT_EQ(menu->actions().size(), m.WindowMenu->count() + 1 + listed.size());
 }
+
+// F1 anywhere in the studio opens its help file through the desktop's opener.
+TEST_F(MasterPanelsTest, F1OpensTheHelpFile) {
+    const QString log = folder.file("opened.log");
+    settings::saveSetting("MORVANEL", "Shell", "Opener", loggingScript("opener", log));
+    Master &m = master();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    QTest::keyClick(&m, Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(log), (HelpFile() + "\n").toUtf8(), 10000);
+    EXPECT_TRUE(HelpFile().endsWith("/morvanel.html"));
+}
