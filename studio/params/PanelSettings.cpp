@@ -156,10 +156,10 @@ void takeMovie(PanelFile &file) {
     file.take(QStringLiteral("Frame Rate"), [&m](const QVariant &v) {
         const double rate = v.toDouble();
         if (rate == 29.97) {
-            m.MovieFrameRateDisplay_DblClick();
+            m.MoviePanel->MovieFrameRateDisplay_DblClick();
         } else if (rate >= 1) {
             m.MovieFrameRateControl->setValue(static_cast<int>(rate));
-            m.MovieFrameRateControl_Change(); // also when the value stood there already
+            m.MoviePanel->MovieFrameRateControl_Change(); // also when the value stood there already
         }
     });
     takeUpDown(file, QStringLiteral("Hours"), m.MovieHoursControl);
@@ -208,7 +208,8 @@ void takeMultipleImage(PanelFile &file) {
     file.take(QStringLiteral("Trigger"), [&m](const QVariant &v) {
         const QString key = v.toString();
         for (const char *each : TriggerKeys)
-            if (key == QLatin1String(each)) m.TriggerType_ButtonClick(m.TriggerType->button(key));
+            if (key == QLatin1String(each))
+                m.MultipleImagePanel->TriggerType_ButtonClick(m.TriggerType->button(key));
     });
     takeUpDown(file, QStringLiteral("Interval Hours"), m.MultipleImageHoursControl);
     takeUpDown(file, QStringLiteral("Interval Minutes"), m.MultipleImageMinutesControl);

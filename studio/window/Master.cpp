@@ -90,10 +90,6 @@ void showVolumeItem(QAction *item, const SettingKey &command) {
     }
 }
 
-QString twoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 // Pictures for the buttons, by key, from the desktop's own icon set.
 void loadIcons(ui::ImageList &icons) {
     QStyle *style = QApplication::style();
@@ -374,23 +370,6 @@ void Master::wireHandlers() {
     };
     MasterStatus->PanelClick = [this](ui::StatusPanel &p) { MasterStatus_PanelClick(p); };
     previewrate->Click = [this] { previewrate_Click(); };
-    MovieFrameRateControl->Change = [this] { MovieFrameRateControl_Change(); };
-    MovieFrameRateDisplay->DblClick = [this] { MovieFrameRateDisplay_DblClick(); };
-    MovieDisableLimit->Click = [this] { MovieDisableLimit_Click(); };
-    const std::pair<ui::UpDown *, ui::Label *> movieParts[] = {
-        {MovieHoursControl, MoviePanel->MovieHoursDisplay},
-        {MovieMinutesControl, MoviePanel->MovieMinutesDisplay},
-        {MovieSecondsControl, MoviePanel->MovieSecondsDisplay}};
-    for (const auto &[part, display] : movieParts)
-        part->Change = [this, part, display] { MovieLimitPart_Change(part, display); };
-    const std::pair<ui::UpDown *, ui::Label *> intervalParts[] = {
-        {MultipleImageHoursControl, MultipleImagePanel->MultipleImageHoursDisplay},
-        {MultipleImageMinutesControl, MultipleImagePanel->MultipleImageMinutesDisplay},
-        {MultipleImageSecondsControl, MultipleImagePanel->MultipleImageSecondsDisplay}};
-    for (const auto &[part, display] : intervalParts)
-        part->Change = [this, part, display] { IntervalPart_Change(part, display); };
-    MultipleImageMode->Click = [this] { MultipleImageMode_Click(); };
-    TriggerType->ButtonClick = [this](ui::ToolbarButton &b) { TriggerType_ButtonClick(b); };
     AudioChannels->Click = [this] { AudioChannels_Click(); };
     AudioBits->Click = [this] { AudioBits_Click(); };
     AudioRate->Click = [this] { AudioRate_Click(); };
@@ -438,14 +417,18 @@ void Master::Form_Load() {
     step([this] { resize(650, 480); });
     step([this] { fillLists(); });
     step([this] { TriggerType->button(QStringLiteral("manual")).setValue(1); });
-    step([this] { TriggerType_ButtonClick(TriggerType->button(QStringLiteral("manual"))); });
+    step([this] {
+        MultipleImagePanel->TriggerType_ButtonClick(TriggerType->button(QStringLiteral("manual")));
+    });
     step([this] { Shooter->setEnabled(false); });
     step([this] { Joystick1->ReadProperties(Joystick1Properties); });
     // The limit and interval parts start at 0 h 0 m 0 s, which their handlers do not keep.
-    step([this] { MovieLimitPart_Change(MovieSecondsControl, MoviePanel->MovieSecondsDisplay); });
     step([this] {
-        IntervalPart_Change(MultipleImageSecondsControl,
-                            MultipleImagePanel->MultipleImageSecondsDisplay);
+        MoviePanel->MovieLimitPart_Change(MovieSecondsControl, MoviePanel->MovieSecondsDisplay);
+    });
+    step([this] {
+        MultipleImagePanel->IntervalPart_Change(MultipleImageSecondsControl,
+                                                MultipleImagePanel->MultipleImageSecondsDisplay);
     });
     step([this] { paintSwatches(); });
     step([this] { BuildDeviceMenu(); });
@@ -739,89 +722,8 @@ void Master::ChooseMultipleImageFilename() {
         .setText(QStringLiteral("Filename: ") + Globals.CaptureFileName);
 }
 
-// The output kind: an AVI series takes a frame rate and the AVI tools, pictures take the
-// stamps and the upload, the clipboard takes no file name.
-void Master::MultipleImageMode_Click() {
-    const int entry = MultipleImageMode->ListIndex();
-    const bool movie = entry == 0;
-    MultipleImageToolbar2->setEnabled(!movie);
-    for (QWidget *control : {static_cast<QWidget *>(MultipleImageTimePosition),
-                             static_cast<QWidget *>(MultipleImageDatePosition),
-                             static_cast<QWidget *>(MultipleImageTextPosition),
-                             static_cast<QWidget *>(MultipleImageText)})
-        control->setEnabled(!movie);
-    MultipleImageFrameRate->setEnabled(movie);
-    ui::Toolbar &bar = *MultipleImageToolbar;
-    bar.button(QStringLiteral("filename"))
-        .setImage(movie ? QStringLiteral("filename") : QStringLiteral("save"));
-    for (const char *key : {"otherinfo", "writeinfo", "vidcompression"})
-        bar.button(QString::fromLatin1(key)).setEnabled(movie);
-    for (const char *key : {"netset", "ftp", "effects"})
-        bar.button(QString::fromLatin1(key)).setEnabled(!movie);
-    const bool clipboard = entry == 5;
-    bar.button(QStringLiteral("filename")).setEnabled(!clipboard);
-    if (clipboard) {
-        bar.button(QStringLiteral("netset")).setEnabled(false);
-        bar.button(QStringLiteral("ftp")).setEnabled(false);
-    }
-    UpdateFilenameExtension();
-}
-
 void Master::MultipleImageToolbar2_ButtonClick(ui::ToolbarButton &button) {
     if (button.Key().endsWith(QLatin1String("color"))) PickStampColor(button.Key());
-}
-
-// The trigger's own controls show; nothing is armed until a series starts.
-void Master::TriggerType_ButtonClick(ui::ToolbarButton &button) {
-    const QString key = button.Key();
-    const QStringList keys = {"manual", "timer", "motion", "joystick"};
-    if (!keys.contains(key)) return;
-    for (const QString &each : keys)
-        TriggerType->button(each).setValue(each == key ? 1 : 0);
-    Shooter->setVisible(key == QLatin1String("manual") || key == QLatin1String("joystick"));
-    const bool timer = key == QLatin1String("timer");
-    for (QWidget *control :
-         {static_cast<QWidget *>(MultipleImageHoursControl),
-          static_cast<QWidget *>(MultipleImageMinutesControl),
-          static_cast<QWidget *>(MultipleImageSecondsControl),
-          static_cast<QWidget *>(MultipleImagePanel->MultipleImageHoursDisplay),
-          static_cast<QWidget *>(MultipleImagePanel->MultipleImageMinutesDisplay),
-          static_cast<QWidget *>(MultipleImagePanel->MultipleImageSecondsDisplay)})
-        control->setVisible(timer);
-    MotionLabel->setVisible(key == QLatin1String("motion"));
-}
-
-// Two digits at least; a limit of nothing at all is never left in the controls.
-void Master::MovieLimitPart_Change(ui::UpDown *part, ui::Label *display) {
-    display->setCaption(twoDigits(part->Value()));
-    if (MovieHoursControl->Value() == 0 && MovieMinutesControl->Value() == 0 &&
-        MovieSecondsControl->Value() == 0)
-        MovieSecondsControl->setValue(1);
-}
-
-void Master::IntervalPart_Change(ui::UpDown *part, ui::Label *display) {
-    display->setCaption(twoDigits(part->Value()));
-    if (MultipleImageHoursControl->Value() == 0 && MultipleImageMinutesControl->Value() == 0 &&
-        MultipleImageSecondsControl->Value() == 0)
-        MultipleImageSecondsControl->setValue(1);
-}
-
-// 29.97 frames per second, the up-down standing at 29.
-void Master::MovieFrameRateDisplay_DblClick() {
-    MovieFrameRateControl->setValue(29);
-    Globals.MovieFrameRate = 29.97;
-    MovieFrameRateDisplay->setCaption(basic::numberText(29.97, basic::SignSpace::With));
-}
-
-void Master::MovieDisableLimit_Click() {
-    const bool limited = MovieDisableLimit->Value() == 0;
-    for (QWidget *control :
-         {static_cast<QWidget *>(MovieHoursControl), static_cast<QWidget *>(MovieMinutesControl),
-          static_cast<QWidget *>(MovieSecondsControl),
-          static_cast<QWidget *>(MoviePanel->MovieHoursDisplay),
-          static_cast<QWidget *>(MoviePanel->MovieMinutesDisplay),
-          static_cast<QWidget *>(MoviePanel->MovieSecondsDisplay)})
-        control->setEnabled(limited);
 }
 
 // The Window menu lists the open child windows below its own items; choosing one brings it
@@ -865,13 +767,6 @@ void Master::previewrate_Click() {
     Globals.PreviewFrameRate = static_cast<std::int16_t>(previewrate->ListIndex() + 1);
     // Chosen with no device (or by the load), the rate waits for the next connection.
     VideoScreen::instance().Preview(Globals.PreviewFrameRate);
-}
-
-void Master::MovieFrameRateControl_Change() {
-    Globals.MovieFrameRate = MovieFrameRateControl->Value();
-    MovieFrameRateDisplay->setCaption(
-        basic::numberText(MovieFrameRateControl->Value(), basic::SignSpace::With) +
-        QStringLiteral(" fps"));
 }
 
 // The status pump. An error ends this tick; the next one starts afresh.

@@ -111,14 +111,7 @@ public:
     void MultipleImageToolbar_ButtonClick(ui::ToolbarButton &button);
     void MasterStatus_PanelClick(ui::StatusPanel &panel);
     void previewrate_Click();
-    void MovieFrameRateControl_Change();
-    void MovieFrameRateDisplay_DblClick();
-    void MovieDisableLimit_Click();
-    void MovieLimitPart_Change(ui::UpDown *part, ui::Label *display);
-    void IntervalPart_Change(ui::UpDown *part, ui::Label *display);
-    void MultipleImageMode_Click();
     void MultipleImageToolbar2_ButtonClick(ui::ToolbarButton &button);
-    void TriggerType_ButtonClick(ui::ToolbarButton &button);
     void AudioChannels_Click();
     void AudioBits_Click();
     void AudioRate_Click();

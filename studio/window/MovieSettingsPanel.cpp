@@ -1,5 +1,8 @@
 #include "studio/window/MovieSettingsPanel.h"
 
+#include "platform/basic/Numeric.h"
+#include "studio/StudioGlobals.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -87,6 +90,45 @@ MovieSettingsPanel::MovieSettingsPanel(const ui::ImageList *images, QWidget *par
     grid->addWidget(AudioBits, 2, 3, 1, 2);
     grid->addWidget(AudioRate, 2, 5, 1, 3);
     grid->setColumnStretch(11, 1);
+
+    MovieFrameRateControl->Change = [this] { MovieFrameRateControl_Change(); };
+    MovieFrameRateDisplay->DblClick = [this] { MovieFrameRateDisplay_DblClick(); };
+    MovieDisableLimit->Click = [this] { MovieDisableLimit_Click(); };
+    for (const auto &[part, display] : {std::pair{MovieHoursControl, MovieHoursDisplay},
+                                        std::pair{MovieMinutesControl, MovieMinutesDisplay},
+                                        std::pair{MovieSecondsControl, MovieSecondsDisplay}})
+        part->Change = [this, part, display] { MovieLimitPart_Change(part, display); };
+}
+
+void MovieSettingsPanel::MovieFrameRateControl_Change() {
+    Globals.MovieFrameRate = MovieFrameRateControl->Value();
+    MovieFrameRateDisplay->setCaption(
+        basic::numberText(MovieFrameRateControl->Value(), basic::SignSpace::With) +
+        QStringLiteral(" fps"));
+}
+
+// 29.97 frames per second, the up-down standing at 29.
+void MovieSettingsPanel::MovieFrameRateDisplay_DblClick() {
+    MovieFrameRateControl->setValue(29);
+    Globals.MovieFrameRate = 29.97;
+    MovieFrameRateDisplay->setCaption(basic::numberText(29.97, basic::SignSpace::With));
+}
+
+void MovieSettingsPanel::MovieDisableLimit_Click() {
+    const bool limited = MovieDisableLimit->Value() == 0;
+    for (QWidget *control :
+         {static_cast<QWidget *>(MovieHoursControl), static_cast<QWidget *>(MovieMinutesControl),
+          static_cast<QWidget *>(MovieSecondsControl), static_cast<QWidget *>(MovieHoursDisplay),
+          static_cast<QWidget *>(MovieMinutesDisplay), static_cast<QWidget *>(MovieSecondsDisplay)})
+        control->setEnabled(limited);
+}
+
+// Two digits at least; a limit of nothing at all is never left in the controls.
+void MovieSettingsPanel::MovieLimitPart_Change(ui::UpDown *part, ui::Label *display) {
+    display->setCaption(QStringLiteral("%1").arg(part->Value(), 2, 10, QLatin1Char('0')));
+    if (MovieHoursControl->Value() == 0 && MovieMinutesControl->Value() == 0 &&
+        MovieSecondsControl->Value() == 0)
+        MovieSecondsControl->setValue(1);
 }
 
 } // namespace studio

@@ -30,6 +30,12 @@ public:
     ui::ComboBox *AudioChannels;
     ui::ComboBox *AudioBits;
     ui::ComboBox *AudioRate;
+
+    // Handlers: the panel keeps its controls and the movie frame rate in step.
+    void MovieFrameRateControl_Change();
+    void MovieFrameRateDisplay_DblClick();
+    void MovieDisableLimit_Click();
+    void MovieLimitPart_Change(ui::UpDown *part, ui::Label *display);
 };
 
 } // namespace studio

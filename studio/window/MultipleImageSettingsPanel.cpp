@@ -1,5 +1,6 @@
 #include "studio/window/MultipleImageSettingsPanel.h"
 
+#include "studio/capture/CaptureModes.h"
 #include "studio/window/StampControls.h"
 
 #include <QGridLayout>
@@ -111,6 +112,69 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
     triggers->addStretch();
     grid->addLayout(triggers, 3, 0, 1, 10);
     grid->setColumnStretch(10, 1);
+
+    MultipleImageMode->Click = [this] { MultipleImageMode_Click(); };
+    TriggerType->ButtonClick = [this](ui::ToolbarButton &b) { TriggerType_ButtonClick(b); };
+    for (const auto &[part, display] :
+         {std::pair{MultipleImageHoursControl, MultipleImageHoursDisplay},
+          std::pair{MultipleImageMinutesControl, MultipleImageMinutesDisplay},
+          std::pair{MultipleImageSecondsControl, MultipleImageSecondsDisplay}})
+        part->Change = [this, part, display] { IntervalPart_Change(part, display); };
+}
+
+// The output kind: an AVI series takes a frame rate and the AVI tools, pictures take the
+// stamps and the upload, the clipboard takes no file name.
+void MultipleImageSettingsPanel::MultipleImageMode_Click() {
+    const int entry = MultipleImageMode->ListIndex();
+    const bool movie = entry == 0;
+    MultipleImageToolbar2->setEnabled(!movie);
+    for (QWidget *control : {static_cast<QWidget *>(MultipleImageTimePosition),
+                             static_cast<QWidget *>(MultipleImageDatePosition),
+                             static_cast<QWidget *>(MultipleImageTextPosition),
+                             static_cast<QWidget *>(MultipleImageText)})
+        control->setEnabled(!movie);
+    MultipleImageFrameRate->setEnabled(movie);
+    ui::Toolbar &bar = *MultipleImageToolbar;
+    bar.button(QStringLiteral("filename"))
+        .setImage(movie ? QStringLiteral("filename") : QStringLiteral("save"));
+    for (const char *key : {"otherinfo", "writeinfo", "vidcompression"})
+        bar.button(QString::fromLatin1(key)).setEnabled(movie);
+    for (const char *key : {"netset", "ftp", "effects"})
+        bar.button(QString::fromLatin1(key)).setEnabled(!movie);
+    const bool clipboard = entry == 5;
+    bar.button(QStringLiteral("filename")).setEnabled(!clipboard);
+    if (clipboard) {
+        bar.button(QStringLiteral("netset")).setEnabled(false);
+        bar.button(QStringLiteral("ftp")).setEnabled(false);
+    }
+    UpdateFilenameExtension();
+}
+
+// At least one second between shots.
+void MultipleImageSettingsPanel::IntervalPart_Change(ui::UpDown *part, ui::Label *display) {
+    display->setCaption(QStringLiteral("%1").arg(part->Value(), 2, 10, QLatin1Char('0')));
+    if (MultipleImageHoursControl->Value() == 0 && MultipleImageMinutesControl->Value() == 0 &&
+        MultipleImageSecondsControl->Value() == 0)
+        MultipleImageSecondsControl->setValue(1);
+}
+
+// The trigger's own controls show; nothing is armed until a series starts.
+void MultipleImageSettingsPanel::TriggerType_ButtonClick(ui::ToolbarButton &button) {
+    const QString key = button.Key();
+    const QStringList keys = {"manual", "timer", "motion", "joystick"};
+    if (!keys.contains(key)) return;
+    for (const QString &each : keys)
+        TriggerType->button(each).setValue(each == key ? 1 : 0);
+    Shooter->setVisible(key == QLatin1String("manual") || key == QLatin1String("joystick"));
+    const bool timer = key == QLatin1String("timer");
+    for (QWidget *control : {static_cast<QWidget *>(MultipleImageHoursControl),
+                             static_cast<QWidget *>(MultipleImageMinutesControl),
+                             static_cast<QWidget *>(MultipleImageSecondsControl),
+                             static_cast<QWidget *>(MultipleImageHoursDisplay),
+                             static_cast<QWidget *>(MultipleImageMinutesDisplay),
+                             static_cast<QWidget *>(MultipleImageSecondsDisplay)})
+        control->setVisible(timer);
+    MotionLabel->setVisible(key == QLatin1String("motion"));
 }
 
 } // namespace studio

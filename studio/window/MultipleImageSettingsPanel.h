@@ -39,6 +39,12 @@ public:
     ui::Label *MultipleImageMinutesDisplay;
     ui::Label *MultipleImageSecondsDisplay;
     ui::Label *MotionLabel;
+
+    // Handlers: the output kind, the interval parts and the trigger choice keep the panel's
+    // controls in step; nothing here starts or arms a series.
+    void MultipleImageMode_Click();
+    void IntervalPart_Change(ui::UpDown *part, ui::Label *display);
+    void TriggerType_ButtonClick(ui::ToolbarButton &button);
 };
 
 } // namespace studio

@@ -23,7 +23,7 @@ Master &master() {
 void setEveryPanel() {
     Master &m = master();
     m.FileMenu_Click(0);
-    m.MovieFrameRateDisplay_DblClick();
+    m.MoviePanel->MovieFrameRateDisplay_DblClick();
     m.MovieHoursControl->setValue(1);
     m.MovieMinutesControl->setValue(2);
     m.MovieSecondsControl->setValue(3);
@@ -34,7 +34,7 @@ void setEveryPanel() {
     m.ImageText->setText("still &DATE");
     m.FileMenu_Click(2);
     m.MultipleImageMode->setListIndex(1);
-    m.TriggerType_ButtonClick(m.TriggerType->button("timer"));
+    m.MultipleImagePanel->TriggerType_ButtonClick(m.TriggerType->button("timer"));
     m.MultipleImageMinutesControl->setValue(5);
     m.MultipleImageText->setText("series &FRM&");
     m.MultipleImageToolbar->button("ftp").setValue(1);

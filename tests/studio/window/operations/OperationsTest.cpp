@@ -492,6 +492,7 @@ TEST(MotionFigure, FiresOnlyBeyondTheSensitivity) {
 
 // One shot per press of a joystick button, through the Shoot button.
 TEST_F(OperationsTest, JoystickTriggerShootsOncePerPress) {
+    master().Joystick1->setFireEvents(false); // the test plays the joystick's part
     master().TriggerType->click("joystick");
     startSeries(1, "joy.bmp");
     Master &m = master();

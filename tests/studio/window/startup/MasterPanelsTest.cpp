@@ -76,7 +76,7 @@ TEST_F(MasterPanelsTest, TheMoviePanelKeepsALimitAndShowsItsRate) {
     m.MovieFrameRateControl->setValue(15);
     EXPECT_EQ(m.MovieFrameRateDisplay->Caption(), " 15 fps");
     EXPECT_EQ(msvideo::MicroSecondsPerFrame(Globals.MovieFrameRate), 66667);
-    m.MovieFrameRateDisplay_DblClick();
+    m.MoviePanel->MovieFrameRateDisplay_DblClick();
     EXPECT_EQ(m.MovieFrameRateControl->Value(), 29);
     EXPECT_EQ(Globals.MovieFrameRate, 29.97);
     EXPECT_EQ(m.MovieFrameRateDisplay->Caption(), " 29.97");

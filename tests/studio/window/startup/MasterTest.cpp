@@ -163,6 +163,7 @@ TEST_F(MasterTest, AJoystickPressShootsOncePerReleaseWithTheJoystickTrigger) {
     Master &m = master();
     int shots = 0;
     QObject::connect(m.Shooter, &QPushButton::clicked, [&] { ++shots; });
+    m.Joystick1->setFireEvents(false); // the test plays the joystick's part
     struct Step {
         int button;
         int shotsAfter;
