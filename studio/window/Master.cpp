@@ -176,8 +176,10 @@ Master::Master()
     , MasterStatus(new ui::StatusBar(this))
     , MasterDialog(this)
     , Joystick1(new Joystick(this))
+    , AutoUpdate(new Update(this))
     , Menus(std::make_unique<MasterMenus>(menuBar())) {
     Joystick1->hide(); // an invisible control of the form
+    AutoUpdate->hide();
     MasterDialog.CancelError = true;
     setMinimumSize(665, 480); // a window in the normal state never gets smaller
     buildMainToolbar();
@@ -395,6 +397,7 @@ void Master::wireHandlers() {
     AudioMenu->Click = [this](int i) { AudioMenu_Click(i); };
     WindowMenu->Click = [this](int i) { WindowMenu_Click(i); };
     HelpMenu->Click = [this](int i) { HelpMenu_Click(i); };
+    connect(AutoUpdate, &Update::ExitApplication, this, [this] { AutoUpdate_ExitApplication(); });
 }
 
 // The start: every step goes on after an error of its own.
@@ -1052,6 +1055,21 @@ void Master::arrangeChildren(Qt::Orientation orientation) {
     }
 }
 
+// The version code runs the numbers together: 2.5.37 is 02, 05 and 0037, read as 20500037.
+void Master::CheckForUpdate() {
+    const ProgramVersionNumbers version = programVersion();
+    const QString code = QStringLiteral("%1%2%3")
+                             .arg(version.major, 2, 10, QLatin1Char('0'))
+                             .arg(version.minor, 2, 10, QLatin1Char('0'))
+                             .arg(version.revision, 4, 10, QLatin1Char('0'));
+    AutoUpdate->CheckForUpdate(QStringLiteral("rivo2001"), code.toDouble(),
+                               Globals.AppFolder + QStringLiteral("new_version.exe"));
+}
+
+void Master::AutoUpdate_ExitApplication() {
+    unloadBy(CloseMode::Code);
+}
+
 void Master::ShowHelp() {
     // The shell answers more than 32 when it has started the opener.
     if (windowsapi::ShellOpen(HelpFile()) <= 32)
@@ -1059,7 +1077,6 @@ void Master::ShowHelp() {
                    ui::vbExclamation);
 }
 
-// "Check for Upgrades..." stays greyed and unbound until the update control is in the studio.
 void Master::HelpMenu_Click(int index) {
     switch (index) {
     case 0:
@@ -1067,6 +1084,9 @@ void Master::HelpMenu_Click(int index) {
         break;
     case 2:
         Splash::instance().show();
+        break;
+    case 4:
+        CheckForUpdate();
         break;
     case 5:
         windowsapi::ShellOpen(MakerWebSite);

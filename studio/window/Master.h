@@ -8,6 +8,7 @@
 #pragma once
 
 #include "controls/joystick/Joystick.h"
+#include "controls/update/Update.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/CoolBar.h"
 #include "platform/ui/DefaultInstance.h"
@@ -77,6 +78,8 @@ public:
     // handed to it at load, so it polls the first joystick every 100 ms with events on.
     Joystick *Joystick1;
     static const PropertyBag Joystick1Properties;
+    // The update check of the Help menu; a verified installer that started closes the studio.
+    Update *AutoUpdate;
     std::unique_ptr<MasterMenus> Menus;
 
     // The controls of the panels, by the names the rest of the studio uses.
@@ -130,6 +133,8 @@ public:
     void AudioMenu_Click(int index);
     void WindowMenu_Click(int index);
     void HelpMenu_Click(int index);
+    void AutoUpdate_ExitApplication();
+    void CheckForUpdate();
     // F1: the studio's help file.
     void ShowHelp();
 

@@ -53,8 +53,6 @@ MasterMenus::MasterMenus(QMenuBar *bar)
     addItems(WindowMenu, {"Tile &Horizontally", "Tile &Vertically", "&Cascade", "&Arrange Icons"});
     addItems(HelpMenu, {"&Help", "-", "&Splash Window", "-", "Check for Upgrades...",
                         "Video Morvanel on Web...", "-", "&About Video Morvanel..."});
-    // The update check belongs to the update control, which the studio does not carry yet.
-    HelpMenu->item(4)->setEnabled(false);
     // The effects are items 1 to 12; the array has no item 0, so a hidden one stands there.
     Img_Effects->addItem(QStringLiteral("-"));
     Img_Effects->item(0)->setVisible(false);

@@ -13,7 +13,13 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -141,4 +147,66 @@ TEST_F(MenuWalkTest, EveryEnabledItemDoesSomethingVisible) {
     EXPECT_TRUE(visible() == before);
     m.FileMenu->click(11);
     EXPECT_FALSE(Master::loaded());
+}
+
+// An update host on a thread of its own, as the check blocks the studio while it asks: it
+// answers one request with a list saying the running version is the newest.
+class UpToDateHost {
+public:
+    UpToDateHost() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { answerOnce(); });
+    }
+    ~UpToDateHost() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    std::string request() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return request_;
+    }
+
+private:
+    void answerOnce() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        char buffer[4096];
+        while (request_.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            request_.append(buffer, size_t(n));
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 44\r\nConnection: "
+                                   "close\r\n\r\nrivo2001 autoupdate file\r\nVERSION=20500037\r\n";
+        ::write(client, answer.data(), answer.size());
+        ::close(client);
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::string request_;
+};
+
+TEST_F(MenuWalkTest, CheckForUpgradesAsksForTheStudiosListAndAnUpToDateStudioKeepsRunning) {
+    UpToDateHost host;
+    settings::saveSetting("Sorbeck", "AutoUpdate", "UpdateHost",
+                          QString("127.0.0.1:%1").arg(host.port()));
+    Master &m = Master::instance();
+    m.show();
+    ASSERT_TRUE(m.HelpMenu->item(4)->isEnabled());
+    m.HelpMenu->click(4);
+    EXPECT_EQ(host.request().substr(0, 39), "GET /autoupdate/rivo2001.auf HTTP/1.1\r\n");
+    EXPECT_GE(modalsClosed, 1) << "the update window showed";
+    EXPECT_TRUE(Master::loaded());
 }
