@@ -20,18 +20,21 @@ jpeg::Encoder &sharedEncoder() {
     return encoder;
 }
 
-bool writeJpeg(const jpeg::BgrPicture &picture, const QString &fileName, int quality) {
+bool writeJpeg(const jpeg::BgrPicture &picture, const QString &fileName, int quality,
+               JpegFailureReport report) {
+    const bool tell = report == JpegFailureReport::MessageBox;
     jpeg::Encoder &encoder = sharedEncoder();
     if (const int status = encoder.initStatus(); status != jpeg::Ok) {
-        ui::MsgBox("Failed to initialise the IJL library: " + QString::number(status),
-                   ui::vbExclamation);
+        if (tell)
+            ui::MsgBox("Failed to initialise the IJL library: " + QString::number(status),
+                       ui::vbExclamation);
         return false;
     }
     // Outside 1 to 100 the encoder refuses outright; the nearest quality is what was meant.
     const int keptQuality = std::clamp(quality, jpeg::MinQuality, jpeg::MaxQuality);
     const std::filesystem::path file(QFile::encodeName(fileName).toStdString());
     if (encoder.writeFile(picture, keptQuality, file) != jpeg::Ok) {
-        ui::MsgBox("Failed to save to JPG", ui::vbExclamation);
+        if (tell) ui::MsgBox("Failed to save to JPG", ui::vbExclamation);
         return false;
     }
     return true;
@@ -39,13 +42,15 @@ bool writeJpeg(const jpeg::BgrPicture &picture, const QString &fileName, int qua
 
 } // namespace
 
-bool SaveDibToJpeg(const cDIBSection &image, const QString &fileName, int quality) {
+bool SaveDibToJpeg(const cDIBSection &image, const QString &fileName, int quality,
+                   JpegFailureReport report) {
     return writeJpeg({image.DIBSectionBitsPtr(), image.Width(), image.Height(),
                       image.BytesPerScanLine(), jpeg::RowOrder::BottomUp, jpeg::PixelLayout::Bgr},
-                     fileName, quality);
+                     fileName, quality, report);
 }
 
-bool SaveImageToJpeg(const QImage &image, const QString &fileName, int quality) {
+bool SaveImageToJpeg(const QImage &image, const QString &fileName, int quality,
+                     JpegFailureReport report) {
     const QImage picture = image.format() == QImage::Format_RGB32
                                ? image
                                : image.convertToFormat(QImage::Format_RGB32);
@@ -54,5 +59,5 @@ bool SaveImageToJpeg(const QImage &image, const QString &fileName, int quality) 
     return writeJpeg({picture.constBits(), picture.width(), picture.height(),
                       static_cast<int>(picture.bytesPerLine()), jpeg::RowOrder::TopDown,
                       jpeg::PixelLayout::Bgrx},
-                     fileName, quality);
+                     fileName, quality, report);
 }

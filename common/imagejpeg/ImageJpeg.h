@@ -1,0 +1,25 @@
+// The JPEG output the webcam program and the baby monitor share: what a picture box holds (the
+// frame with its stamps) becomes a 24-bit DIB section and goes to the JPEG writer at the
+// caller's quality. The file is written beside its final name and then renamed into place,
+// so a failed write leaves the previous picture whole for the browsers and servers that
+// fetch it.
+#pragma once
+
+#include "common/jpeg/JpegWriter.h"
+
+#include <QString>
+
+class PictureBox;
+
+namespace imagejpeg {
+
+// True when fileName now holds the picture. With JpegFailureReport::MessageBox a failure is
+// told in a message box titled with the program's title; Silent leaves the telling to the
+// caller.
+bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality,
+                     JpegFailureReport report = JpegFailureReport::MessageBox);
+
+// The name a picture is written under before it takes fileName's place.
+QString WorkFileName(const QString &fileName);
+
+} // namespace imagejpeg

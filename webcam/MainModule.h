@@ -1,0 +1,26 @@
+// The webcam's start and end: Main checks the "/BOOT" start and the one instance a user may
+// run, then shows the main window; UnloadAllForms closes the program's windows in their fixed
+// order, the main window among them. The splash, first-run configuration and tray icon come
+// with those windows.
+#pragma once
+
+#include <QString>
+
+class QLockFile;
+
+namespace webcam {
+
+// Whether a start with these arguments (the command line after the program path, joined by
+// blanks) may go on: a start with exactly "/BOOT" only when PREF/WINDOWSSTART is not 0.
+bool BootStartAllowed(const QString &arguments);
+
+// Takes the per-user lock in the settings folder (a lock left by a process that has ended is
+// taken over); null when another instance holds it.
+QLockFile *TakeInstanceLock();
+
+// False when the process is to end at once, without a window.
+bool Main(const QString &arguments);
+
+void UnloadAllForms();
+
+} // namespace webcam

@@ -1,0 +1,121 @@
+// The webcam's main window: hosts the capture engine Mira, the FTP transfer control
+// FTPEngine, the web server www and the update control Autoupdate, two hidden work pictures
+// (TargetPic for the published image, StreamPic for live images), the two command toolbars,
+// the status bar and the three timers: the half-second schedule clock MasterTimer, the
+// minute tick PublishTimer of the live-directory announcement and the 4-second status reset.
+// It loads the webcam's state from its settings, starts or stops the publication schedule,
+// publishes (capture, stamp, save, upload) and answers live-image requests; closing it saves
+// the window's place and lets the devices and connections go.
+// The caption strip, tray icon, gallery, settings dialog, about box and password prompt are
+// not part of this window yet: their commands stay disabled.
+#pragma once
+
+#include "common/jpeg/JpegWriter.h"
+#include "common/schedule/UpdateTime.h"
+#include "platform/ui/DefaultInstance.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/Toolbar.h"
+#include "webcam/CaptureEngine.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+
+class FTPTransfer;
+class PictureBox;
+class Update;
+
+namespace webserver {
+class WebServer;
+}
+
+namespace webcam {
+
+class LiveImage;
+
+class Master : public QMainWindow, public ui::DefaultInstance<Master> {
+    Q_OBJECT
+public:
+    Master();
+    ~Master() override;
+
+    void Form_Load();
+
+    // The publication schedule: start it, publish once now, stop it.
+    void FTPRun();
+    void FTPNow();
+    void FTPStop();
+    // One publication: capture, stamp and save, then upload when uploading is on. False when
+    // another one is under way.
+    bool CaptureAndUpload(JpegFailureReport report);
+    // The frame from the engine, stamped, written as the published image (and its archive
+    // copy); false when there was no frame or another capture is under way.
+    bool CaptureAndSaveImage(JpegFailureReport report);
+    // The tick of PublishTimer, also run once at load.
+    void PublishTimer_Timer();
+    void MasterTimer_Timer();
+
+    // The clock the schedule, the stamps and the archive names read.
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    QDateTime now() const { return clock_(); }
+    schedule::UpdateTime NextUpdate() const { return updateTime_; }
+    bool scheduleRunning() const { return scheduleRunning_; }
+    std::int32_t announcementTicks() const { return announcementTicks_; }
+
+    void showStatus(const QString &text);
+    QString statusText() const;
+
+    CaptureEngine *Mira;
+    FTPTransfer *FTPEngine;
+    webserver::WebServer *www;
+    Update *Autoupdate;
+    PictureBox *TargetPic;
+    PictureBox *StreamPic;
+    ui::Toolbar *MasterToolbar;
+    ui::Toolbar *OtherToolbar;
+    ui::StatusBar *MasterStatusBar;
+    ui::Timer *MasterTimer;
+    ui::Timer *PublishTimer;
+    ui::Timer *Status;
+    // The DeviceKey of the last device the engine connected.
+    QString ConnectedDevice;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildToolbars();
+    void wireControls();
+    void restoreGeometry();
+    void startWebServer();
+    void Form_QueryUnload();
+
+    void MasterToolbar_ButtonClick(ui::ToolbarButton &button);
+    void MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item);
+    void OtherToolbar_ButtonClick(ui::ToolbarButton &button);
+    bool PasswordGate();
+    void MotionCommand(bool on);
+    void Mira_DeviceConnected(const QString &Key);
+    void Mira_MotionDetected();
+    void www_Execute(std::int16_t RemoteSocket, const QString &Parameter);
+    void www_ListenFailed(int number, const QString &description);
+    void Status_Timer();
+    void enableCommands(bool enabled);
+    bool fixedTimeAlreadyPast() const;
+
+    std::function<QDateTime()> clock_;
+    schedule::UpdateTime updateTime_;
+    bool scheduleRunning_ = false;
+    bool fixedTimePast_ = false;
+    bool publishing_ = false;
+    bool capturing_ = false;
+    bool announcing_ = false;
+    bool webPortRefused_ = false;
+    bool queryUnloadDone_ = false;
+    std::int32_t announcementTicks_ = 0;
+    LiveImage *liveImage_;
+};
+
+} // namespace webcam

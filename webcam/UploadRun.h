@@ -1,0 +1,20 @@
+// The upload part of a publication run: the published image goes to every usable entry of
+// the FTP server list in turn, through the FTP transfer control, whose events the main window
+// shows. An entry with a port that is no port or a password this user cannot open is skipped
+// with a status text; an entry whose connection failed (also when its folder could not be
+// entered, which drops the connection) gets no SendFile. Every entry is tried, whatever the
+// one before it did.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class FTPTransfer;
+
+namespace webcam {
+
+// False when the control went away during the run (its window closed).
+bool UploadToServers(FTPTransfer &engine, const QString &fileName,
+                     const std::function<void(const QString &)> &showStatus);
+
+} // namespace webcam
