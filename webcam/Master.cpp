@@ -294,6 +294,8 @@ void Master::www_ListenFailed(int, const QString &description) {
     stream.setValue(0);
     stream.setToolTipText(reason);
     showStatus(reason);
+    // Also where whoever started the program can read it after the status panel has moved on.
+    qWarning("%s", qPrintable(reason));
 }
 
 void Master::closeEvent(QCloseEvent *event) {

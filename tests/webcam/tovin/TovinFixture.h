@@ -1,0 +1,58 @@
+// What the webcam's tests share: settings written into the store the program will read, a
+// free loopback port, JPEG files opened by the real decoder (djpeg), and the webcam started as
+// its own process in a folder of its own, with a settings store, lock and web root of its own.
+#pragma once
+
+#include "tests/support/TestSupport.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tovin_tests {
+
+void writeSetting(const QString &section, const QString &key, const QString &value);
+QString readSetting(const QString &section, const QString &key);
+
+// A port nothing listens on at this moment.
+quint16 freePort();
+bool listensOn(quint16 port);
+
+// The picture as djpeg decodes it; null when djpeg refuses the file.
+QImage decodeJpeg(const QString &path);
+QImage decodeJpegBytes(const QByteArray &bytes);
+
+// Runs a command to its end; its standard output, or nothing when it failed.
+QByteArray runCommand(const QString &program, const QStringList &arguments,
+                      int *exitCode = nullptr);
+
+// The webcam as a process: started in its own folder with its own settings store (where the
+// test writes its settings first), the test card, offscreen, first run done.
+class TovinProcess {
+public:
+    TovinProcess();
+    ~TovinProcess();
+
+    QString folder() const { return folder_.path(); }
+    QString file(const QString &name) const { return folder_.file(name); }
+    QString configFolder() const { return folder_.file(QStringLiteral("config")); }
+    // Points this process's settings store at the webcam's, for writeSetting().
+    void useItsSettings() const;
+
+    void start(const QStringList &arguments = {});
+    // Waits for the process to end by itself; its exit code, or -1 when it did not end.
+    int waitForEnd(int timeoutMs = 15000);
+    // Asks it to end as the desktop would (SIGTERM) and waits for it.
+    int terminate();
+    void kill();
+    QProcess &process() { return process_; }
+
+private:
+    testing_support::TempFolder folder_;
+    QProcess process_;
+};
+
+} // namespace tovin_tests
