@@ -259,15 +259,10 @@ void Master::restoreGeometry() {
 void Master::startWebServer() {
     const QPointer<Master> alive(this);
     const int port = WebPortSetting();
-    webPortRefused_ = false;
-    if (port < 0) {
-        // The server refuses it and says why (ListenFailed); it must not then listen on
-        // whatever port it had.
-        webPortRefused_ = true;
-        www->setPort(-1);
-    } else {
-        www->setPort(port);
-    }
+    // The server refuses a number that is no port and says why (ListenFailed); it must not
+    // then listen on whatever port it had.
+    webPortRefused_ = !IsPortNumber(port);
+    www->setPort(port);
     if (!alive) return;
     const bool online = ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
                                           QStringLiteral("Yes")) == QStringLiteral("Yes");

@@ -4,7 +4,9 @@
 #include "platform/basic/RuntimeError.h"
 #include "webcam/webserver/WebServer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace webcam {
 
@@ -32,8 +34,13 @@ bool WebcamSwitch(const QString &section, const QString &key, const QString &def
 int WebPortSetting() {
     const double port = WebcamNumber(QStringLiteral("WWW"), QStringLiteral("Port"),
                                      QString::number(webserver::DefaultWebPort));
-    if (!(port >= 0 && port <= 65535)) return -1;
-    return static_cast<int>(std::nearbyint(port));
+    if (std::isnan(port)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp<double>(port, std::numeric_limits<int>::min(),
+                                                              std::numeric_limits<int>::max())));
+}
+
+bool IsPortNumber(int port) {
+    return port >= 0 && port <= 65535;
 }
 
 QString WebRootSetting(const QString &startFolder) {

@@ -22,9 +22,10 @@ double WebcamNumber(const QString &section, const QString &key, const QString &d
 // A flag or switch that is on only when its number is exactly 1.
 bool WebcamSwitch(const QString &section, const QString &key, const QString &defaultValue);
 
-// The web server's port from WWW/Port (8080 when missing), or -1 when the stored text names
-// no port from 0 to 65535: the server refuses that with a message and stays off.
+// The web server's port from WWW/Port (8080 when missing), rounded and kept within the range
+// of an int; a number outside 0 to 65535 is no port, which the server refuses with a message.
 int WebPortSetting();
+bool IsPortNumber(int port);
 // WWW/Path, or the start folder followed by "/public_html".
 QString WebRootSetting(const QString &startFolder);
 

@@ -1,0 +1,207 @@
+// Publication on the schedule: the clock fires once the time is reached (late too), a fixed
+// time already gone never fires, a stop during a run stands, and a run sends the stamped
+// picture to every usable server of the list, skipping the ones it cannot use.
+#include "common/imagejpeg/ImageJpeg.h"
+#include "common/programsettings/ProgramSettings.h"
+#include "controls/ftptransfer/FTPTransfer.h"
+#include "tests/support/FtpServer.h"
+#include "tests/webcam/tovin/MasterFixture.h"
+#include "tests/webcam/tovin/TovinFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tovin_tests;
+using testing_support::FtpServer;
+using testing_support::readFile;
+
+namespace {
+
+void writeFixedTime(const QDateTime &moment) {
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("TYPE"), QStringLiteral("0"));
+    const auto number = [](int value) { return programsettings::SignedNumberText(value); };
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("YEAR"), number(moment.date().year()));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("MONTH"), number(moment.date().month()));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("DAY"), number(moment.date().day()));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("HOUR"), number(moment.time().hour()));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("MINUTE"),
+                 number(moment.time().minute()));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("SECOND"),
+                 number(moment.time().second()));
+}
+
+void writeServer(int number, const QString &address, int port, const QString &login,
+                 const QString &password, const QString &folder) {
+    const auto key = [number](const char *name) {
+        return QStringLiteral("%1%2").arg(QLatin1String(name)).arg(number, 5, 10, QLatin1Char('0'));
+    };
+    writeSetting(QStringLiteral("FTP"), key("ADDRESS"), address);
+    writeSetting(QStringLiteral("FTP"), key("PORT"), programsettings::SignedNumberText(port));
+    writeSetting(QStringLiteral("FTP"), key("LOGIN"), login);
+    programsettings::WriteProtectedSetting(QStringLiteral("VELSTRO"), QStringLiteral("FTP"),
+                                           key("PASSWORD"), password);
+    writeSetting(QStringLiteral("FTP"), key("URL"), folder);
+}
+
+bool isGreen(QRgb pixel) {
+    return qGreen(pixel) > 180 && qRed(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+} // namespace
+
+TEST_F(MasterTest, ClockFiresOnceTheTimeIsReachedAlsoLate) {
+    struct Row {
+        const char *name;
+        QTime startAt; // when the schedule starts (interval 30 s unless fixed is set)
+        QTime fixed;   // a fixed time, or none for the default interval
+        QTime tickAt;  // the clock at the tick
+        bool publishes;
+    };
+    const Row rows[] = {
+        {"a second before the interval's end", QTime(10, 0, 45), QTime(), QTime(10, 1, 14), false},
+        {"on the interval's end", QTime(10, 0, 45), QTime(), QTime(10, 1, 15), true},
+        {"the minute missed while asleep", QTime(10, 0, 45), QTime(), QTime(10, 7, 2), true},
+        {"fixed, later in its minute", QTime(10, 0, 0), QTime(10, 0, 20), QTime(10, 0, 59), true},
+        {"fixed, gone by at the start", QTime(10, 0, 0), QTime(9, 59, 30), QTime(10, 0, 1), false},
+        {"fixed, started in its minute", QTime(10, 0, 40), QTime(10, 0, 20), QTime(10, 0, 41),
+         true},
+    };
+    webcam::Master &master = load();
+    const QDate day(2027, 2, 28);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.fixed.isValid())
+            writeFixedTime(QDateTime(day, row.fixed));
+        else
+            writeSetting(QStringLiteral("UPDATE"), QStringLiteral("TYPE"), QStringLiteral("1"));
+        QFile::remove(published());
+        setClock(QDateTime(day, row.startAt));
+        master.FTPRun();
+        setClock(QDateTime(day, row.tickAt));
+        master.MasterTimer->fire();
+        EXPECT_EQ(QFile::exists(published()), row.publishes);
+        if (row.publishes && !row.fixed.isValid()) {
+            // The next time counts from the end of the run.
+            EXPECT_EQ(master.NextUpdate(),
+                      (schedule::UpdateTime{2027, 2, 28, 10, std::int16_t(row.tickAt.minute()),
+                                            std::int16_t(row.tickAt.second() + 30)}));
+            EXPECT_TRUE(master.MasterTimer->Enabled());
+        }
+        if (row.publishes && row.fixed.isValid()) EXPECT_FALSE(master.MasterTimer->Enabled());
+        master.FTPStop();
+    }
+}
+
+TEST_F(MasterTest, StopDuringARunStands) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    webcam::Master &master = load();
+    master.FTPRun();
+    QObject::connect(master.FTPEngine, &FTPTransfer::Connecting, &master,
+                     [&master] { master.FTPStop(); });
+    setClock(clock_.addSecs(30));
+    master.MasterTimer->fire();
+    EXPECT_FALSE(master.MasterTimer->Enabled());
+    EXPECT_FALSE(master.scheduleRunning());
+    EXPECT_EQ(readFile(server.file(QStringLiteral("webcam.jpg"))), readFile(published()));
+}
+
+TEST_F(MasterTest, RunSendsTheStampedPictureToEveryUsableServer) {
+    FtpServer first;
+    FtpServer second;
+    ASSERT_TRUE(first.isRunning() && second.isRunning());
+    first.makeFolder(QStringLiteral("up"));
+    second.makeFolder(QStringLiteral("pub"));
+    const quint16 closedPort = freePort();
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 7"));
+    writeServer(1, first.host(), first.port(), first.user(), first.password(),
+                QStringLiteral("up"));
+    writeServer(2, QStringLiteral("127.0.0.1"), closedPort, first.user(), first.password(),
+                QString());
+    writeServer(3, second.host(), second.port(), second.user(), second.password(),
+                QStringLiteral("pub"));
+    writeServer(4, first.host(), first.port(), first.user(), first.password(),
+                QStringLiteral("missing"));
+    writeServer(5, second.host(), second.port(), second.user(), second.password(), QString());
+    // Entry 6 names no port, entry 7 holds a password sealed for somebody else: both skipped.
+    writeServer(6, first.host(), first.port(), first.user(), first.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("PORT00006"), QStringLiteral("70000"));
+    writeServer(7, first.host(), first.port(), first.user(), first.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("PASSWORD00007"), QStringLiteral("garbage"));
+    // A green caption on a green box at the top left, and an archive copy of every picture.
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("TEXT"), QStringLiteral(" 1"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("TEXTSTRING"),
+                 QStringLiteral("%DATE %TIME"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("TEXTCOLOR"), QStringLiteral(" 65280"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("BACK"), QStringLiteral(" 65280"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("TRANS"), QStringLiteral(" 0"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("SAVEACOPY"), QStringLiteral(" 1"));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("PATH"),
+                 folder_.file(QStringLiteral("archive")));
+    QDir(folder_.path()).mkpath(QStringLiteral("archive"));
+    writeFixedTime(clock_);
+
+    webcam::Master &master = load();
+    master.FTPRun();
+    master.MasterTimer->fire();
+
+    const QByteArray picture = readFile(published());
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(readFile(first.file(QStringLiteral("up/webcam.jpg"))), picture);
+    EXPECT_EQ(readFile(second.file(QStringLiteral("pub/webcam.jpg"))), picture);
+    EXPECT_EQ(readFile(second.file(QStringLiteral("webcam.jpg"))), picture);
+    // Entry 4's folder is missing: nothing lands in its login folder instead, nor does entry
+    // 6's or 7's picture.
+    EXPECT_FALSE(QFile::exists(first.file(QStringLiteral("webcam.jpg"))));
+    const QImage decoded = decodeJpeg(published());
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_TRUE(isGreen(decoded.pixel(2, 2)));
+    EXPECT_FALSE(isGreen(decoded.pixel(decoded.width() - 3, decoded.height() - 3)));
+    EXPECT_FALSE(
+        decodeJpeg(folder_.file(QStringLiteral("archive/16-12-2026___09-05-03.JPG"))).isNull());
+    // No work file is left beside the picture.
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("webcam.jpg")});
+
+    // Published again in the same second: a second archive copy, not the first overwritten.
+    master.FTPNow();
+    EXPECT_TRUE(QFile::exists(folder_.file(QStringLiteral("archive/16-12-2026___09-05-03_2.JPG"))));
+}
+
+TEST_F(MasterTest, UploadSwitchedOffSendsNothing) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    webcam::Master &master = load();
+    master.FTPNow();
+    EXPECT_FALSE(decodeJpeg(published()).isNull());
+    EXPECT_TRUE(QDir(server.file(QString())).entryList(QDir::Files).isEmpty());
+    // The "ftp" switch writes the key the next run reads.
+    master.OtherToolbar->click(QStringLiteral("ftp"));
+    EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral("1"));
+    master.FTPNow();
+    EXPECT_EQ(readFile(server.file(QStringLiteral("webcam.jpg"))), readFile(published()));
+}
+
+TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
+                 QStringLiteral("missing-folder/webcam.jpg"));
+    webcam::Master &master = load();
+    EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Error writing ")));
+    writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"), QStringLiteral("webcam.jpg"));
+    ASSERT_TRUE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
+    const QByteArray before = readFile(published());
+    // A folder where the new picture would be written makes the write fail, as a full disk
+    // would (permissions do not stop the root user the tests may run as).
+    QDir().mkpath(imagejpeg::WorkFileName(published()));
+    EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
+    EXPECT_EQ(readFile(published()), before);
+    EXPECT_FALSE(decodeJpeg(published()).isNull());
+}

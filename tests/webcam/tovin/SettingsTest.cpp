@@ -1,0 +1,105 @@
+// What the main window reads from the settings at load and writes back: the web server's
+// port and switch, the device that connected, the stored numbers' forms.
+#include "common/programsettings/ProgramSettings.h"
+#include "tests/webcam/tovin/MasterFixture.h"
+#include "tests/webcam/tovin/TovinFixture.h"
+#include "webcam/WebcamSettings.h"
+#include "webcam/webserver/WebServer.h"
+
+using namespace tovin_tests;
+
+TEST(WebcamSettings, WebPortIsTheStoredNumberOr8080) {
+    EXPECT_EQ(webcam::WebPortSetting(), 8080); // nothing stored yet
+    struct Row {
+        const char *stored;
+        int port;
+        bool isPort;
+    };
+    const Row rows[] = {
+        {"8081", 8081, true},    {" 8082", 8082, true},
+        {"0", 0, true},          {"abc", 0, true},
+        {"65535", 65535, true},  {"65536", 65536, false},
+        {"70000", 70000, false}, {"-1", -1, false},
+        {"&H1F90", 8080, true},  {"1e12", 2147483647, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QLatin1String(row.stored));
+        EXPECT_EQ(webcam::WebPortSetting(), row.port);
+        EXPECT_EQ(webcam::IsPortNumber(row.port), row.isPort);
+    }
+}
+
+TEST_F(MasterTest, PortOutOfRangeIsRefusedAndTheServerStaysOff) {
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QStringLiteral("70000"));
+    webcam::Master &master = load();
+    EXPECT_FALSE(master.www->Online());
+    const ui::ToolbarButton &stream = master.MasterToolbar->button(QStringLiteral("stream"));
+    EXPECT_EQ(stream.Value(), 0);
+    EXPECT_TRUE(stream.ToolTipText().contains(QStringLiteral("70000")));
+}
+
+TEST_F(MasterTest, WebServerListensOnlyWhenOnlineIsExactlyYes) {
+    for (const char *online : {"Yes", "YES", "yes", "No"}) {
+        SCOPED_TRACE(online);
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"), QLatin1String(online));
+        webcam::Master &master = load();
+        const bool on = QLatin1String(online) == QLatin1String("Yes");
+        EXPECT_EQ(master.www->Online(), on);
+        EXPECT_EQ(master.MasterToolbar->button(QStringLiteral("stream")).Value(), on ? 1 : 0);
+        // The button only records the choice for the next start.
+        master.MasterToolbar->click(QStringLiteral("stream"));
+        EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Online")),
+                  on ? QStringLiteral("No") : QStringLiteral("Yes"));
+        EXPECT_EQ(master.www->Online(), on);
+        unload();
+    }
+}
+
+TEST_F(MasterTest, ConnectedDeviceIsTheNextStartsDevice) {
+    webcam::Master &master = load();
+    EXPECT_EQ(master.ConnectedDevice, QStringLiteral("VFW0"));
+    for (const char *key : {"VFW000001", "SCR", "FEB000002"}) {
+        SCOPED_TRACE(key);
+        Q_EMIT master.Mira->DeviceConnected(QLatin1String(key));
+        const QString stored =
+            programsettings::ReadSetting(QStringLiteral("VELSTRO"), QStringLiteral("Device"),
+                                         QStringLiteral("System"), QString()) +
+            QLatin1Char('|') +
+            programsettings::ReadSetting(QStringLiteral("velstro"), QStringLiteral("device"),
+                                         QStringLiteral("id"), QStringLiteral("<missing>"));
+        const QString expected =
+            QLatin1String(key).left(3) + QLatin1Char('|') + QString(QLatin1String(key)).mid(3);
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(master.ConnectedDevice, QLatin1String(key));
+    }
+}
+
+TEST_F(MasterTest, ScheduleAndSwitchesFollowTheirKeysAtLoad) {
+    struct Row {
+        const char *arun;
+        const char *upload;
+        bool running;
+        bool uploading;
+    };
+    const Row rows[] = {
+        {" 1", "1", true, true},
+        {"1.0", " 1", true, true},
+        {"2", "0", false, false},
+        {"yes", "yes", false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.arun) + "/" + row.upload);
+        writeSetting(QStringLiteral("PREF"), QStringLiteral("ARUN"), QLatin1String(row.arun));
+        writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QLatin1String(row.upload));
+        webcam::Master &master = load();
+        EXPECT_EQ(master.scheduleRunning(), row.running);
+        EXPECT_EQ(master.MasterTimer->Enabled(), row.running);
+        EXPECT_EQ(master.OtherToolbar->button(QStringLiteral("timer")).Value(),
+                  row.running ? 1 : 0);
+        EXPECT_EQ(master.OtherToolbar->button(QStringLiteral("now")).Enabled(), !row.running);
+        EXPECT_EQ(master.OtherToolbar->button(QStringLiteral("ftp")).Value(),
+                  row.uploading ? 1 : 0);
+        unload();
+    }
+}
