@@ -1,13 +1,17 @@
 #include "webcam/LiveImage.h"
 
+#include "common/dibsection/cDIBSection.h"
 #include "common/imagejpeg/ImageJpeg.h"
 #include "common/languageroutines/Languageroutines.h"
-#include "platform/picturebox/PictureBox.h"
 #include "webcam/webserver/WebServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace webcam {
 
@@ -32,14 +36,51 @@ const ThumbnailSize *liveSizeOf(const QString &parameter) {
     return nullptr;
 }
 
+// The rows of a 24-bit, uncompressed, bottom-up BMP file (what capture windows write), read
+// straight into a DIB section of the same layout; null for any other file.
+std::unique_ptr<cDIBSection> readPlainDib(QFile &file) {
+    constexpr int HeaderBytes = 54;
+    const QByteArray header = file.read(HeaderBytes);
+    if (header.size() != HeaderBytes || !header.startsWith("BM")) return nullptr;
+    const auto at = [&header](int offset) {
+        return qFromLittleEndian<qint32>(header.data() + offset);
+    };
+    const auto at16 = [&header](int offset) {
+        return qFromLittleEndian<quint16>(header.data() + offset);
+    };
+    const qint32 bitsOffset = at(10);
+    const qint32 width = at(18);
+    const qint32 height = at(22);
+    if (at(14) < 40 || at16(28) != 24 || at(30) != 0 || width <= 0 || height <= 0) return nullptr;
+    auto section = std::make_unique<cDIBSection>();
+    if (!section->Create(width, height)) return nullptr;
+    const qint64 bytes = qint64(section->BytesPerScanLine()) * height;
+    if (!file.seek(bitsOffset) ||
+        file.read(reinterpret_cast<char *>(section->DIBSectionBitsPtr()), bytes) != bytes)
+        return nullptr;
+    return section;
+}
+
+// The saved frame as a DIB section; other files than plain ones go through the image reader.
+std::unique_ptr<cDIBSection> loadFrame(const QString &fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    if (std::unique_ptr<cDIBSection> plain = readPlainDib(file)) return plain;
+    file.close();
+    const QImage picture(fileName);
+    if (picture.isNull()) return nullptr;
+    auto section = std::make_unique<cDIBSection>();
+    section->CreateFromPicture(picture);
+    return section->Width() > 0 ? std::move(section) : nullptr;
+}
+
 } // namespace
 
-LiveImage::LiveImage(webserver::WebServer &server, CaptureEngine &engine, PictureBox &streamPic,
+LiveImage::LiveImage(webserver::WebServer &server, CaptureEngine &engine,
                      std::function<void(const QString &)> showStatus, QObject *parent)
     : QObject(parent)
     , server_(&server)
     , engine_(&engine)
-    , streamPic_(&streamPic)
     , showStatus_(std::move(showStatus)) {}
 
 void LiveImage::request(std::int16_t remoteSocket, const QString &parameter) {
@@ -72,23 +113,21 @@ void LiveImage::answer(const Pending &pending) {
     QFile::remove(temporary);
     if (engine_) engine_->SaveDib(temporary);
     QCoreApplication::processEvents();
-    if (!server_ || !streamPic_) {
+    if (!server_) {
         QFile::remove(temporary);
         return;
     }
     showStatus_(streaming + QStringLiteral("."));
-    QImage frame(temporary, "BMP");
+    std::unique_ptr<cDIBSection> frame = loadFrame(temporary);
     QFile::remove(temporary);
-    if (frame.isNull()) {
+    if (frame && target->size.isValid())
+        frame = frame->Resample(target->size.height(), target->size.width());
+    if (!frame) {
         answerWithoutPicture(pending.socket, TranslateText(QStringLiteral("No live picture")));
         return;
     }
-    if (target->size.isValid())
-        frame = frame.scaled(target->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    streamPic_->setPicture(frame);
     const QString jpeg = server_->Path() + JpegFileName();
-    if (!imagejpeg::SaveImageAsJpeg(*streamPic_, jpeg, LiveImageQuality,
-                                    JpegFailureReport::Silent)) {
+    if (!imagejpeg::WriteJpegInPlace(*frame, jpeg, LiveImageQuality, JpegFailureReport::Silent)) {
         answerWithoutPicture(pending.socket, QStringLiteral("Error writing ") + jpeg +
                                                  QStringLiteral("JPEG File."));
         return;

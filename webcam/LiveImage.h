@@ -1,8 +1,9 @@
 // The live image: answers the web server's execute requests "webcam", "thumb" and
 // "micro_thumb" (any case) with the camera's current frame as a JPEG, full size or stretched
-// to 160 x 120 or 80 x 60. The engine saves the frame as "LIVEZELP.TMP" in the web root, the
-// work picture StreamPic takes it, and "LIVEZELP.jpg" (quality 60) is what the client gets,
-// through the web server's own file response. Requests are answered one at a time in the
+// to 160 x 120 or 80 x 60. The engine saves the frame as "LIVEZELP.TMP" in the web root, its
+// rows go to the JPEG writer as they are (nothing is drawn on a live image), and
+// "LIVEZELP.jpg" (quality 60) is what the client gets, through the web server's own file
+// response. Requests are answered one at a time in the
 // order they came: one that arrives while another waits for the engine joins the queue. A
 // request without a fresh frame gets a 500 answer, an unknown keyword the server's 404, and a
 // failure is told in the status panel, never in a box a web client could raise.
@@ -17,8 +18,6 @@
 #include <deque>
 #include <functional>
 
-class PictureBox;
-
 namespace webserver {
 class WebServer;
 }
@@ -30,7 +29,7 @@ inline constexpr int LiveImageQuality = 60;
 class LiveImage : public QObject {
     Q_OBJECT
 public:
-    LiveImage(webserver::WebServer &server, CaptureEngine &engine, PictureBox &streamPic,
+    LiveImage(webserver::WebServer &server, CaptureEngine &engine,
               std::function<void(const QString &)> showStatus, QObject *parent = nullptr);
 
     // The handler of the server's Execute event.
@@ -50,7 +49,6 @@ private:
 
     QPointer<webserver::WebServer> server_;
     QPointer<CaptureEngine> engine_;
-    QPointer<PictureBox> streamPic_;
     std::function<void(const QString &)> showStatus_;
     std::deque<Pending> queue_;
     bool answering_ = false;

@@ -99,11 +99,9 @@ Master::Master()
     Autoupdate->hide();
     TargetPic = new PictureBox(this);
     TargetPic->hide();
-    StreamPic = new PictureBox(this);
-    StreamPic->hide();
     www = new webserver::WebServer(this);
     liveImage_ = new LiveImage(
-        *www, *Mira, *StreamPic, [this](const QString &text) { showStatus(text); }, this);
+        *www, *Mira, [this](const QString &text) { showStatus(text); }, this);
 
     MasterTimer = new ui::Timer(this, ScheduleClockMs, false);
     PublishTimer = new ui::Timer(this, AnnouncementTickMs, true);

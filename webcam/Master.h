@@ -1,6 +1,6 @@
 // The webcam's main window: hosts the capture engine Mira, the FTP transfer control
-// FTPEngine, the web server www and the update control Autoupdate, two hidden work pictures
-// (TargetPic for the published image, StreamPic for live images), the two command toolbars,
+// FTPEngine, the web server www and the update control Autoupdate, the hidden work picture
+// TargetPic the published image is stamped on, the two command toolbars,
 // the status bar and the three timers: the half-second schedule clock MasterTimer, the
 // minute tick PublishTimer of the live-directory announcement and the 4-second status reset.
 // It loads the webcam's state from its settings, starts or stops the publication schedule,
@@ -72,7 +72,6 @@ public:
     webserver::WebServer *www;
     Update *Autoupdate;
     PictureBox *TargetPic;
-    PictureBox *StreamPic;
     ui::Toolbar *MasterToolbar;
     ui::Toolbar *OtherToolbar;
     ui::StatusBar *MasterStatusBar;

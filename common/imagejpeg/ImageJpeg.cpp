@@ -18,23 +18,27 @@ QString WorkFileName(const QString &fileName) {
            QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
 }
 
-bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality,
-                     JpegFailureReport report) {
-    cDIBSection section;
-    section.ClearUp();
-    section.CreateFromPicture(picture.Image());
+bool WriteJpegInPlace(const cDIBSection &section, const QString &fileName, int quality,
+                      JpegFailureReport report) {
     const QString work = WorkFileName(fileName);
     bool written = SaveDibToJpeg(section, work, quality, report);
     // rename() replaces the old file in one step; readers see the old picture or the new one.
     if (written)
         written = std::rename(QFile::encodeName(work).constData(),
                               QFile::encodeName(fileName).constData()) == 0;
-    if (!written) {
-        QFile::remove(work);
-        if (report == JpegFailureReport::MessageBox)
-            ui::MsgBox(QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File."),
-                       ui::vbCritical);
-    }
+    if (!written) QFile::remove(work);
+    return written;
+}
+
+bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality,
+                     JpegFailureReport report) {
+    cDIBSection section;
+    section.ClearUp();
+    section.CreateFromPicture(picture.Image());
+    const bool written = WriteJpegInPlace(section, fileName, quality, report);
+    if (!written && report == JpegFailureReport::MessageBox)
+        ui::MsgBox(QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File."),
+                   ui::vbCritical);
     return written;
 }
 

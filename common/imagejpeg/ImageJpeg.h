@@ -10,6 +10,7 @@
 #include <QString>
 
 class PictureBox;
+class cDIBSection;
 
 namespace imagejpeg {
 
@@ -18,6 +19,11 @@ namespace imagejpeg {
 // caller.
 bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality,
                      JpegFailureReport report = JpegFailureReport::MessageBox);
+
+// The DIB section as a JPEG file, written beside fileName and renamed into place; false (and
+// the old file whole) when that fails. Tells nothing itself beyond what SaveDibToJpeg tells.
+bool WriteJpegInPlace(const cDIBSection &section, const QString &fileName, int quality,
+                      JpegFailureReport report);
 
 // The name a picture is written under before it takes fileName's place.
 QString WorkFileName(const QString &fileName);

@@ -25,6 +25,8 @@ public:
     QString url(const QString &relative) const;
     // A path under the served root ("autoupdate/studio.auf"); folders are made as needed.
     QString file(const QString &relative) const;
+    // The master process (its worker is its child), for a benchmark that counts their CPU.
+    qint64 processId() const { return process_.processId(); }
     // Why it did not start.
     QString failure() const { return failure_; }
 
