@@ -136,7 +136,6 @@ void Master::buildToolbars() {
         ->addButton(QStringLiteral("motion"), QStringLiteral("Motion  "), ui::ButtonStyle::Check)
         .setToolTipText(QStringLiteral("Stop"));
     OtherToolbar->addButton(QStringLiteral("now"), QStringLiteral("Now  "));
-    if (!EngineDetectsMotion) OtherToolbar->button(QStringLiteral("motion")).setEnabled(false);
 }
 
 void Master::wireControls() {

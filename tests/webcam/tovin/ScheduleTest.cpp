@@ -205,3 +205,23 @@ TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
     EXPECT_EQ(readFile(published()), before);
     EXPECT_FALSE(decodeJpeg(published()).isNull());
 }
+
+TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    webcam::Master &master = load();
+    // The "motion" command watches the whole frame at the fixed sensitivity.
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    EXPECT_TRUE(master.Mira->MotionDetector());
+    EXPECT_EQ(master.Mira->MotionSensivity(), 5);
+    EXPECT_EQ(master.Mira->MotionArea_x2(), 100);
+    EXPECT_EQ(master.statusText(), QStringLiteral("Motion Detector Enable"));
+    Q_EMIT master.Mira->MotionDetected();
+    EXPECT_FALSE(decodeJpeg(published()).isNull());
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("webcam.jpg"))));
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    EXPECT_EQ(master.statusText(), QStringLiteral("Motion Detector Disable"));
+}
