@@ -39,9 +39,10 @@ constexpr int StatusResetMs = 4000;
 // The announcement counter starts past the limit, so the first tick announces at once.
 constexpr std::int32_t AnnouncementTicksAtLoad = 4000;
 constexpr std::int32_t TicksBetweenAnnouncements = 20;
-// The live directory answers in time or not at all; the program runs on meanwhile.
+// The live directory answers within these or not at all; the program runs on meanwhile.
 constexpr int AnnouncementConnectMs = 20000;
 constexpr int AnnouncementSilenceMs = 20000;
+constexpr int AnnouncementWholeMs = 45000;
 constexpr int DefaultWidthTwips = 5085;
 constexpr int DefaultHeightTwips = 4845;
 constexpr int MinimumWidthPixels = 240;
@@ -498,6 +499,7 @@ void Master::PublishTimer_Timer() {
     inet::HttpGetOptions options;
     options.connectTimeoutMs = AnnouncementConnectMs;
     options.inactivityTimeoutMs = AnnouncementSilenceMs;
+    options.totalTimeoutMs = AnnouncementWholeMs;
     options.maximumBodyBytes = 64 * 1024;
     options.whileWaiting = inet::WhileWaiting::RunEvents;
     inet::httpGet(url, options);

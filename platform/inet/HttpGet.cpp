@@ -54,6 +54,8 @@ HttpGetResult perform(const QByteArray &url, const HttpGetOptions &options) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connectTimeoutMs));
+    if (options.totalTimeoutMs > 0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.totalTimeoutMs));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      wholeSecondsAtLeastOne(options.inactivityTimeoutMs));

@@ -14,8 +14,10 @@ enum class WhileWaiting { Block, RunEvents };
 
 struct HttpGetOptions {
     int connectTimeoutMs = 60000;
-    // The answer may take as long as it likes as long as bytes keep coming.
+    // The answer may take as long as it likes as long as bytes keep coming...
     int inactivityTimeoutMs = 30000;
+    // ... unless the whole request is bounded (0: it is not).
+    int totalTimeoutMs = 0;
     // Longer bodies end the request as failed, so a peer cannot fill the memory.
     qint64 maximumBodyBytes = 16 * 1024 * 1024;
     QByteArray userAgent;

@@ -115,3 +115,53 @@ TEST(HttpGet, FailsWithoutAnAnswer) {
         EXPECT_FALSE(result.error.isEmpty());
     }
 }
+
+// Answers every connection with a header and then a body of one byte at a time, never
+// finishing it, until it is destroyed.
+class TricklingPeer {
+public:
+    TricklingPeer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(listener_, 4);
+        socklen_t length = sizeof(address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        worker_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            const char header[] = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n";
+            [[maybe_unused]] ssize_t sent = ::send(client, header, sizeof header - 1, MSG_NOSIGNAL);
+            while (!stopping_ && ::send(client, "x", 1, MSG_NOSIGNAL) == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(client);
+        });
+    }
+    ~TricklingPeer() {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        worker_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread worker_;
+};
+
+TEST(HttpGet, AWholeRequestBoundEndsATrickle) {
+    TricklingPeer peer;
+    inet::HttpGetOptions bounded;
+    bounded.inactivityTimeoutMs = 5000; // the trickle never stops long enough for this
+    bounded.totalTimeoutMs = 1000;
+    const auto result =
+        inet::httpGet(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.port()), bounded);
+    EXPECT_FALSE(result.answered);
+    EXPECT_FALSE(result.error.isEmpty());
+}
