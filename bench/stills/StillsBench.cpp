@@ -2,9 +2,12 @@
 // from a picture box (SaveImageAsJpeg) and a whole series shot to a JPEG file
 // (ShootMultipleImage: frame from the capture window, preview, stamps, file), both on the test
 // card at 640x480, quality 90, beside tjbench compressing that frame (4:2:0, 32-bit BGRX, the
-// layout the studio's pictures have). Rounds alternate ours and tjbench (A B A B); the medians
-// over the rounds of the milliseconds per picture and their ratios are printed.
+// layout the studio's pictures have). The webcam's and the baby monitor's SaveImageAsJpeg (the
+// shared one, which writes beside the file and renames it into place) is measured on the same
+// picture box. Rounds alternate ours and tjbench (A B A B); the medians over the rounds of the
+// milliseconds per picture and their ratios are printed.
 // Usage: bench_stills [rounds]   (5 by default)
+#include "common/imagejpeg/ImageJpeg.h"
 #include "platform/capture/CaptureWindow.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
@@ -129,30 +132,39 @@ int main(int argc, char **argv) {
     Globals.CaptureFileName = folder.filePath("series.jpg");
     master.OperationBar->click("record");
 
-    std::vector<double> stills, shots, references;
+    const QString webcamFile = folder.filePath("webcam.jpg");
+    std::vector<double> stills, webcamStills, shots, references;
     for (int round = 0; round < rounds; ++round) {
         stills.push_back(averageMs(StillsPerRound, [&] { SaveImageAsJpeg(box, stillFile); }));
         const auto reference = tjbenchMs(ppm);
+        webcamStills.push_back(averageMs(StillsPerRound, [&] {
+            imagejpeg::SaveImageAsJpeg(box, webcamFile, Quality, JpegFailureReport::Silent);
+        }));
+        const auto secondReference = tjbenchMs(ppm);
         shots.push_back(averageMs(ShotsPerRound, [] { ShootMultipleImage(); }));
-        if (!reference) {
+        if (!reference || !secondReference) {
             std::fprintf(stderr, "tjbench failed\n");
             return 1;
         }
         references.push_back(*reference);
+        references.push_back(*secondReference);
     }
     master.OperationBar->click("record");
-    if (QImage(stillFile).size() != frame.size() ||
+    if (QImage(stillFile).size() != frame.size() || QImage(webcamFile).size() != frame.size() ||
         QImage(folder.filePath("series.jpg")).size() != frame.size()) {
         std::fprintf(stderr, "a JPEG file was not written\n");
         return 1;
     }
     const double still = median(stills);
+    const double webcamStill = median(webcamStills);
     const double shot = median(shots);
     const double reference = median(references);
     std::printf("JPEG stills of the test card at %dx%d, quality %d, median of %d rounds\n", Width,
                 Height, Quality, rounds);
     std::printf("  tjbench compression   %7.3f ms\n", reference);
     std::printf("  still (SaveImageAsJpeg)  %7.3f ms  ratio %.2f\n", still, still / reference);
+    std::printf("  webcam SaveImageAsJpeg   %7.3f ms  ratio %.2f\n", webcamStill,
+                webcamStill / reference);
     std::printf("  series shot to JPEG      %7.3f ms  ratio %.2f\n", shot, shot / reference);
     master.unloadBy(CloseMode::Code);
     return 0;
