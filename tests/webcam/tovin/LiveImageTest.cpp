@@ -85,7 +85,9 @@ TEST_F(LiveWebcam, KeywordsAnswerTheFrameAtTheirSizes) {
                 EXPECT_EQ(decodeJpegBytes(answer.body).size(), row.size);
             } else {
                 EXPECT_NE(answer.httpCode, QStringLiteral("200"));
-                if (fetch == &fetchWithCurl) EXPECT_EQ(answer.httpCode, QStringLiteral("404"));
+                if (fetch == &fetchWithCurl) {
+                    EXPECT_EQ(answer.httpCode, QStringLiteral("404"));
+                }
             }
         }
     }
@@ -113,7 +115,9 @@ TEST_F(LiveWebcam, TenRequestsAtOnceGetWholePictures) {
         SCOPED_TRACE(i);
         const QImage picture = decodeJpeg(answers.file(QStringLiteral("%1.jpg").arg(i)));
         ASSERT_FALSE(picture.isNull());
-        if (i % 2) EXPECT_EQ(picture.size(), QSize(160, 120));
+        if (i % 2) {
+            EXPECT_EQ(picture.size(), QSize(160, 120));
+        }
     }
     EXPECT_FALSE(QFile::exists(webcam_.file(QStringLiteral("public_html/LIVEZELP.TMP"))));
 }

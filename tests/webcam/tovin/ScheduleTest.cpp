@@ -87,7 +87,9 @@ TEST_F(MasterTest, ClockFiresOnceTheTimeIsReachedAlsoLate) {
                                             std::int16_t(row.tickAt.second() + 30)}));
             EXPECT_TRUE(master.MasterTimer->Enabled());
         }
-        if (row.publishes && row.fixed.isValid()) EXPECT_FALSE(master.MasterTimer->Enabled());
+        if (row.publishes && row.fixed.isValid()) {
+            EXPECT_FALSE(master.MasterTimer->Enabled());
+        }
         master.FTPStop();
     }
 }

@@ -6,6 +6,8 @@
 #include "webcam/WebcamSettings.h"
 #include "webcam/webserver/WebServer.h"
 
+#include <QTcpServer>
+
 using namespace tovin_tests;
 
 TEST(WebcamSettings, WebPortIsTheStoredNumberOr8080) {
@@ -30,13 +32,30 @@ TEST(WebcamSettings, WebPortIsTheStoredNumberOr8080) {
     }
 }
 
-TEST_F(MasterTest, PortOutOfRangeIsRefusedAndTheServerStaysOff) {
-    writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QStringLiteral("70000"));
-    webcam::Master &master = load();
-    EXPECT_FALSE(master.www->Online());
-    const ui::ToolbarButton &stream = master.MasterToolbar->button(QStringLiteral("stream"));
-    EXPECT_EQ(stream.Value(), 0);
-    EXPECT_TRUE(stream.ToolTipText().contains(QStringLiteral("70000")));
+TEST_F(MasterTest, APortThatCannotBeOpenedLeavesTheServerOffAndSaysWhy) {
+    // Another program holds this port on every interface.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    struct Row {
+        QString stored;
+        QString named; // what the reason names
+    };
+    const Row rows[] = {
+        {QStringLiteral("70000"), QStringLiteral("70000")},
+        {QString::number(holder.serverPort()), QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored.toStdString());
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), row.stored);
+        webcam::Master &master = load();
+        EXPECT_FALSE(master.www->Online());
+        const ui::ToolbarButton &stream = master.MasterToolbar->button(QStringLiteral("stream"));
+        EXPECT_EQ(stream.Value(), 0);
+        EXPECT_TRUE(
+            stream.ToolTipText().startsWith(QStringLiteral("The web server cannot listen")));
+        EXPECT_TRUE(stream.ToolTipText().contains(row.named));
+        unload();
+    }
 }
 
 TEST_F(MasterTest, WebServerListensOnlyWhenOnlineIsExactlyYes) {
