@@ -127,8 +127,9 @@ void DevicePage::loadEngineDevices() {
 void DevicePage::loadCaptureDrivers() {
     DeviceList->clear();
     const int count = msvideo::CapDriverCount();
+    // The library's name comes in a fixed buffer padded with zero characters.
     for (int index = 0; index < count; ++index)
-        addRow(msvideo::CapGetDriverName(index), QString::number(index));
+        addRow(msvideo::CapGetDriverName(index).section(QChar(0), 0, 0), QString::number(index));
 }
 
 void DevicePage::ShowConnectedDevice() {
