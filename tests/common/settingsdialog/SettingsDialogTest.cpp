@@ -26,6 +26,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -400,6 +401,13 @@ TEST_F(WebcamDialog, TheDefaultInstanceUsesTheConfiguredProgram) {
     EXPECT_TRUE(frmAllSettings::loaded());
     shown.Cancel_Button_Click();
     EXPECT_FALSE(frmAllSettings::loaded());
+
+    // Shown modally, OK ends the showing and the next use loads the dialog afresh.
+    frmAllSettings &modal = frmAllSettings::instance();
+    QTimer::singleShot(0, &modal, [&modal] { modal.OK_Button_Click(); });
+    EXPECT_EQ(modal.exec(), QDialog::Accepted);
+    EXPECT_FALSE(frmAllSettings::loaded());
+    EXPECT_EQ(stored("WWW", "Port"), QStringLiteral("8080"));
 }
 
 } // namespace
