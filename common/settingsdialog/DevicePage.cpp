@@ -65,10 +65,10 @@ DevicePage::DevicePage(const SettingsDialogSetup &setup, const ui::ImageList &ic
     auto *layout = new QGridLayout(this);
     layout->addWidget(DeviceList, 0, 0, 1, 2);
     layout->addWidget(Labels0, 1, 0, 1, 2);
-    layout->addWidget(ViewMode, 2, 0);
-    layout->addWidget(VideoSettings, 2, 1);
-    layout->addWidget(PFRDISP, 3, 0);
-    layout->addWidget(PFR, 3, 1);
+    layout->addWidget(ViewMode, 2, 0, 1, 2);
+    layout->addWidget(VideoSettings, 3, 0, 1, 2);
+    layout->addWidget(PFRDISP, 4, 0);
+    layout->addWidget(PFR, 4, 1);
 
     ViewMode->ButtonClick = [this](ui::ToolbarButton &button) { ViewMode_ButtonClick(button); };
     VideoSettings->ButtonClick = [this](ui::ToolbarButton &button) {

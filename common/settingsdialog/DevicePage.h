@@ -30,6 +30,8 @@ public:
 
     QTreeWidget *DeviceList;
     ui::Label *Labels0;
+    // In the baby monitor, Init_Video sets the enabled state of the three dialog buttons of
+    // VideoSettings and of the "overlay" button after each connection; the page never does.
     ui::Toolbar *ViewMode;
     ui::Toolbar *VideoSettings;
     QSlider *PFR;

@@ -83,15 +83,15 @@ ImagePage::ImagePage(const SettingsDialogSetup &setup, QWidget *parent)
     layout->addWidget(FTPFilename, 0, 1, 1, 3);
     layout->addWidget(CompressionLabel, 1, 0);
     layout->addWidget(Compression, 1, 1, 1, 3);
-    layout->addWidget(SaveaCopy, 2, 0);
-    layout->addWidget(ArchivePath, 2, 1, 1, 2);
-    layout->addWidget(BrowseButton, 2, 3);
+    layout->addWidget(SaveaCopy, 2, 0, 1, 4);
+    layout->addWidget(ArchivePath, 3, 0, 1, 3);
+    layout->addWidget(BrowseButton, 3, 3);
     const std::tuple<ui::CheckBox *, ui::ComboBox *, QPushButton *, StampSample *> stamps[] = {
         {InsertTime, TimePosition, TimeForecolor, TimeSample},
         {InsertDate, DatePosition, DateForecolor, DateSample},
         {InsertText, TextPosition, TextForeColor, TextSample},
     };
-    int row = 3;
+    int row = 4;
     for (const auto &[insert, position, forecolor, sample] : stamps) {
         layout->addWidget(insert, row, 0);
         layout->addWidget(position, row, 1);

@@ -206,6 +206,19 @@ TEST_F(WebcamDialog, OkRefusesAPortOutsideOneTo65535AndStoresNothing) {
     }
 }
 
+TEST_F(WebcamDialog, AStoreThatRefusesWritesKeepsTheDialogOpenAndSaysSo) {
+    open();
+    const QByteArray home = qgetenv("MORVANEL_CONFIG_HOME");
+    qputenv("MORVANEL_CONFIG_HOME", "/dev/null/settings");
+    const bool closed = pressOk();
+    qputenv("MORVANEL_CONFIG_HOME", home);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(ui::DialogSeam::lastShown()->text.startsWith(
+        QStringLiteral("Some settings could not be stored:")));
+    EXPECT_TRUE(pressOk()) << "the values are still there to store";
+    EXPECT_EQ(stored("WWW", "Port"), QStringLiteral("8080"));
+}
+
 TEST_F(WebcamDialog, OkRefusesThePasswordOptionWithoutAPassword) {
     open();
     dialog->Preferences->UsePassword->setValue(1);
