@@ -157,7 +157,10 @@ void Gallery::addPicture(const QString &folder, const QString &fileName) {
     if (thumbnail.isNull()) thumbnail = ImageView::placeholderPicture(ThumbnailSize);
     const QString text =
         fileName + QLatin1Char('\n') + generalDateTimeText(QFileInfo(path).lastModified());
-    auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail)), text);
+    auto *item = new QListWidgetItem(text);
+    // Kept as 24-bit pixels, turned into a screen picture only while the item is painted: a
+    // week of archive copies holds tens of thousands of thumbnails.
+    item->setData(Qt::DecorationRole, thumbnail.convertToFormat(QImage::Format_RGB888));
     item->setData(Qt::UserRole, path);
     MasterControls->addItem(item);
 }

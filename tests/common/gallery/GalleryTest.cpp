@@ -55,7 +55,8 @@ void pointArchiveAt(const QString &application, const QString &folder) {
 }
 
 QColor thumbnailColour(const QListWidgetItem *item) {
-    const QImage thumbnail = item->icon().pixmap(Gallery::ThumbnailSize).toImage();
+    const QImage thumbnail = item->data(Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(thumbnail.size(), Gallery::ThumbnailSize);
     return thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 4);
 }
 
