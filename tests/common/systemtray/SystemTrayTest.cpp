@@ -88,6 +88,50 @@ TEST(SystemTray, MembersByNumber) {
     EXPECT_THROW(dispatch.invoke(0x12345, com::InvokeKind::Method, none), basic::RuntimeError);
 }
 
+// What the desktop reports for a click becomes the events of that button; a report that comes
+// while a handler still runs (a menu it opened lets events through) raises nothing.
+TEST(SystemTray, ActivationsBecomeButtonEventsOneAtATime) {
+    SystemTray tray;
+    QStringList raised;
+    const auto note = [&](const char *event) {
+        return [&raised, event](std::int16_t button) {
+            raised << QStringLiteral("%1 %2").arg(QLatin1String(event)).arg(button);
+        };
+    };
+    QObject::connect(&tray, &SystemTray::MouseDown, note("MouseDown"));
+    QObject::connect(&tray, &SystemTray::MouseUp, note("MouseUp"));
+    QObject::connect(&tray, &SystemTray::DblClick, note("DblClick"));
+    struct Row {
+        QSystemTrayIcon::ActivationReason reason;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {QSystemTrayIcon::Trigger, {QStringLiteral("MouseDown 1"), QStringLiteral("MouseUp 1")}},
+        {QSystemTrayIcon::Context, {QStringLiteral("MouseDown 2"), QStringLiteral("MouseUp 2")}},
+        {QSystemTrayIcon::DoubleClick, {QStringLiteral("DblClick 1")}},
+        {QSystemTrayIcon::MiddleClick, {}},
+        {QSystemTrayIcon::Unknown, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.reason));
+        raised.clear();
+        Q_EMIT tray.trayIcon().activated(row.reason);
+        EXPECT_EQ(raised, row.expected);
+    }
+
+    raised.clear();
+    const auto nested = QObject::connect(&tray, &SystemTray::MouseDown, [&](std::int16_t) {
+        Q_EMIT tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+    });
+    Q_EMIT tray.trayIcon().activated(QSystemTrayIcon::Context);
+    EXPECT_EQ(raised, (QStringList{QStringLiteral("MouseDown 2"), QStringLiteral("MouseUp 2")}));
+    QObject::disconnect(nested);
+    raised.clear();
+    Q_EMIT tray.trayIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(raised, (QStringList{QStringLiteral("MouseDown 1"), QStringLiteral("MouseUp 1")}))
+        << "the control is free again once the handler has returned";
+}
+
 // The host program on a display, driven line by line.
 class TrayHost {
 public:
