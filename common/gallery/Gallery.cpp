@@ -146,8 +146,8 @@ QStringList Gallery::refreshFileList(QString &folder) const {
         application_, QStringLiteral("IMAGE"), QStringLiteral("PATH"), QDir::currentPath()));
     const QDir directory(folder);
     return directory.entryList(
-        {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
-        QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
+        QDir::Name | QDir::IgnoreCase);
 }
 
 void Gallery::addPicture(const QString &folder, const QString &fileName) {
