@@ -5,10 +5,6 @@
 
 namespace {
 
-QString recordTip(const QString &text) {
-    return text.left(SystemTray::TipCharacters);
-}
-
 QByteArray pngBytes(const QPixmap &picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -42,8 +38,9 @@ const com::MemberTable<SystemTray> &memberTable() {
 
 } // namespace
 
-SystemTray::SystemTray(QWidget *parent)
+SystemTray::SystemTray(QWidget *parent, TipRule tipRule)
     : QWidget(parent)
+    , tipRule_(tipRule)
     , picture_(designPicture()) {
     setFixedSize(SizePixels, SizePixels);
     connect(&icon_, &QSystemTrayIcon::activated, this, &SystemTray::onActivated);
@@ -89,14 +86,18 @@ void SystemTray::setToolTip(const QString &Text) {
 }
 
 bool SystemTray::Add() {
-    tipShown_ = !toolTip_.isEmpty();
-    recordTip_ = tipShown_ ? recordTip(toolTip_) : QString();
+    tipShown_ = tipRule_ == TipRule::Module || !toolTip_.isEmpty();
+    recordTip_ = toolTip_.isEmpty() ? QString() : recordTip(toolTip_);
     added_ = NotificationAreaAvailable();
     if (!added_) return false;
     icon_.setIcon(QIcon(picture_));
     icon_.setToolTip(recordTip_);
     icon_.show();
     return true;
+}
+
+QString SystemTray::recordTip(const QString &text) const {
+    return text.left(tipRule_ == TipRule::Module ? ModuleTipCharacters : ControlTipCharacters);
 }
 
 bool SystemTray::Update(const QPixmap &New_Picture, const QString &New_ToolTip) {

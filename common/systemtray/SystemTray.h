@@ -1,9 +1,10 @@
 // SystemTray: the notification-area icon a form hosts (the webcam's main window, the screen
-// capture utility's setup window). It shows one icon with a tip, changes or removes it, and
-// reports clicks on it as MouseDown, MouseUp and DblClick with the button (1 left, 2 right).
-// Hosts call it directly or by member number (com::Dispatch). Over QSystemTrayIcon: the
-// desktop reports an activation per click, which becomes the press and release of that
-// button; no Qt context menu is ever set, so a host that pops its menu on a click opens it
+// capture utility's setup window, and, with the module's tip rule, the baby monitor's main
+// window, which shows itself on button 1 and pops its menu on button 2). It shows one icon with a
+// tip, changes or removes it, and reports clicks on it as MouseDown, MouseUp and DblClick with the
+// button (1 left, 2 right). Hosts call it directly or by member number (com::Dispatch). Over
+// QSystemTrayIcon: the desktop reports an activation per click, which becomes the press and release
+// of that button; no Qt context menu is ever set, so a host that pops its menu on a click opens it
 // once. Where the desktop has no notification area, Add fails and IconShown() says so: the
 // host must then keep its window reachable instead of hiding it behind an icon nobody sees.
 #pragma once
@@ -32,11 +33,16 @@ public:
     enum Event : int { EventDblClick = 1, EventMouseUp, EventMouseDown };
     enum Button : std::int16_t { LeftButton = 1, RightButton = 2 };
 
-    // The desktop keeps at most this many characters of a tip.
-    static constexpr int TipCharacters = 64;
+    // How the tip is kept. Control: the control's own record, 64 characters, and whether a
+    // tip shows at all is settled by Add (an icon added without one never shows one). Module:
+    // the baby monitor's tray module, whose every tip change shows, cut to 63 characters so
+    // that the terminating NUL fits its record.
+    enum class TipRule { Control, Module };
+    static constexpr int ControlTipCharacters = 64;
+    static constexpr int ModuleTipCharacters = 63;
     static constexpr int SizePixels = 37;
 
-    explicit SystemTray(QWidget *parent = nullptr);
+    explicit SystemTray(QWidget *parent = nullptr, TipRule tipRule = TipRule::Control);
     ~SystemTray() override;
 
     // Whether this desktop has a notification area at all.
@@ -83,8 +89,10 @@ protected:
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     bool modifyShownIcon(const QPixmap &picture, const QString &tip);
+    QString recordTip(const QString &text) const;
     static QPixmap designPicture();
 
+    TipRule tipRule_;
     QSystemTrayIcon icon_;
     QPixmap picture_;
     QString toolTip_;

@@ -135,7 +135,7 @@ TEST(SystemTray, ActivationsBecomeButtonEventsOneAtATime) {
 // The host program on a display, driven line by line.
 class TrayHost {
 public:
-    explicit TrayHost(const QString &display) {
+    explicit TrayHost(const QString &display, const QStringList &arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -148,7 +148,7 @@ public:
             while (process_.canReadLine())
                 lines_ << QString::fromUtf8(process_.readLine()).chopped(1);
         });
-        process_.start(QStringLiteral(TRAY_HOST));
+        process_.start(QStringLiteral(TRAY_HOST), arguments);
         started_ = process_.waitForStarted();
     }
     ~TrayHost() {
@@ -236,13 +236,14 @@ protected:
                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                        QStringLiteral("left"), QStringLiteral("--height"), QStringLiteral("32")});
         ASSERT_TRUE(trayer_.waitForStarted()) << "trayer is not installed";
-        host_ = std::make_unique<TrayHost>(display_.name());
+        host_ = std::make_unique<TrayHost>(display_.name(), hostArguments());
         ASSERT_TRUE(host_->started());
         // The notification area exists once trayer owns its selection.
         ASSERT_TRUE(waitUntil([&] {
             return field(host_->state(), QStringLiteral("available")) == QLatin1String("1");
         }));
     }
+    virtual QStringList hostArguments() const { return {}; }
     void TearDown() override {
         host_.reset();
         trayer_.terminate();
@@ -297,6 +298,21 @@ TEST_F(TrayerDesktop, AnIconAddedWithoutTipShowsNoneLater) {
     host_->send(QStringLiteral("update Later"));
     EXPECT_EQ(host_->awaitLine(QStringLiteral("update ")), QStringLiteral("update 1"));
     EXPECT_TRUE(field(host_->state(), QStringLiteral("tip")).isEmpty());
+}
+
+// The baby monitor's rule: the tip is set after Add, and every change shows, cut to 63.
+class TrayerDesktopModuleTip : public TrayerDesktop {
+protected:
+    QStringList hostArguments() const override { return {QStringLiteral("--module")}; }
+};
+
+TEST_F(TrayerDesktopModuleTip, EveryTipChangeShowsCutTo63Characters) {
+    host_->send(QStringLiteral("add"));
+    EXPECT_EQ(host_->awaitLine(QStringLiteral("add ")), QStringLiteral("add 1"));
+    const QString tip = QStringLiteral("Nidora,Ready") + QString(88, QLatin1Char('.'));
+    host_->send(QStringLiteral("update ") + tip);
+    EXPECT_EQ(host_->awaitLine(QStringLiteral("update ")), QStringLiteral("update 1"));
+    EXPECT_EQ(field(host_->state(), QStringLiteral("tip")), tip.left(63));
 }
 
 TEST_F(TrayerDesktop, ClicksBecomeEventsAndTheMenuOpensOncePerRightClick) {

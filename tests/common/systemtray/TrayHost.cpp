@@ -32,7 +32,9 @@ QString iconWindow() {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QWidget form;
-    SystemTray tray(&form);
+    // "--module" hosts the icon with the baby monitor's tip rule.
+    const bool module = app.arguments().contains(QStringLiteral("--module"));
+    SystemTray tray(&form, module ? SystemTray::TipRule::Module : SystemTray::TipRule::Control);
     QMenu menu;
     menu.addAction(QStringLiteral("About..."));
     menu.addAction(QStringLiteral("Exit"));
