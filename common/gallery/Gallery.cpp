@@ -1,0 +1,237 @@
+#include "common/gallery/Gallery.h"
+
+#include "common/gallery/ImageView.h"
+#include "common/gallery/SkinnedFrame.h"
+#include "common/programsettings/ProgramSettings.h"
+#include "common/windowsapi/WindowsAPI.h"
+#include "platform/basic/DateTimeText.h"
+#include "platform/basic/Twips.h"
+#include "platform/picturebox/PictureBox.h"
+#include "platform/shell/Folders.h"
+#include "platform/ui/MousePointer.h"
+#include "platform/ui/Toolbar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+
+namespace {
+
+constexpr int DesignWidthTwips = 5850;
+constexpr int DesignHeightTwips = 5145;
+const QString Title = QStringLiteral("Image Gallery");
+
+int borderPixels(int metric) {
+    return static_cast<int>(windowsapi::ScreenMetricTwips(metric)) / basic::TwipsPerPixel;
+}
+
+void letPendingEventsRun() {
+    QCoreApplication::processEvents();
+}
+
+// The system's general date and time: the short date, then the time unless it is midnight.
+QString generalDateTimeText(const QDateTime &when) {
+    const QString date = basic::shortDateText(when.date());
+    if (when.time() == QTime(0, 0)) return date;
+    return date + QLatin1Char(' ') + basic::longTimeText(when.time());
+}
+
+} // namespace
+
+Gallery::Gallery(const QString &application, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , Bank16x16(SkinnedFrame::captionImages())
+    , CaptionToolbar(new ui::Toolbar(this))
+    , CaptionPicture(new PictureBox)
+    , MasterControls(new QListWidget(this))
+    , FootNote(new QLabel(this))
+    , application_(application) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Title); // the task bar's text; the window shows no title bar
+    setMinimumSize(SmallestSize);
+    CaptionToolbar->setImageList(&Bank16x16);
+    CaptionToolbar->setIconSize(QSize(12, 10));
+    CaptionToolbar->addPlaceholder(QStringLiteral("space"), CaptionPicture);
+    CaptionToolbar->addButton(QStringLiteral("maxres"), QString(), ui::ButtonStyle::Default,
+                              QStringLiteral("maximize"));
+    CaptionToolbar->addButton(QStringLiteral("close"), QString(), ui::ButtonStyle::Default,
+                              QStringLiteral("close"));
+    CaptionToolbar->ButtonClick = [this](ui::ToolbarButton &button) {
+        CaptionToolbar_ButtonClick(button.Key());
+    };
+    CaptionPicture->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    CaptionPicture->setFixedHeight(CaptionToolbar->sizeHint().height() - 4);
+
+    MasterControls->setViewMode(QListView::IconMode);
+    MasterControls->setIconSize(ThumbnailSize);
+    MasterControls->setResizeMode(QListView::Adjust);
+    MasterControls->setMovement(QListView::Static);
+    MasterControls->setUniformItemSizes(true);
+    MasterControls->setWordWrap(true);
+    connect(MasterControls, &QListWidget::itemDoubleClicked, this,
+            [this] { MasterControls_DblClick(); });
+
+    new SkinnedFrame(this, {CaptionPicture});
+    resize(basic::twipsToPixels(DesignWidthTwips), basic::twipsToPixels(DesignHeightTwips));
+}
+
+QImage Gallery::thumbnailOf(const QString &path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // JPEG pictures decode straight at a fraction of their size (the decoder skips the
+    // detail a thumbnail cannot show); others are read whole and scaled.
+    reader.setScaledSize(ThumbnailSize);
+    QImage thumbnail = reader.read();
+    if (thumbnail.isNull()) return {};
+    if (thumbnail.size() != ThumbnailSize)
+        thumbnail =
+            thumbnail.scaled(ThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return thumbnail;
+}
+
+void Gallery::Get_Pictures() {
+    const QPointer<Gallery> self(this);
+    // Closing deletes the window only once control is back in the event loop: until then
+    // the loop must see the close by itself.
+    const auto gone = [&] { return !self || closed_; };
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    letPendingEventsRun();
+    if (gone() || Loading) return;
+
+    MasterControls->clear();
+    QString folder;
+    const QStringList files = refreshFileList(folder);
+    letPendingEventsRun();
+    if (gone()) return;
+    FootNote->setText(QStringLiteral("Loading Images..."));
+    letPendingEventsRun();
+    if (gone()) return;
+    Form_Resize();
+    letPendingEventsRun();
+    if (gone()) return;
+
+    Loading = true;
+    ui::setMousePointer(MasterControls, ui::vbHourglass);
+    const qsizetype n = files.size();
+    for (qsizetype i = 1; i <= n; ++i) {
+        letPendingEventsRun();
+        if (gone()) return;
+        const QString &fileName = files[i - 1];
+        FootNote->setText(QStringLiteral("Loading %1... (%2 of %3)").arg(fileName).arg(i).arg(n));
+        addPicture(folder, fileName);
+        letPendingEventsRun();
+        if (gone()) return;
+        if (StopLoading) {
+            StopLoading = false;
+            break;
+        }
+        letPendingEventsRun();
+        if (gone()) return;
+    }
+    Loading = false;
+    ui::setMousePointer(MasterControls, ui::vbDefault);
+    FootNote->clear();
+}
+
+// The BMP and JPEG files of the archive folder, sorted by name, extensions in any case.
+QStringList Gallery::refreshFileList(QString &folder) const {
+    folder = shell::nativePath(programsettings::ReadSetting(
+        application_, QStringLiteral("IMAGE"), QStringLiteral("PATH"), QDir::currentPath()));
+    const QDir directory(folder);
+    return directory.entryList(
+        {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
+        QDir::Name | QDir::IgnoreCase);
+}
+
+void Gallery::addPicture(const QString &folder, const QString &fileName) {
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName
+                                                           : folder + QLatin1Char('/') + fileName;
+    QImage thumbnail = thumbnailOf(path);
+    if (thumbnail.isNull()) thumbnail = ImageView::placeholderPicture(ThumbnailSize);
+    const QString text =
+        fileName + QLatin1Char('\n') + generalDateTimeText(QFileInfo(path).lastModified());
+    auto *item = new QListWidgetItem(text);
+    // Kept as 24-bit pixels, turned into a screen picture only while the item is painted: a
+    // week of archive copies holds tens of thousands of thumbnails.
+    item->setData(Qt::DecorationRole, thumbnail.convertToFormat(QImage::Format_RGB888));
+    item->setData(Qt::UserRole, path);
+    MasterControls->addItem(item);
+}
+
+void Gallery::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Gallery::closeEvent(QCloseEvent *event) {
+    closed_ = true;
+    QWidget::closeEvent(event);
+}
+
+void Gallery::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+// A size too small for a control leaves that control as it was; the smallest window is kept
+// by the window's minimum size.
+void Gallery::Form_Resize() {
+    if (isMinimized()) return;
+    const int bx = borderPixels(windowsapi::SM_CXBORDER);
+    const int by = borderPixels(windowsapi::SM_CYBORDER);
+    const int listTop = CaptionToolbar->height() + 4;
+    const int listLeft = 10;
+    const QSize listSize(width() - 2 * listLeft - 8 * bx, height() - 2 * listTop - 7 * by);
+    if (!listSize.isEmpty())
+        MasterControls->setGeometry(QRect(QPoint(listLeft, listTop), listSize));
+    FootNote->setGeometry(listLeft, MasterControls->geometry().bottom() + 1 + 2,
+                          MasterControls->width(), FootNote->sizeHint().height());
+    const int toolbarWidth = width() - 8 * bx;
+    if (toolbarWidth > 0) CaptionToolbar->setGeometry(0, 2, toolbarWidth, CaptionToolbar->height());
+    const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
+    const int captionWidth = CaptionToolbar->width() - 2 * closeWidth - 2 * listLeft;
+    if (captionWidth > 0) CaptionPicture->setFixedWidth(captionWidth);
+    CaptionPicture->Cls();
+    CaptionPicture->CurrentX = 5;
+    CaptionPicture->CurrentY = 0;
+    CaptionPicture->Print(QStringLiteral(" Image Gallery"));
+    CaptionPicture->update();
+}
+
+void Gallery::CaptionToolbar_ButtonClick(const QString &key) {
+    if (key == QLatin1String("maxres")) {
+        ui::ToolbarButton &button = CaptionToolbar->button(key);
+        if (isMaximized()) {
+            showNormal();
+            button.setImage(QStringLiteral("maximize"));
+        } else {
+            showMaximized();
+            button.setImage(QStringLiteral("restore"));
+        }
+    } else if (key == QLatin1String("close")) {
+        if (Loading)
+            StopLoading = true;
+        else
+            close();
+    }
+}
+
+void Gallery::MasterControls_DblClick() {
+    if (MasterControls->count() == 0) return;
+    const QListWidgetItem *selected = MasterControls->currentItem();
+    if (!selected) return;
+    const QString key = selected->data(Qt::UserRole).toString();
+    if (key.isEmpty()) return;
+    // The viewer goes with the gallery should the gallery be closed under it.
+    auto *viewer = new ImageView(this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->Tag = key;
+    viewer->exec();
+}

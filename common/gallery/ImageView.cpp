@@ -1,0 +1,130 @@
+#include "common/gallery/ImageView.h"
+
+#include "common/gallery/SkinnedFrame.h"
+#include "common/windowsapi/WindowsAPI.h"
+#include "platform/basic/Twips.h"
+#include "platform/picturebox/PictureBox.h"
+#include "platform/ui/MousePointer.h"
+#include "platform/ui/Toolbar.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int DesignWidthTwips = 3885;
+constexpr int DesignHeightTwips = 3300;
+
+int borderPixels(int metric) {
+    return static_cast<int>(windowsapi::ScreenMetricTwips(metric)) / basic::TwipsPerPixel;
+}
+
+void letPendingEventsRun() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+ImageView::ImageView(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , Bank16x16(SkinnedFrame::captionImages())
+    , CaptionToolbar(new ui::Toolbar(this))
+    , CaptionPicture(new PictureBox)
+    , imgSource(new QLabel(this)) {
+    setModal(true);
+    setWindowTitle(QStringLiteral("Image Viewer"));
+    CaptionToolbar->setImageList(&Bank16x16);
+    CaptionToolbar->setIconSize(QSize(12, 10));
+    CaptionToolbar->addPlaceholder(QStringLiteral("space"), CaptionPicture);
+    CaptionToolbar->addButton(QStringLiteral("close"), QString(), ui::ButtonStyle::Default,
+                              QStringLiteral("close"));
+    CaptionToolbar->ButtonClick = [this](ui::ToolbarButton &button) {
+        CaptionToolbar_ButtonClick(button.Key());
+    };
+    QFont captionFont(QStringLiteral("Arial"), 9, QFont::Bold);
+    CaptionPicture->setFont(captionFont);
+    CaptionPicture->setFixedHeight(CaptionToolbar->sizeHint().height() - 4);
+    imgSource->setScaledContents(true); // the picture takes the window's shape
+    imgSource->setPixmap(QPixmap::fromImage(placeholderPicture(QSize(100, 80))));
+    new SkinnedFrame(this, {CaptionPicture});
+    resize(basic::twipsToPixels(DesignWidthTwips), basic::twipsToPixels(DesignHeightTwips));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QImage ImageView::placeholderPicture(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(QColor(192, 192, 192));
+    QPainter painter(&picture);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    painter.drawLine(picture.rect().topLeft(), picture.rect().bottomRight());
+    painter.drawLine(picture.rect().topRight(), picture.rect().bottomLeft());
+    return picture;
+}
+
+void ImageView::resizeEvent(QResizeEvent *event) {
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+// A size too small for a control leaves that control as it was.
+void ImageView::Form_Resize() {
+    const int bx = borderPixels(windowsapi::SM_CXBORDER);
+    imgSource->hide();
+    const int toolbarWidth = width() - 8 * bx;
+    if (toolbarWidth > 0) CaptionToolbar->setGeometry(0, 2, toolbarWidth, CaptionToolbar->height());
+    const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
+    const int captionWidth = CaptionToolbar->width() - closeWidth - 5;
+    if (captionWidth > 0) CaptionPicture->setFixedWidth(captionWidth);
+    CaptionPicture->Cls();
+    CaptionPicture->CurrentX = 5;
+    CaptionPicture->CurrentY = 0;
+    CaptionPicture->Print(Tag + QStringLiteral("  "));
+    CaptionPicture->update();
+    const int top = CaptionToolbar->y() + CaptionToolbar->height();
+    const QSize pictureSize(width() - 3, height() - CaptionToolbar->height() - 10);
+    if (!pictureSize.isEmpty()) imgSource->setGeometry(QRect(QPoint(0, top), pictureSize));
+    imgSource->show();
+}
+
+// Showing reads the picture at once, also where no window manager activates the viewer; the
+// activation that follows a showing would read it a second time for nothing. Nothing here lets
+// events run: a close handled before the modal loop starts would leave that loop running.
+void ImageView::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    readOnShow_ = true;
+    readPicture();
+}
+
+void ImageView::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    if (readOnShow_)
+        readOnShow_ = false;
+    else
+        Form_Activate();
+}
+
+void ImageView::Form_Activate() {
+    ui::setMousePointer(this, ui::vbHourglass);
+    letPendingEventsRun();
+    readPicture();
+    ui::setMousePointer(this, ui::vbDefault);
+    letPendingEventsRun();
+}
+
+void ImageView::readPicture() {
+    imgSource->hide();
+    const QImage picture = QImageReader(Tag).read();
+    imgSource->setPixmap(
+        QPixmap::fromImage(picture.isNull() ? placeholderPicture(QSize(100, 80)) : picture));
+    imgSource->show();
+}
+
+void ImageView::CaptionToolbar_ButtonClick(const QString &key) {
+    if (key == QLatin1String("close")) close();
+}

@@ -1,0 +1,45 @@
+// ImageView: the image viewer the gallery opens modally on a double-clicked thumbnail. A
+// skinned window (no system title bar, resizable from its edges, dragged by its caption strip)
+// whose caption shows the picture's full path, the picture stretched over the rest of the
+// window. The picture is read from the path in Tag each time the viewer becomes active; one
+// that cannot be read shows the placeholder.
+#pragma once
+
+#include "platform/ui/ImageList.h"
+
+#include <QDialog>
+
+class PictureBox;
+class QLabel;
+namespace ui {
+class Toolbar;
+}
+
+class ImageView : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget *parent = nullptr);
+
+    // The picture shown when a file cannot be read, also the gallery's thumbnail for one.
+    static QImage placeholderPicture(QSize size);
+
+    QString Tag; // the full path of the picture to show
+
+    ui::ImageList Bank16x16;
+    ui::Toolbar *CaptionToolbar;
+    PictureBox *CaptionPicture;
+    QLabel *imgSource;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void Form_Resize();
+    void Form_Activate();
+    void readPicture();
+    void CaptionToolbar_ButtonClick(const QString &key);
+
+    bool readOnShow_ = false;
+};

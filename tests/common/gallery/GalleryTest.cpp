@@ -1,0 +1,314 @@
+// The gallery and the image viewer over a folder of pictures made by the test: BMP and JPEG
+// files with extensions in either case, a corrupt JPEG, and GIF and PNG files that are not
+// listed. Every picture is one flat colour, so each thumbnail shows which file it came from.
+#include "common/gallery/Gallery.h"
+#include "common/gallery/ImageView.h"
+#include "common/programsettings/ProgramSettings.h"
+#include "platform/ui/Toolbar.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::TempFolder;
+
+const QString Webcam = QStringLiteral("VELSTRO");
+const QString Monitor = QStringLiteral("Nidora");
+
+struct Picture {
+    QString name;
+    QColor colour; // invalid: the file is no picture
+};
+
+void writePictures(const QString &folder, const std::vector<Picture> &pictures) {
+    for (const Picture &picture : pictures) {
+        const QString path = QDir(folder).filePath(picture.name);
+        if (!picture.colour.isValid()) {
+            testing_support::writeFile(path, QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 22));
+            continue;
+        }
+        if (path.endsWith(QLatin1String(".gif"))) { // Qt writes no GIF: a 1 x 1 one by hand
+            static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff"
+                                      "\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+            testing_support::writeFile(path, QByteArray(gif, sizeof gif - 1));
+            continue;
+        }
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(picture.colour);
+        const QString suffix = QFileInfo(picture.name).suffix().toLower();
+        const QByteArray format = suffix == QLatin1String("jpeg") ? "JPG" : suffix.toLatin1();
+        ASSERT_TRUE(image.save(path, format.constData())) << qPrintable(path);
+    }
+}
+
+void pointArchiveAt(const QString &application, const QString &folder) {
+    programsettings::WriteSetting(application, QStringLiteral("IMAGE"), QStringLiteral("PATH"),
+                                  folder);
+}
+
+QColor thumbnailColour(const QListWidgetItem *item) {
+    const QImage thumbnail = item->data(Qt::DecorationRole).value<QImage>();
+    EXPECT_EQ(thumbnail.size(), Gallery::ThumbnailSize);
+    return thumbnail.pixelColor(thumbnail.width() / 2, thumbnail.height() / 4);
+}
+
+bool near(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+const QColor Placeholder(192, 192, 192);
+
+// The fixture: six listed files in name order, whatever the case, and three that are not.
+const std::vector<Picture> Fixture = {
+    {QStringLiteral("a_red.jpg"), QColor(Qt::red)},
+    {QStringLiteral("B_GREEN.JPG"), QColor(Qt::green)},
+    {QStringLiteral("c_blue.bmp"), QColor(Qt::blue)},
+    {QStringLiteral("D_YELLOW.BMP"), QColor(Qt::yellow)},
+    {QStringLiteral("e_corrupt.jpg"), QColor()},
+    {QStringLiteral("f_magenta.jpeg"), QColor(Qt::magenta)},
+    {QStringLiteral("g_black.gif"), QColor(Qt::black)},
+    {QStringLiteral("h_white.png"), QColor(Qt::white)},
+};
+
+void expectListed(const Gallery &gallery, const QString &folder, qsizetype count) {
+    ASSERT_EQ(gallery.MasterControls->count(), count);
+    for (int i = 0; i < count; ++i) {
+        const Picture &expected = Fixture[i];
+        const QListWidgetItem *item = gallery.MasterControls->item(i);
+        SCOPED_TRACE(expected.name.toStdString());
+        EXPECT_EQ(item->data(Qt::UserRole).toString(), QDir(folder).filePath(expected.name));
+        EXPECT_TRUE(item->text().startsWith(expected.name + QLatin1Char('\n')));
+        const QColor shown = thumbnailColour(item);
+        EXPECT_TRUE(near(shown, expected.colour.isValid() ? expected.colour : Placeholder))
+            << qPrintable(shown.name());
+    }
+}
+
+// Runs action once the gallery's list holds `after` items, inside the loading loop.
+void whenListed(Gallery &gallery, int after, const std::function<void()> &action) {
+    QObject::connect(gallery.MasterControls->model(), &QAbstractItemModel::rowsInserted, &gallery,
+                     [&gallery, after, action] {
+                         if (gallery.MasterControls->count() == after) action();
+                     });
+}
+
+// Press, release, double click and release, as a mouse sends them.
+void doubleClick(QWidget *widget, QPoint position) {
+    const QPoint global = widget->mapToGlobal(position);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, position, global, Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+TEST(Gallery, ItemsCarryTheirOwnThumbnails) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    QPointer<Gallery> gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    expectListed(*gallery, archive.path(), 6);
+    EXPECT_FALSE(gallery->Loading);
+    EXPECT_TRUE(gallery->FootNote->text().isEmpty());
+    EXPECT_TRUE(gallery->isVisible());
+
+    // Open again: emptied and filled afresh, with what the folder holds now.
+    QFile::remove(QDir(archive.path()).filePath(QStringLiteral("f_magenta.jpeg")));
+    gallery->Get_Pictures();
+    expectListed(*gallery, archive.path(), 5);
+    gallery->close();
+}
+
+TEST(Gallery, EachProgramListsItsOwnArchiveFolder) {
+    TempFolder webcamArchive, monitorArchive;
+    writePictures(webcamArchive.path(), {Fixture[0]});
+    writePictures(monitorArchive.path(), {Fixture[0], Fixture[1]});
+    pointArchiveAt(Webcam, webcamArchive.path());
+    pointArchiveAt(Monitor, monitorArchive.path() + QLatin1Char('/')); // no second "/" added
+    Gallery *gallery = new Gallery(Monitor);
+    gallery->Get_Pictures();
+    expectListed(*gallery, monitorArchive.path(), 2);
+    gallery->close();
+}
+
+TEST(Gallery, MissingFolderGivesAnEmptyGallery) {
+    TempFolder archive;
+    pointArchiveAt(Webcam, archive.file(QStringLiteral("no such folder")));
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    EXPECT_EQ(gallery->MasterControls->count(), 0);
+    EXPECT_TRUE(gallery->FootNote->text().isEmpty());
+    gallery->close();
+}
+
+TEST(Gallery, CloseDuringLoadingStopsAfterTheCurrentFileAndKeepsTheWindow) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    QPointer<Gallery> gallery = new Gallery(Webcam);
+    whenListed(*gallery, 2, [&] { gallery->CaptionToolbar->click(QStringLiteral("close")); });
+    gallery->Get_Pictures();
+    ASSERT_TRUE(gallery);
+    expectListed(*gallery, archive.path(), 2);
+    EXPECT_FALSE(gallery->Loading);
+    EXPECT_FALSE(gallery->StopLoading);
+    EXPECT_TRUE(gallery->FootNote->text().isEmpty());
+    EXPECT_TRUE(gallery->isVisible());
+
+    gallery->CaptionToolbar->click(QStringLiteral("close")); // not loading: unloads
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gallery);
+}
+
+TEST(Gallery, WindowGoneDuringLoadingEndsTheLoop) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    enum class Ending { Closed, Deleted };
+    for (const Ending ending : {Ending::Closed, Ending::Deleted}) {
+        SCOPED_TRACE(ending == Ending::Closed ? "closed" : "deleted");
+        QPointer<Gallery> gallery = new Gallery(Webcam);
+        int added = 0;
+        QObject::connect(gallery->MasterControls->model(), &QAbstractItemModel::rowsInserted,
+                         [&] { ++added; });
+        whenListed(*gallery, 3, [&] {
+            if (ending == Ending::Closed) // as the program's exit unloads every form
+                gallery->close();
+            else // gone for good at the next event the loop lets run
+                QTimer::singleShot(0, [&] { delete gallery; });
+        });
+        gallery->Get_Pictures();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(gallery);
+        EXPECT_EQ(added, 3);
+    }
+}
+
+TEST(Gallery, GetPicturesDuringLoadingOnlyShowsTheWindow) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    whenListed(*gallery, 2, [&] {
+        gallery->showMinimized();
+        gallery->Get_Pictures();
+        EXPECT_FALSE(gallery->isMinimized());
+        EXPECT_TRUE(gallery->Loading);
+    });
+    gallery->Get_Pictures();
+    expectListed(*gallery, archive.path(), 6);
+    gallery->close();
+}
+
+TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget *list = gallery->MasterControls;
+
+    struct Seen {
+        QString tag;
+        QColor colour;
+        QSize pictureSize;
+    };
+    const auto doubleClickRow = [&](int row) {
+        std::optional<Seen> seen;
+        QTimer::singleShot(0, [&] {
+            auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
+            if (!viewer) return;
+            viewer->resize(300, 100);
+            const QImage shown = viewer->imgSource->grab().toImage();
+            seen = Seen{viewer->Tag, shown.pixelColor(shown.width() / 2, shown.height() / 4),
+                        viewer->imgSource->size()};
+            viewer->CaptionToolbar->click(QStringLiteral("close"));
+        });
+        list->setCurrentRow(row);
+        list->doItemsLayout();
+        const QRect cell = list->visualItemRect(list->item(row));
+        doubleClick(list->viewport(), cell.center());
+        return seen;
+    };
+    const auto red = doubleClickRow(0);
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->tag, QDir(archive.path()).filePath(QStringLiteral("a_red.jpg")));
+    EXPECT_TRUE(near(red->colour, Qt::red));
+    EXPECT_EQ(red->pictureSize, QSize(297, 100 - gallery->CaptionToolbar->height() - 10))
+        << "the picture is stretched over the window";
+    const auto corrupt = doubleClickRow(4);
+    ASSERT_TRUE(corrupt);
+    EXPECT_TRUE(near(corrupt->colour, Placeholder));
+    gallery->close();
+}
+
+TEST(Gallery, DoubleClickOnAnEmptyGalleryDoesNothing) {
+    TempFolder archive;
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    bool viewerOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            viewerOpened = true;
+            modal->close();
+        }
+    });
+    doubleClick(gallery->MasterControls->viewport(), QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(viewerOpened);
+    gallery->close();
+}
+
+TEST(Gallery, WindowKeepsItsSmallestSizeAndResizesFromItsEdges) {
+    Gallery gallery(Webcam);
+    gallery.setAttribute(Qt::WA_DeleteOnClose, false);
+    gallery.show();
+    gallery.resize(100, 100);
+    EXPECT_EQ(gallery.size(), QSize(250, 200));
+    EXPECT_GT(gallery.MasterControls->width(), 0);
+
+    // No window manager offscreen: the frame follows the mouse from its right edge.
+    const QPoint edge(gallery.width() - 2, gallery.height() / 2);
+    const QPoint globalEdge = gallery.mapToGlobal(edge);
+    QMouseEvent press(QEvent::MouseButtonPress, edge, globalEdge, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&gallery, &press);
+    QMouseEvent move(QEvent::MouseMove, edge + QPoint(60, 0), globalEdge + QPoint(60, 0),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&gallery, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, edge + QPoint(60, 0),
+                        globalEdge + QPoint(60, 0), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&gallery, &release);
+    EXPECT_EQ(gallery.size(), QSize(310, 200));
+}
+
+TEST(Gallery, MaxresSwitchesBetweenMaximisedAndNormal) {
+    Gallery gallery(Webcam);
+    gallery.setAttribute(Qt::WA_DeleteOnClose, false);
+    gallery.show();
+    ui::ToolbarButton &maxres = gallery.CaptionToolbar->button(QStringLiteral("maxres"));
+    gallery.CaptionToolbar->click(QStringLiteral("maxres"));
+    EXPECT_TRUE(gallery.isMaximized());
+    EXPECT_EQ(maxres.Image(), QStringLiteral("restore"));
+    gallery.CaptionToolbar->click(QStringLiteral("maxres"));
+    EXPECT_FALSE(gallery.isMaximized());
+    EXPECT_EQ(maxres.Image(), QStringLiteral("maximize"));
+    gallery.showMinimized();
+    gallery.CaptionToolbar->click(QStringLiteral("maxres"));
+    EXPECT_TRUE(gallery.isMaximized()) << "a minimised gallery maximises";
+}
+
+} // namespace
