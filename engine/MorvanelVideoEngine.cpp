@@ -1081,11 +1081,7 @@ const com::MemberTable<MorvanelVideoEngine> &memberTable() {
                         e.VideoSettingsMenu(userItem, a.size() > 1 ? a[1].toString() : QString());
                         return QVariant();
                     })
-            .method(E::DispDisconnectDriver, 0,
-                    [](E &e, QVariantList &) {
-                        e.DisconnectDriver();
-                        return QVariant();
-                    })
+            .method(E::DispDisconnectDriver, &E::DisconnectDriver)
             .method(E::DispConnectDriver, 2,
                     [](E &e, QVariantList &a) {
                         e.ConnectDriver(a[0].toString(), a[1].toString());
@@ -1101,36 +1097,12 @@ const com::MemberTable<MorvanelVideoEngine> &memberTable() {
                         e.PreviewRateDialogValue(toInteger(a[0]));
                         return QVariant();
                     })
-            .method(E::DispVideoSourceDialog, 0,
-                    [](E &e, QVariantList &) {
-                        e.VideoSourceDialog();
-                        return QVariant();
-                    })
-            .method(E::DispVideoDisplayDialog, 0,
-                    [](E &e, QVariantList &) {
-                        e.VideoDisplayDialog();
-                        return QVariant();
-                    })
-            .method(E::DispVideoFormatDialog, 0,
-                    [](E &e, QVariantList &) {
-                        e.VideoFormatDialog();
-                        return QVariant();
-                    })
-            .method(E::DispPreview, 0,
-                    [](E &e, QVariantList &) {
-                        e.Preview();
-                        return QVariant();
-                    })
-            .method(E::DispOverlay, 0,
-                    [](E &e, QVariantList &) {
-                        e.Overlay();
-                        return QVariant();
-                    })
-            .method(E::DispImageOnClipboard, 0,
-                    [](E &e, QVariantList &) {
-                        e.ImageOnClipboard();
-                        return QVariant();
-                    })
+            .method(E::DispVideoSourceDialog, &E::VideoSourceDialog)
+            .method(E::DispVideoDisplayDialog, &E::VideoDisplayDialog)
+            .method(E::DispVideoFormatDialog, &E::VideoFormatDialog)
+            .method(E::DispPreview, &E::Preview)
+            .method(E::DispOverlay, &E::Overlay)
+            .method(E::DispImageOnClipboard, &E::ImageOnClipboard)
             .method(E::DispSaveDib, 1,
                     [](E &e, QVariantList &a) {
                         e.SaveDib(a[0].toString());

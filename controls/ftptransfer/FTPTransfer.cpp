@@ -60,16 +60,8 @@ const com::MemberTable<FTPTransfer> &memberTable() {
             .property(
                 Control::DispDirectory, [](Control &c) { return QVariant(c.Directory()); },
                 [](Control &c, const QVariant &v) { c.setDirectory(v.toString()); })
-            .method(Control::DispDisconnect, 0,
-                    [](Control &c, QVariantList &) {
-                        c.Disconnect();
-                        return QVariant();
-                    })
-            .method(Control::DispConnect, 0,
-                    [](Control &c, QVariantList &) {
-                        c.Connect();
-                        return QVariant();
-                    })
+            .method(Control::DispDisconnect, &Control::Disconnect)
+            .method(Control::DispConnect, &Control::Connect)
             .method(Control::DispSendFile, 2, [](Control &c, QVariantList &arguments) {
                 c.SendFile(arguments[0].toString(), arguments[1].toString());
                 return QVariant();

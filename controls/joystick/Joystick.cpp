@@ -113,10 +113,7 @@ const com::MemberTable<Joystick> &memberTable() {
             .property(
                 Control::DispEnabled, [](Control &c) { return QVariant(c.Enabled()); },
                 [](Control &c, const QVariant &v) { c.setEnabled(requireBoolean(v)); })
-            .method(Control::DispRefreshValues, 0, [](Control &c, QVariantList &) {
-                c.RefreshValues();
-                return QVariant();
-            });
+            .method(Control::DispRefreshValues, &Control::RefreshValues);
     return table;
 }
 

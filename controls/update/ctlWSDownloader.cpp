@@ -55,10 +55,7 @@ const com::MemberTable<ctlWSDownloader> &memberTable() {
                       [int32Of](Control &c, const QVariant &v) { c.setpgBarMax(int32Of(v)); })
             .property(Control::DisppgBarValue, {},
                       [int32Of](Control &c, const QVariant &v) { c.setpgBarValue(int32Of(v)); })
-            .method(Control::DispCancelDownload, 0, [](Control &c, QVariantList &) {
-                c.CancelDownload();
-                return QVariant();
-            });
+            .method(Control::DispCancelDownload, &Control::CancelDownload);
     return table;
 }
 

@@ -56,6 +56,13 @@ public:
     MemberTable &method(DispId member, int argumentCount, Method body) {
         return method(member, argumentCount, argumentCount, std::move(body));
     }
+    // A method without arguments or result: the control's member function itself.
+    MemberTable &method(DispId member, void (Control::*action)()) {
+        return method(member, 0, [action](Control &control, QVariantList &) {
+            (control.*action)();
+            return QVariant();
+        });
+    }
     // Arguments past requiredCount are optional: the body sees only those the caller gave.
     MemberTable &method(DispId member, int requiredCount, int maximumCount, Method body) {
         members_[member] = Entry{{}, {}, std::move(body), requiredCount, maximumCount};
