@@ -14,8 +14,10 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -171,14 +173,14 @@ public:
         ::close(listener_);
     }
     int port() const { return port_; }
-    std::string request() {
-        thread_.join();
-        thread_ = std::thread([] {});
-        return request_;
-    }
+    // Once it has answered, the request it had.
+    bool answered() const { return answered_; }
+    std::string request() const { return answered_ ? request_ : std::string(); }
 
 private:
     void answerOnce() {
+        pollfd waiting{listener_, POLLIN, 0};
+        if (::poll(&waiting, 1, 60000) <= 0) return; // the check never asked
         const int client = ::accept(listener_, nullptr, nullptr);
         if (client < 0) return;
         char buffer[4096];
@@ -191,11 +193,13 @@ private:
                                    "close\r\n\r\nrivo2001 autoupdate file\r\nVERSION=20500037\r\n";
         ::write(client, answer.data(), answer.size());
         ::close(client);
+        answered_ = true;
     }
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
     std::string request_;
+    std::atomic<bool> answered_{false};
 };
 
 TEST_F(MenuWalkTest, CheckForUpgradesAsksForTheStudiosListAndAnUpToDateStudioKeepsRunning) {
@@ -205,6 +209,18 @@ TEST_F(MenuWalkTest, CheckForUpgradesAsksForTheStudiosListAndAnUpToDateStudioKee
     Master &m = Master::instance();
     m.show();
     ASSERT_TRUE(m.HelpMenu->item(4)->isEnabled());
+    // The update window is closed once the host has answered, never before it was asked.
+    closer.stop();
+    QTimer afterAnswer;
+    afterAnswer.setInterval(20);
+    QObject::connect(&afterAnswer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && host.answered()) {
+            ++modalsClosed;
+            modal->close();
+        }
+    });
+    afterAnswer.start();
     m.HelpMenu->click(4);
     EXPECT_EQ(host.request().substr(0, 39), "GET /autoupdate/rivo2001.auf HTTP/1.1\r\n");
     EXPECT_GE(modalsClosed, 1) << "the update window showed";
