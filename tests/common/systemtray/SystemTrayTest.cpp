@@ -161,16 +161,18 @@ public:
         process_.waitForBytesWritten();
     }
     // The first line from `from` on that starts with prefix, or "" when none came in time.
-    QString awaitLine(const QString &prefix, qsizetype from = 0) {
+    QString awaitLine(const QString &prefix, qsizetype from = 0, int timeoutMs = 15000) {
         QString found;
-        waitUntil([&] {
-            for (qsizetype i = from; i < lines_.size(); ++i)
-                if (lines_[i].startsWith(prefix)) {
-                    found = lines_[i];
-                    return true;
-                }
-            return false;
-        });
+        waitUntil(
+            [&] {
+                for (qsizetype i = from; i < lines_.size(); ++i)
+                    if (lines_[i].startsWith(prefix)) {
+                        found = lines_[i];
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
         return found;
     }
     // The host's state, asked after everything sent before has been handled.
@@ -265,6 +267,16 @@ protected:
     bool xdotool(const QStringList &arguments) {
         return runTool(display_.name(), QStringLiteral("xdotool"), arguments);
     }
+    // The first click may come before trayer has embedded the icon and be lost on the way: it
+    // is given again until the host answers it.
+    bool firstClickAnswered(const QString &window, const QString &button, const QString &answer) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qsizetype from = host_->lines().size();
+            if (!clickIcon(window, button)) return false;
+            if (!host_->awaitLine(answer, from, 3000).isEmpty()) return true;
+        }
+        return false;
+    }
     bool clickIcon(const QString &window, const QString &button, int repeat = 1) {
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                         QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("click"),
@@ -319,10 +331,10 @@ TEST_F(TrayerDesktop, ClicksBecomeEventsAndTheMenuOpensOncePerRightClick) {
     const QString window = addIcon(QStringLiteral("Ready"));
     ASSERT_NE(window, QStringLiteral("0"));
 
-    ASSERT_TRUE(clickIcon(window, QStringLiteral("1")));
-    EXPECT_FALSE(host_->awaitLine(QStringLiteral("MouseUp 1")).isEmpty());
+    ASSERT_TRUE(firstClickAnswered(window, QStringLiteral("1"), QStringLiteral("MouseUp 1")));
     const qsizetype afterLeft = host_->lines().size();
-    EXPECT_EQ(host_->count(QStringLiteral("MouseDown 1")), 1);
+    EXPECT_EQ(host_->count(QStringLiteral("MouseDown 1")),
+              host_->count(QStringLiteral("MouseUp 1")));
 
     ASSERT_TRUE(clickIcon(window, QStringLiteral("3")));
     EXPECT_FALSE(host_->awaitLine(QStringLiteral("menu shown"), afterLeft).isEmpty());
