@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace capture {
 
 Frame allocateFrame(int width, int height) {
@@ -20,7 +24,7 @@ constexpr std::uint32_t Opaque = 0xFF000000u;
 
 // Four pixels (twelve bytes) at a time as three words: blue, green, red of one pixel are the
 // low three bytes of a 32-bit pixel.
-void bgrRowToRgb32(const std::uint8_t *source, std::uint32_t *target, int width) {
+void bgrRowToRgb32Portable(const std::uint8_t *source, std::uint32_t *target, int width) {
     int x = 0;
     for (; x + 4 <= width; x += 4, source += 12) {
         std::uint32_t words[3];
@@ -35,6 +39,50 @@ void bgrRowToRgb32(const std::uint8_t *source, std::uint32_t *target, int width)
             Opaque | std::uint32_t(source[2]) << 16 | std::uint32_t(source[1]) << 8 | source[0];
 }
 
+using RowConversion = void (*)(const std::uint8_t *, std::uint32_t *, int);
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Four pixels' twelve bytes, the low ones of the register, as four opaque 32-bit pixels.
+__attribute__((target("ssse3"))) inline void widenFour(__m128i twelveBytes, std::uint32_t *four) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(Opaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(four),
+                     _mm_or_si128(_mm_shuffle_epi8(twelveBytes, spread), opaque));
+}
+
+// Every shot and snapshot of a live frame passes through here, so the rows are widened by
+// byte shuffles, sixteen pixels (48 bytes, read exactly) a round, several times faster than
+// word arithmetic. SSSE3 is asked of the processor at run time.
+__attribute__((target("ssse3"))) void bgrRowToRgb32Ssse3(const std::uint8_t *source,
+                                                         std::uint32_t *target, int width) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16, source += 48) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source));
+        const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 32));
+        widenFour(low, target + x);
+        widenFour(_mm_alignr_epi8(middle, low, 12), target + x + 4);
+        widenFour(_mm_alignr_epi8(high, middle, 8), target + x + 8);
+        widenFour(_mm_srli_si128(high, 4), target + x + 12);
+    }
+    bgrRowToRgb32Portable(source, target + x, width - x);
+}
+
+RowConversion rowConversion() {
+    static const RowConversion chosen =
+        __builtin_cpu_supports("ssse3") ? bgrRowToRgb32Ssse3 : bgrRowToRgb32Portable;
+    return chosen;
+}
+
+#else
+
+RowConversion rowConversion() {
+    return bgrRowToRgb32Portable;
+}
+
+#endif
+
 } // namespace
 
 QImage frameImage(const Frame &frame) {
@@ -42,9 +90,10 @@ QImage frameImage(const Frame &frame) {
     // 32-bit pixels, the form picture boxes and the JPEG writer take without a conversion
     // of their own; turning the rows the right way up costs the same pass.
     QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    const RowConversion convertRow = rowConversion();
     for (int y = 0; y < frame.height; ++y)
-        bgrRowToRgb32(frame.bits.get() + (frame.height - 1 - y) * frame.stride(),
-                      reinterpret_cast<std::uint32_t *>(image.scanLine(y)), frame.width);
+        convertRow(frame.bits.get() + (frame.height - 1 - y) * frame.stride(),
+                   reinterpret_cast<std::uint32_t *>(image.scanLine(y)), frame.width);
     return image;
 }
 

@@ -38,7 +38,7 @@ void setFrame(const QImage &frame, Target target) {
         clear(target);
         return;
     }
-    if (includesSlot(target)) frameSlot() = frame.copy();
+    if (includesSlot(target)) frameSlot() = frame;
     if (includesDesktop(target))
         if (QClipboard *desktop = desktopClipboard()) desktop->setImage(frame);
 }

@@ -15,7 +15,10 @@ enum class Target {
     Both,      // writing: both; reading: the slot, or the desktop when the slot is empty
 };
 
-// Puts a copy of the picture on the target; a null picture empties it.
+// Puts the picture on the target; a null picture empties it. The slot shares the picture's
+// pixels, as Qt's pictures share them (a change on either side copies them first), so a frame
+// handed from one part to another is never copied; a picture made over a buffer of the
+// caller's own must be copied (QImage::copy) before it is put here, as Qt asks of such pictures.
 void setFrame(const QImage &frame, Target target = Target::FrameSlot);
 
 // The picture the target holds, or a null image when it holds none.

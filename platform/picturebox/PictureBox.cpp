@@ -4,6 +4,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
@@ -19,7 +20,10 @@ QStringList textLines(const QString &text) {
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
-    , image_(blankDrawing(size())) {}
+    , image_(blankDrawing(size())) {
+    // The drawing covers the whole box, so nothing behind it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void PictureBox::setPicture(const QImage &picture) {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
@@ -28,11 +32,14 @@ void PictureBox::setPicture(const QImage &picture) {
 }
 
 void PictureBox::Cls() {
+    // A drawing that is still the picture itself (the same shared pixels, nothing drawn since)
+    // shows already: repainting it would change nothing on the screen.
+    const bool showsPicture = !picture_.isNull() && image_.cacheKey() == picture_.cacheKey();
     // Shared until the first stroke: drawing on the image gives it pixels of its own.
     image_ = picture_.isNull() ? blankDrawing(size()) : picture_;
     CurrentX = 0;
     CurrentY = 0;
-    update();
+    if (!showsPicture) update();
 }
 
 float PictureBox::TextWidth(const QString &text) const {
@@ -55,17 +62,22 @@ void PictureBox::Print(const QString &text) {
     // Lines after a break start at the left edge, like any printed line.
     qreal x = CurrentX;
     qreal y = CurrentY;
+    QRect changed;
     for (const QString &line : textLines(text)) {
-        if (!FontTransparent)
-            painter.fillRect(QRectF(x, y, metrics.horizontalAdvance(line), metrics.height()),
-                             ui::toQColor(BackColor));
-        painter.drawText(QPointF(x, y + metrics.ascent()), line);
+        const QRectF lineBox(x, y, metrics.horizontalAdvance(line), metrics.height());
+        const QPointF baseline(x, y + metrics.ascent());
+        if (!FontTransparent) painter.fillRect(lineBox, ui::toQColor(BackColor));
+        painter.drawText(baseline, line);
+        // Only the text is repainted: its box and its ink, which may reach past the box, with
+        // a pixel for the smoothed edges.
+        const QRectF ink = metrics.boundingRect(line).translated(baseline);
+        changed |= lineBox.united(ink).toAlignedRect().adjusted(-1, -1, 1, 1);
         x = 0;
         y += metrics.height();
     }
     CurrentX = 0;
     CurrentY = float(y);
-    update();
+    update(changed);
 }
 
 int PictureBox::WidthTwips() const {
@@ -75,9 +87,11 @@ int PictureBox::HeightTwips() const {
     return basic::pixelsToTwips(height());
 }
 
-void PictureBox::paintEvent(QPaintEvent *) {
+void PictureBox::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
-    painter.drawImage(0, 0, image_);
+    const QRect area = event->rect();
+    if (!image_.rect().contains(area)) painter.fillRect(area, ui::toQColor(BackColor));
+    painter.drawImage(area.topLeft(), image_, area);
 }
 
 // A box that grows keeps its drawing in the corner and fills the rest with its back colour.

@@ -90,19 +90,29 @@ void takeShot() {
     if (Globals.ImageCounter != shotNumber || !previewWindow || !MultiImage::loaded()) return;
     MultiImage &preview = *previewWindow;
     PictureBox &picture = *preview.MasterImage;
-    preview.setWindowTitle(QStringLiteral("Untitled "));
+    const int output = m.MultipleImageMode->ListIndex();
+    const bool writesFile = output >= NumberedBmp && output <= SameJpeg;
+    const QString fileName =
+        writesFile ? ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter)
+                   : QString();
+    const QString caption = output == Clipboard ? QStringLiteral("Clipboard")
+                            : writesFile        ? fileName
+                                                : QStringLiteral("Untitled ");
+    // "Untitled " stands while the shot is stamped and written. A caption that would only
+    // change to it and back to the same name (an overwritten file, the clipboard) is left as
+    // it is: nothing but a failure's message box is drawn in between, and the title bar is
+    // not measured and redrawn at every shot for nothing.
+    if (preview.windowTitle() != caption) preview.setWindowTitle(QStringLiteral("Untitled "));
     preview.Show();
     stampPreview(picture);
 
-    const int output = m.MultipleImageMode->ListIndex();
     if (output == Clipboard) {
         clipboard::clear(clipboard::Target::Desktop);
         clipboard::setFrame(picture.Image(), clipboard::Target::Desktop);
-        preview.setWindowTitle(QStringLiteral("Clipboard"));
+        preview.setWindowTitle(caption);
         return;
     }
-    if (output < NumberedBmp || output > SameJpeg) return;
-    const QString fileName = ShotFileName(Globals.CaptureFileName, output, Globals.ImageCounter);
+    if (!writesFile) return;
     if (output == NumberedJpeg || output == SameJpeg) {
         SaveImageAsJpeg(picture, fileName);
     } else {
@@ -111,7 +121,7 @@ void takeShot() {
                                    fileName);
         writeBmp(picture, fileName);
     }
-    preview.setWindowTitle(fileName);
+    preview.setWindowTitle(caption);
     if (m.MultipleImageToolbar->button(QStringLiteral("ftp")).down())
         UploadImageByFtp(fileName, fileName);
 }

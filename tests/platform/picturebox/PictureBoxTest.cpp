@@ -56,3 +56,31 @@ TEST(PictureBox, PrintsLineByLineAndMeasuresEveryLine) {
     EXPECT_EQ(box.CurrentX, 0);
     EXPECT_FLOAT_EQ(box.CurrentY, 10 + 2 * line);
 }
+
+// The box paints only what changed, straight from its drawing: what shows on the screen is
+// the drawing, text included, after a new picture, a print and a clear back to the picture.
+TEST(PictureBox, ShowsItsDrawingAfterEveryChange) {
+    PictureBox box;
+    box.setPicture(filled(120, 60, qRgb(10, 20, 30)));
+    box.show();
+    const auto shown = [&box] {
+        return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), box.Image());
+
+    box.ForeColor = 0x00FF00;
+    box.CurrentX = 30;
+    box.CurrentY = 20;
+    box.Print("Mg");
+    EXPECT_EQ(shown(), box.Image());
+    EXPECT_GT(pixelsOf(shown(), qRgb(0, 255, 0)), 0);
+
+    box.setPicture(box.Image()); // the drawing becomes the picture, as a save makes it
+    box.Cls();
+    EXPECT_EQ(shown(), box.Image());
+    EXPECT_GT(pixelsOf(shown(), qRgb(0, 255, 0)), 0);
+
+    box.setPicture(filled(120, 60, qRgb(200, 100, 0)));
+    EXPECT_EQ(shown(), box.Image());
+    EXPECT_EQ(pixelsOf(shown(), qRgb(200, 100, 0)), 120 * 60);
+}
