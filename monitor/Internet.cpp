@@ -103,6 +103,12 @@ bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile
     }
     transferring_ = true;
     disconnectAsked_ = false;
+    // While the server is slow to take the bytes, the program's events run; a stop asked for
+    // meanwhile ends the session, which the remote file notices at once and fails with.
+    file->setWhileWaiting([this] {
+        PendingEvents();
+        if (disconnectAsked_ && connection_) connection_->close();
+    });
     FtpBeep();
     const qsizetype length = bytes.size();
     const qsizetype fullBlocks = length / BlockBytes;

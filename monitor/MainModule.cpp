@@ -8,10 +8,16 @@
 
 #include <QDir>
 #include <QLockFile>
+#include <memory>
 
 namespace monitor {
 
 bool UseOverlay = false;
+
+namespace {
+// Held until the process ends, so a clean end leaves no lock behind.
+std::unique_ptr<QLockFile> instanceLock;
+} // namespace
 
 bool BootStartAllowed(const QString &arguments) {
     if (arguments != QStringLiteral("/BOOT")) return true;
@@ -33,7 +39,7 @@ QLockFile *TakeInstanceLock() {
 
 bool Main(const QString &arguments) {
     if (!BootStartAllowed(arguments)) return false;
-    static QLockFile *instanceLock = TakeInstanceLock();
+    if (!instanceLock) instanceLock.reset(TakeInstanceLock());
     if (!instanceLock) return false;
     Master &master = Master::instance();
     if (!master.LoadCompleted()) {

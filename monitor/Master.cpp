@@ -11,6 +11,7 @@
 #include "monitor/MainModule.h"
 #include "monitor/MonitorSettings.h"
 #include "monitor/Remote.h"
+#include "monitor/SnapshotText.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/basic/Twips.h"
@@ -68,10 +69,6 @@ QImage makeTestCard() {
 }
 
 } // namespace
-
-QString TrayTipText(const QString &message) {
-    return ProgramTitle() + QLatin1Char(',') + message;
-}
 
 Master::Master()
     : Beep([] { QApplication::beep(); })
@@ -332,14 +329,6 @@ void Master::motionDetectorError() {
     showStatus(QStringLiteral("Motion Detector Error"));
 }
 
-QString Master::ExpandTextMacros(const QString &text) const {
-    const QDateTime moment = now();
-    const QString next =
-        schedule::UpdateTimeText(schedule::NextUpdateTime(MonitorApplication, moment), 2);
-    return imagestamp::ExpandStampMacros(text, QLatin1Char('&'), imagestamp::MacroCase::AnyCase,
-                                         moment, next);
-}
-
 bool Master::saveJpeg(const QString &fileName, int quality) {
     // Written beside its name and renamed into place, so an upload never reads half a picture
     // and a failed write leaves the previous one whole.
@@ -374,8 +363,8 @@ void Master::CaptureAndSaveImage() {
         const imagestamp::ImageStampOptions options =
             imagestamp::ReadImageStampOptions(MonitorApplication, ProgramTitle(), folder);
         basic::resumeNext([&] {
-            imagestamp::StampPicture(*TargetPic, options, ExpandTextMacros(options.TextString),
-                                     moment);
+            imagestamp::StampPicture(*TargetPic, options,
+                                     ExpandTextMacros(options.TextString, moment), moment);
         });
         const QString published = folder + options.FileName;
         if (!saveJpeg(published, options.Quality))

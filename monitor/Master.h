@@ -105,7 +105,6 @@ private:
     void motionSwitch(bool on);
     void motionDetectorError();
     bool saveJpeg(const QString &fileName, int quality);
-    QString ExpandTextMacros(const QString &text) const;
 
     std::function<QDateTime()> clock_;
     std::unique_ptr<Internet> internet_;
@@ -122,8 +121,5 @@ private:
     bool exitAsked_ = false;
     bool queryUnloadDone_ = false;
 };
-
-// The program's title, "," and the message: "Ready" gives "Nidora,Ready".
-QString TrayTipText(const QString &message);
 
 } // namespace monitor
