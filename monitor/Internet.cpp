@@ -103,6 +103,7 @@ bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile
     }
     transferring_ = true;
     disconnectAsked_ = false;
+    bytesSent_ = 0;
     // While the server is slow to take the bytes, the program's events run; a stop asked for
     // meanwhile ends the session, which the remote file notices at once and fails with.
     file->setWhileWaiting([this] {
@@ -117,19 +118,25 @@ bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile
     for (qsizetype block = 0; block < fullBlocks; ++block) {
         if (!file->write(bytes.constData() + block * BlockBytes, BlockBytes))
             return failTransfer(file, inet::lastError(), QStringLiteral("InternetWriteFile"));
-        pacer.blockDone();
+        sent += BlockBytes;
+        bytesSent_ = sent;
+        // The progress text is what the status line shows when it is next painted: it is
+        // built when the pending events run, not for every block, so a large file goes out at
+        // the speed of the line.
+        if (!pacer.eventsDue()) continue;
+        show(QStringLiteral("Transfering:") + programsettings::SignedNumberText(sent) +
+             QStringLiteral(" bytes"));
+        pacer.letEventsRun();
         // A stop asked for while events ran ends the transfer here, between two blocks.
         if (disconnectAsked_)
             return failTransfer(file, inet::ErrInternetOperationCancelled,
                                 QStringLiteral("InternetWriteFile"));
-        sent += BlockBytes;
-        show(QStringLiteral("Transfering:") + programsettings::SignedNumberText(sent) +
-             QStringLiteral(" bytes"));
     }
     const qsizetype rest = length % BlockBytes;
     if (!file->write(bytes.constData() + fullBlocks * BlockBytes, static_cast<std::size_t>(rest)))
         return failTransfer(file, inet::lastError(), QStringLiteral("InternetWriteFile"));
     sent += rest;
+    bytesSent_ = sent;
     show(programsettings::SignedNumberText(sent));
     // The server's verdict on the whole file: "File Transfered." only when it has every byte.
     if (!file->close())

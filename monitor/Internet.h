@@ -1,6 +1,6 @@
 // The baby monitor's own FTP client (platform/inet underneath): one session at a time, a
-// remote file written in 100-byte blocks with a progress text after each (pending events run
-// between blocks every few milliseconds, not after each one), short beeps on the
+// remote file written in 100-byte blocks, with the progress text and the pending events every
+// few milliseconds between two blocks (not after each one), short beeps on the
 // events the user asked to hear, and every outcome told as a status text, never returned as
 // an error. The upload run drives it server after server; FTPStop ends a transfer between two
 // blocks, never under a write.
@@ -44,6 +44,8 @@ public:
 
     bool Connected() const { return connection_ != nullptr; }
     bool Transferring() const { return transferring_; }
+    // The bytes of the current or last upload handed to the server so far.
+    qint64 BytesSent() const { return bytesSent_; }
 
     // What sounds a beep and what lets pending events run; tests count and drive them.
     std::function<void()> Beep;
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<inet::FtpConnection> connection_;
     bool transferring_ = false;
     bool disconnectAsked_ = false;
+    qint64 bytesSent_ = 0;
 };
 
 } // namespace monitor

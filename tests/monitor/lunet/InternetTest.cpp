@@ -39,32 +39,47 @@ protected:
 TEST_F(LunetInternet, UploadsInHundredByteBlocksWithTheirTexts) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
-    struct Row {
-        int bytes;
-        QStringList progress;
-    };
-    const Row rows[] = {
-        {250, {"Transfering: 100 bytes", "Transfering: 200 bytes", " 250"}},
-        {300,
-         {"Transfering: 100 bytes", "Transfering: 200 bytes", "Transfering: 300 bytes", " 300"}},
-        {0, {" 0"}},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.bytes);
-        const QByteArray bytes = testing_support::randomBytes(row.bytes);
+    for (const int size : {250, 300, 0}) {
+        SCOPED_TRACE(size);
+        const QByteArray bytes = testing_support::randomBytes(size);
         const QString local = folder_.file(QStringLiteral("local.jpg"));
         testing_support::writeFile(local, bytes);
         Client client;
         client.connect(server, server.password());
         ASSERT_TRUE(client.internet.Connected());
         EXPECT_TRUE(client.internet.FtpUploadFile(local, QStringLiteral("webcam.jpg")));
+        EXPECT_EQ(client.internet.BytesSent(), size);
         client.internet.FtpDisconnect();
-        const QStringList expected = QStringList{"Connecting... " + server.host(), "Connected"} +
-                                     row.progress +
-                                     QStringList{"File Transfered.", "End Transfering"};
+        const QStringList expected{"Connecting... " + server.host(), "Connected",
+                                   programsettings::SignedNumberText(size), "File Transfered.",
+                                   "End Transfering"};
         EXPECT_EQ(client.texts, expected);
         EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("webcam.jpg"))), bytes);
     }
+}
+
+TEST_F(LunetInternet, ALargeUploadShowsItsProgressInWholeBlocks) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    const QByteArray bytes = testing_support::randomBytes(40000050);
+    Client client;
+    client.connect(server, server.password());
+    client.texts.clear();
+    ASSERT_TRUE(client.internet.FtpUploadBytes(bytes, QStringLiteral("large.bin")));
+    ASSERT_GE(client.texts.size(), 3);
+    EXPECT_EQ(client.texts.mid(client.texts.size() - 2),
+              (QStringList{" 40000050", "File Transfered."}));
+    qint64 previous = 0;
+    for (const QString &text : client.texts.mid(0, client.texts.size() - 2)) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_TRUE(text.startsWith(QStringLiteral("Transfering: ")));
+        ASSERT_TRUE(text.endsWith(QStringLiteral(" bytes")));
+        const qint64 sent = text.mid(13, text.size() - 19).toLongLong();
+        EXPECT_EQ(sent % 100, 0);
+        EXPECT_GT(sent, previous);
+        previous = sent;
+    }
+    EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("large.bin"))), bytes);
 }
 
 TEST_F(LunetInternet, BeepsFollowBothSwitches) {
