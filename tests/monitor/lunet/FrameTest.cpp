@@ -1,0 +1,58 @@
+// The main window's frame and commands: the minimum size, the status line under the panel,
+// the on-top switch, the password gate over the command toolbars, and the commands whose
+// windows are not built yet offered disabled.
+#include "monitor/Master.h"
+#include "monitor/MonitorSettings.h"
+#include "tests/monitor/lunet/LunetFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace lunet_tests;
+
+class LunetFrame : public MasterTest {};
+
+TEST_F(LunetFrame, LayoutKeepsTheMinimumSizeAndTheStatusLineUnderThePanel) {
+    monitor::Master &master = load();
+    master.show();
+    // The stored defaults: 5085 x 4845 twips.
+    EXPECT_EQ(master.size(), QSize(339, 323));
+    for (const QSize size : {QSize(100, 100), QSize(600, 480), QSize(251, 231)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        master.resize(size);
+        EXPECT_EQ(master.width(), std::max(size.width(), 250));
+        EXPECT_EQ(master.height(), std::max(size.height(), 230));
+        EXPECT_EQ(master.MasterStatus->y(),
+                  master.MasterControls->y() + master.MasterControls->height() + 2);
+        EXPECT_EQ(master.MasterStatus->x(), master.MasterControls->x());
+        EXPECT_EQ(master.MasterStatus->width(), master.MasterControls->width());
+        EXPECT_EQ(master.Mira->size(), master.VideoWindow->size());
+        EXPECT_LE(master.MasterStatus->geometry().bottom(), master.height());
+    }
+}
+
+TEST_F(LunetFrame, OnTopSwitchAndCommandsThatTakeTheWindowOutOfIt) {
+    monitor::Master &master = load();
+    EXPECT_EQ(master.CaptionToolbar->button(QStringLiteral("notontop")).Value(), 1);
+    master.CaptionToolbar->click(QStringLiteral("ontop"));
+    EXPECT_TRUE(master.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(master.CaptionToolbar->button(QStringLiteral("notontop")).Value(), 0);
+    master.CaptionToolbar->click(QStringLiteral("notontop"));
+    EXPECT_FALSE(master.windowFlags() & Qt::WindowStaysOnTopHint);
+    // The commands whose windows are not part of the program yet are offered disabled.
+    for (const char *key : {"gallery", "call", "settings", "about"})
+        EXPECT_FALSE(master.MasterToolbar->button(QLatin1String(key)).Enabled()) << key;
+}
+
+TEST_F(LunetFrame, ARefusedGatePutsATwoStateButtonBack) {
+    writeSetting(QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral(" 1"));
+    monitor::Master &master = load();
+    for (const char *key : {"motion", "timer", "ftp"}) {
+        SCOPED_TRACE(key);
+        master.OtherToolbar->click(QLatin1String(key));
+        EXPECT_EQ(master.OtherToolbar->button(QLatin1String(key)).Value(), 0);
+    }
+    EXPECT_FALSE(master.MotionTimer->Enabled());
+    EXPECT_FALSE(master.MasterTimer->Enabled());
+    EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")),
+              QStringLiteral("<missing>"));
+}
