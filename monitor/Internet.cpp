@@ -7,7 +7,9 @@
 #include "platform/inet/TransferPacer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <algorithm>
 
 namespace monitor {
 
@@ -73,12 +75,14 @@ bool Internet::FtpUploadFile(const QString &localFile, const QString &remoteFile
         show(QStringLiteral("Error: cannot read ") + localFile);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        show(QStringLiteral("Error: cannot read ") + localFile);
-        return false;
-    }
-    return FtpUploadBytes(bytes, remoteFile);
+    return upload(file, file.size(), remoteFile, localFile);
+}
+
+bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return upload(buffer, bytes.size(), remoteFile, remoteFile);
 }
 
 bool Internet::failTransfer(std::unique_ptr<inet::FtpRemoteFile> &file, std::uint32_t code,
@@ -90,7 +94,16 @@ bool Internet::failTransfer(std::unique_ptr<inet::FtpRemoteFile> &file, std::uin
     return false;
 }
 
-bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile) {
+bool Internet::failRead(std::unique_ptr<inet::FtpRemoteFile> &file, const QString &localName) {
+    transferring_ = false;
+    file.reset();
+    show(QStringLiteral("Error: cannot read ") + localName);
+    if (disconnectAsked_) FtpDisconnect();
+    return false;
+}
+
+bool Internet::upload(QIODevice &source, qint64 length, const QString &remoteFile,
+                      const QString &localName) {
     if (!connection_) {
         inet::setLastError(inet::ErrInternetIncorrectHandleState);
         ShowInternetError(inet::lastError(), QStringLiteral("FtpOpenFile"));
@@ -111,29 +124,37 @@ bool Internet::FtpUploadBytes(const QByteArray &bytes, const QString &remoteFile
         if (disconnectAsked_ && connection_) connection_->close();
     });
     FtpBeep();
-    const qsizetype length = bytes.size();
-    const qsizetype fullBlocks = length / BlockBytes;
+    const qint64 fullBlocks = length / BlockBytes;
     qint64 sent = 0;
     inet::TransferPacer pacer;
-    for (qsizetype block = 0; block < fullBlocks; ++block) {
-        if (!file->write(bytes.constData() + block * BlockBytes, BlockBytes))
-            return failTransfer(file, inet::lastError(), QStringLiteral("InternetWriteFile"));
-        sent += BlockBytes;
-        bytesSent_ = sent;
-        // The progress text is what the status line shows when it is next painted: it is
-        // built when the pending events run, not for every block, so a large file goes out at
-        // the speed of the line.
-        if (!pacer.eventsDue()) continue;
-        show(QStringLiteral("Transfering:") + programsettings::SignedNumberText(sent) +
-             QStringLiteral(" bytes"));
-        pacer.letEventsRun();
-        // A stop asked for while events ran ends the transfer here, between two blocks.
-        if (disconnectAsked_)
-            return failTransfer(file, inet::ErrInternetOperationCancelled,
-                                QStringLiteral("InternetWriteFile"));
+    QByteArray piece;
+    for (qint64 block = 0; block < fullBlocks;) {
+        // The local file is read in large pieces of whole blocks, and sent block by block.
+        const qint64 blocks = std::min<qint64>(BlocksPerRead, fullBlocks - block);
+        piece = source.read(blocks * BlockBytes);
+        if (piece.size() != blocks * BlockBytes) return failRead(file, localName);
+        for (qint64 inPiece = 0; inPiece < blocks; ++inPiece, ++block) {
+            if (!file->write(piece.constData() + inPiece * BlockBytes, BlockBytes))
+                return failTransfer(file, inet::lastError(), QStringLiteral("InternetWriteFile"));
+            sent += BlockBytes;
+            // The progress text is what the status line shows when it is next painted: it is
+            // built when the pending events run, not for every block, so a large file goes out
+            // at the speed of the line.
+            if (!pacer.eventsDue()) continue;
+            bytesSent_ = sent;
+            show(QStringLiteral("Transfering:") + programsettings::SignedNumberText(sent) +
+                 QStringLiteral(" bytes"));
+            pacer.letEventsRun();
+            // A stop asked for while events ran ends the transfer here, between two blocks.
+            if (disconnectAsked_)
+                return failTransfer(file, inet::ErrInternetOperationCancelled,
+                                    QStringLiteral("InternetWriteFile"));
+        }
     }
-    const qsizetype rest = length % BlockBytes;
-    if (!file->write(bytes.constData() + fullBlocks * BlockBytes, static_cast<std::size_t>(rest)))
+    const qint64 rest = length % BlockBytes;
+    piece = source.read(rest);
+    if (piece.size() != rest) return failRead(file, localName);
+    if (!file->write(piece.constData(), static_cast<std::size_t>(rest)))
         return failTransfer(file, inet::lastError(), QStringLiteral("InternetWriteFile"));
     sent += rest;
     bytesSent_ = sent;

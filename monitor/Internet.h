@@ -9,6 +9,7 @@
 #include "platform/inet/FtpConnection.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ namespace monitor {
 class Internet {
 public:
     static constexpr int BlockBytes = 100;
+    static constexpr int BlocksPerRead = 640;
     using StatusSink = std::function<void(const QString &)>;
 
     explicit Internet(StatusSink status);
@@ -44,7 +46,7 @@ public:
 
     bool Connected() const { return connection_ != nullptr; }
     bool Transferring() const { return transferring_; }
-    // The bytes of the current or last upload handed to the server so far.
+    // The bytes of the current or last upload handed to the server, as last shown.
     qint64 BytesSent() const { return bytesSent_; }
 
     // What sounds a beep and what lets pending events run; tests count and drive them.
@@ -59,6 +61,9 @@ private:
     void closeConnection();
     bool failTransfer(std::unique_ptr<inet::FtpRemoteFile> &file, std::uint32_t code,
                       const QString &label);
+    bool failRead(std::unique_ptr<inet::FtpRemoteFile> &file, const QString &localName);
+    bool upload(QIODevice &source, qint64 length, const QString &remoteFile,
+                const QString &localName);
 
     StatusSink status_;
     std::unique_ptr<inet::FtpConnection> connection_;

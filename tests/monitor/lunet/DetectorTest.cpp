@@ -36,6 +36,12 @@ TEST(LunetDetector, StillBandIsNinetyFiveToOneHundredFivePerCent) {
         EXPECT_EQ(detector.LastRatio(), row.ratio);
         EXPECT_EQ(detector.PreviousAverage(), row.percent * 10000);
     }
+    // Switched on again, the detector compares with the next frame, not one from long ago.
+    MotionDetector detector;
+    detector.Judge(1000000);
+    detector.TakeFreshReference();
+    EXPECT_EQ(detector.Judge(3000000), MotionVerdict::Reference);
+    EXPECT_EQ(detector.Judge(3000000), MotionVerdict::Still);
 }
 
 TEST(LunetDetector, BrightAfterNearlyBlackIsMotionNotAnError) {

@@ -126,6 +126,12 @@ TEST_F(LunetSchedule, EveryReachableServerGetsTheSamePicture) {
     addServer(4, server.host(), server.port(), server.user(), server.password(),
               QStringLiteral("pics"));
     addServer(5, server.host(), server.port(), server.user(), server.password(), QString());
+    // A password sealed for someone else is never sent as an empty one.
+    server.makeFolder(QStringLiteral("locked"));
+    addServer(6, server.host(), server.port(), server.user(), server.password(),
+              QStringLiteral("locked"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("PASSWORD00006"),
+                 QStringLiteral("c2VzYW1l"));
     writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
     monitor::Master &master = load();
     master.OtherToolbar->click(QStringLiteral("now"));
@@ -135,7 +141,8 @@ TEST_F(LunetSchedule, EveryReachableServerGetsTheSamePicture) {
     EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("webcam.jpg"))), picture);
     // The folder that could not be entered got nothing in its place.
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("missing"))));
-    EXPECT_EQ(master.statusText(), QStringLiteral("End Transfering"));
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("locked/webcam.jpg"))));
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Server 6 skipped")));
 }
 
 TEST_F(LunetSchedule, UploadingOffTakesTheSnapshotAndLogsTheRunOnly) {
