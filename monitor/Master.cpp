@@ -1,9 +1,8 @@
 #include "monitor/Master.h"
 
-#include "common/dibsection/cDIBSection.h"
 #include "common/ftpserverlist/FtpServerList.h"
+#include "common/imagejpeg/ImageJpeg.h"
 #include "common/imagestamp/ImageStamp.h"
-#include "common/jpeg/JpegWriter.h"
 #include "common/msvideo/MSVIDEO.h"
 #include "common/programsettings/ProgramSettings.h"
 #include "common/windowsapi/WindowsAPI.h"
@@ -329,20 +328,6 @@ void Master::motionDetectorError() {
     showStatus(QStringLiteral("Motion Detector Error"));
 }
 
-bool Master::saveJpeg(const QString &fileName, int quality) {
-    // Written beside its name and renamed into place, so an upload never reads half a picture
-    // and a failed write leaves the previous one whole.
-    const QString work = fileName + QStringLiteral(".part");
-    cDIBSection section;
-    section.CreateFromPicture(TargetPic->Image());
-    if (!SaveDibToJpeg(section, work, quality)) {
-        QFile::remove(work);
-        return false;
-    }
-    QFile::remove(fileName);
-    return QFile::rename(work, fileName);
-}
-
 void Master::CaptureAndSaveImage() {
     // A snapshot asked for while one is being taken follows it rather than drawing on the
     // same picture.
@@ -367,14 +352,10 @@ void Master::CaptureAndSaveImage() {
                                      ExpandTextMacros(options.TextString, moment), moment);
         });
         const QString published = folder + options.FileName;
-        if (!saveJpeg(published, options.Quality))
-            ui::MsgBox(QStringLiteral("Error writing ") + published + QStringLiteral("JPEG File."),
-                       ui::vbExclamation);
+        imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality);
         if (options.SaveACopy) {
             const QString copy = imagestamp::UniqueArchiveCopyPath(options.ArchiveFolder, moment);
-            if (!saveJpeg(copy, options.Quality))
-                ui::MsgBox(QStringLiteral("Error writing ") + copy + QStringLiteral("JPEG File."),
-                           ui::vbExclamation);
+            imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality);
         }
     } while (snapshotWaiting_);
     capturing_ = false;

@@ -104,7 +104,6 @@ private:
     void enableCommands(bool enabled);
     void motionSwitch(bool on);
     void motionDetectorError();
-    bool saveJpeg(const QString &fileName, int quality);
 
     std::function<QDateTime()> clock_;
     std::unique_ptr<Internet> internet_;
