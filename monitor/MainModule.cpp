@@ -1,11 +1,21 @@
 #include "monitor/MainModule.h"
 
+#include "common/gallery/Gallery.h"
+#include "common/gallery/ImageView.h"
+#include "common/password/frmPassword.h"
+#include "common/settingsdialog/frmAllSettings.h"
+#include "common/smallwindows/Splash.h"
+#include "common/smallwindows/frmAbout.h"
+#include "common/smallwindows/frmMenu.h"
 #include "monitor/Master.h"
+#include "monitor/MonitorHosts.h"
 #include "monitor/MonitorSettings.h"
 #include "monitor/Remote.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLockFile>
 #include <memory>
@@ -41,6 +51,7 @@ bool Main(const QString &arguments) {
     if (!BootStartAllowed(arguments)) return false;
     if (!instanceLock) instanceLock.reset(TakeInstanceLock());
     if (!instanceLock) return false;
+    basic::resumeNext([] { smallwindows::Splash::instance().exec(); });
     Master &master = Master::instance();
     if (!master.LoadCompleted()) {
         // The main window gave up during its load: nothing is left to answer calls either.
@@ -52,8 +63,16 @@ bool Main(const QString &arguments) {
         master.showStatus(LegalNotice());
         master.show();
     });
-    // FT/FIRSTTIME "YES" leads to the first-run configuration, which comes with the settings
-    // dialog; until then the marker stays as it is, so that first run still happens.
+    if (Master::loaded() && ReadMonitorSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
+                                               QStringLiteral("YES")) == QStringLiteral("YES")) {
+        ui::MsgBox(
+            ProgramTitle() +
+                QStringLiteral(", now will configure all settings that is needed to work..."),
+            ui::vbInformation);
+        basic::resumeNext([] { settingsdialog::frmAllSettings::instance().exec(); });
+        WriteMonitorSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
+                            QStringLiteral("NO"));
+    }
     return Master::loaded();
 }
 
@@ -62,8 +81,30 @@ void UnloadAllForms() {
         Master::instance().ExitWhenIdle();
         return;
     }
+    smallwindows::frmAbout::unload();
+    settingsdialog::frmAllSettings::unload();
+    smallwindows::frmMenu::unload();
+    // The password prompt, the gallery and the image viewer are windows of their own; the
+    // gallery and the viewer close with the program's top-level windows below.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (qobject_cast<frmPassword *>(window) || qobject_cast<Gallery *>(window) ||
+            qobject_cast<ImageView *>(window))
+            window->close();
     Master::unload();
+    smallwindows::Splash::unload();
     Remote::unload();
+}
+
+void ConfigureSharedWindows() {
+    const QString title = ProgramTitle();
+    smallwindows::Splash::Configure(smallwindows::MonitorSplash(title));
+    smallwindows::frmAbout::Configure(smallwindows::MonitorAboutBox(
+        title, {MORVANEL_VERSION_MAJOR, MORVANEL_VERSION_MINOR, MORVANEL_VERSION_REVISION}));
+    smallwindows::frmMenu::Configure(
+        {[] { smallwindows::frmAbout::instance().exec(); }, [] { UnloadAllForms(); }});
+    MonitorHosts &hosts = Hosts();
+    settingsdialog::frmAllSettings::Configure(
+        settingsdialog::MonitorSetup(MonitorApplication, hosts, hosts, hosts));
 }
 
 } // namespace monitor

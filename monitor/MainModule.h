@@ -18,6 +18,8 @@ bool BootStartAllowed(const QString &arguments);
 QLockFile *TakeInstanceLock();
 // True when the program runs on (its main window is loaded); false when it ends at once.
 bool Main(const QString &arguments);
+// The program's designs of the windows it shares with the webcam program, and what they act on.
+void ConfigureSharedWindows();
 // Every window, the modem link window last. An exit asked for inside an upload or a snapshot
 // runs once that step has unwound.
 void UnloadAllForms();

@@ -1,16 +1,23 @@
 #include "monitor/Master.h"
 
 #include "common/ftpserverlist/FtpServerList.h"
+#include "common/gallery/Gallery.h"
 #include "common/imagejpeg/ImageJpeg.h"
 #include "common/imagestamp/ImageStamp.h"
 #include "common/msvideo/MSVIDEO.h"
+#include "common/password/frmPassword.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/settingsdialog/DevicePage.h"
+#include "common/settingsdialog/frmAllSettings.h"
+#include "common/smallwindows/frmAbout.h"
+#include "common/smallwindows/frmMenu.h"
 #include "common/windowsapi/WindowsAPI.h"
 #include "monitor/Internet.h"
 #include "monitor/MainModule.h"
 #include "monitor/MonitorSettings.h"
 #include "monitor/Remote.h"
 #include "monitor/SnapshotText.h"
+#include "monitor/SysTrayAPI.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/basic/Twips.h"
@@ -67,12 +74,26 @@ QImage makeTestCard() {
     return card;
 }
 
+// The schedule's two tray pictures: the test card, and the test card with a mark while it works.
+QPixmap trayPicture(const QImage &card, bool working) {
+    QPixmap picture = QPixmap::fromImage(card.scaled(32, 32));
+    if (working) {
+        QPainter painter(&picture);
+        painter.setBrush(Qt::red);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(18, 18, 12, 12);
+    }
+    return picture;
+}
+
 } // namespace
 
 Master::Master()
     : Beep([] { QApplication::beep(); })
     , clock_([] { return QDateTime::currentDateTime(); })
     , testCard_(makeTestCard()) {
+    trayPictures_[0] = trayPicture(testCard_, false);
+    trayPictures_[1] = trayPicture(testCard_, true);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(ProgramTitle());
     setMinimumSize(MinimumWidthPixels, MinimumHeightPixels);
@@ -124,8 +145,6 @@ void Master::buildCaptionStrip() {
         .setToolTipText(QStringLiteral("Close"));
     CaptionToolbar->button(QStringLiteral("notontop")).setCaption(QStringLiteral("v"));
     CaptionToolbar->button(QStringLiteral("ontop")).setCaption(QStringLiteral("^"));
-    // Hiding the window needs the tray icon to bring it back; it comes with the tray module.
-    CaptionToolbar->button(QStringLiteral("minimize")).setEnabled(false);
 }
 
 void Master::buildToolbars() {
@@ -163,11 +182,9 @@ void Master::wireControls() {
     MasterTimer->Tick = [this] { MasterTimer_Timer(); };
 }
 
-// The commands whose windows are not part of the program yet stay disabled.
+// "call" waits for the modem link; the other commands follow the upload run.
 void Master::enableCommands(bool enabled) {
     MasterToolbar->setEnabled(enabled);
-    for (const char *key : {"gallery", "settings", "about"})
-        MasterToolbar->button(QLatin1String(key)).setEnabled(false);
     MasterToolbar->button(QStringLiteral("call"))
         .setEnabled(Remote::loaded() && Remote::instance().LinkBuilt());
     OtherToolbar->button(QStringLiteral("now")).setEnabled(enabled);
@@ -183,6 +200,10 @@ void Master::Form_Load() {
     step([this] {
         CaptionToolbar->button(QStringLiteral("ontop")).setValue(0);
         CaptionToolbar->button(QStringLiteral("notontop")).setValue(1);
+    });
+    step([this] {
+        TrayAddIcon(this, smallwindows::frmMenu::instance().MasterMenu);
+        TraySetTip(TrayTipText(QStringLiteral("Ready")));
     });
     const QString index =
         ReadMonitorSetting(QStringLiteral("VFW"), QStringLiteral("INDEX"), QString());
@@ -287,6 +308,19 @@ void Master::Resize_Video() {
     });
 }
 
+// The Device page offers the driver's own dialogs and overlay only where the driver has them;
+// asking loads the settings dialog, hidden, when it is not loaded.
+void Master::showDriverDialogs() {
+    settingsdialog::DevicePage &device = *settingsdialog::frmAllSettings::instance().Device;
+    device.VideoSettings->button(QStringLiteral("videodisplay"))
+        .setEnabled(driverCaps_.fHasDlgVideoDisplay != 0);
+    device.VideoSettings->button(QStringLiteral("videosource"))
+        .setEnabled(driverCaps_.fHasDlgVideoSource != 0);
+    device.VideoSettings->button(QStringLiteral("videoformat"))
+        .setEnabled(driverCaps_.fHasDlgVideoFormat != 0);
+    device.ViewMode->button(QStringLiteral("overlay")).setEnabled(driverCaps_.fHasOverlay != 0);
+}
+
 void Master::Init_Video(std::int32_t &driverIndex) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (captureWindow_ != 0) msvideo::CapDriverDisconnect(captureWindow_);
@@ -297,10 +331,17 @@ void Master::Init_Video(std::int32_t &driverIndex) {
     }
     driverCaps_ = {};
     if (captureWindow_ != 0) msvideo::CapDriverGetCaps(captureWindow_, driverCaps_);
+    basic::resumeNext([this] { showDriverDialogs(); });
     basic::resumeNext([this] { Resize_Video(); });
     WriteMonitorSetting(QStringLiteral("VFW"), QStringLiteral("INDEX"),
                         programsettings::SignedNumberText(driverIndex));
     QApplication::restoreOverrideCursor();
+}
+
+void Master::DisconnectDriver() {
+    if (captureWindow_ != 0) msvideo::CapDriverDisconnect(captureWindow_);
+    captureWindow_ = 0;
+    driverCaps_ = {};
 }
 
 void Master::MotionTimer_Timer() {
@@ -363,6 +404,7 @@ void Master::CaptureAndSaveImage() {
 
 void Master::setTrayPicture(int picture) {
     trayPicture_ = picture;
+    TraySetIcon(picture == 2 ? trayPictures_[1] : trayPictures_[0]);
 }
 
 void Master::MasterTimer_Timer() {
@@ -492,6 +534,14 @@ void Master::CaptionToolbar_ButtonClick(ui::ToolbarButton &button) {
     const QString &key = button.Key();
     if (key == QStringLiteral("close")) {
         UnloadAllForms();
+    } else if (key == QStringLiteral("minimize")) {
+        // Without a notification area nothing could bring a hidden window back.
+        if (!TrayIconShown()) {
+            showStatus(QStringLiteral("No notification area: the window stays on the screen."));
+            return;
+        }
+        hide();
+        TraySetTip(ProgramTitle() + QStringLiteral(",Minimized - Click to restore window"));
     } else if (key == QStringLiteral("notontop")) {
         CaptionToolbar->button(QStringLiteral("ontop")).setValue(0);
         CaptionToolbar->button(QStringLiteral("notontop")).setValue(1);
@@ -507,7 +557,27 @@ void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
     CaptionToolbar->button(QStringLiteral("ontop")).setValue(0);
     CaptionToolbar->button(QStringLiteral("notontop")).setValue(1);
     win::SetWindowPos(win::handleOf(this), win::HWND_NOTOPMOST, 0, 0, 0, 0, 0x5B);
-    if (button.Key() != QStringLiteral("call") || !Remote::instance().LinkBuilt()) return;
+    if (!PasswordGate()) return;
+    const QString &key = button.Key();
+    if (key == QStringLiteral("gallery")) {
+        if (!gallery_) gallery_ = new Gallery(MonitorApplication);
+        gallery_->Get_Pictures();
+    } else if (key == QStringLiteral("settings")) {
+        settingsdialog::frmAllSettings::instance().exec();
+    } else if (key == QStringLiteral("about")) {
+        smallwindows::frmAbout::instance().exec();
+    } else if (key == QStringLiteral("call") && Remote::instance().LinkBuilt()) {
+        CallCommand();
+    }
+}
+
+bool Master::PasswordGate() {
+    if (MonitorNumber(QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral("0")) != 1)
+        return true;
+    return frmPassword::Ask(MonitorApplication, this);
+}
+
+void Master::CallCommand() {
     Remote &remote = Remote::instance();
     remote.Projector->setPixmap(QPixmap::fromImage(testCard_));
     QCoreApplication::processEvents();
@@ -526,12 +596,9 @@ void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
 }
 
 void Master::OtherToolbar_ButtonClick(ui::ToolbarButton &button) {
-    if (MonitorNumber(QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral("0")) ==
-        1) {
-        // The password prompt is not part of the program yet: nothing passes the gate, and a
-        // two-state button goes back to where it was.
+    if (!PasswordGate()) {
+        // A refused password leaves nothing switched: a two-state button goes back.
         if (button.Style() == ui::ButtonStyle::Check) button.setValue(button.down() ? 0 : 1);
-        showStatus(QStringLiteral("The settings password cannot be asked for."));
         return;
     }
     const QString &key = button.Key();
@@ -587,6 +654,8 @@ void Master::Form_QueryUnload() {
     WriteMonitorSetting(QStringLiteral("LOAD"), QStringLiteral("LEFT"), twips(x()));
     WriteMonitorSetting(QStringLiteral("LOAD"), QStringLiteral("OVERLAY"),
                         UseOverlay ? QStringLiteral("YES") : QStringLiteral("NO"));
+    basic::resumeNext([] { TrayRemoveIcon(); });
+    QCoreApplication::processEvents();
     internet_->FtpDisconnect();
 }
 

@@ -4,8 +4,7 @@
 // motion detector's 300 ms timer and the schedule's half-second clock. It connects the stored
 // driver at load, takes stamped snapshots on motion and for uploads, runs the upload schedule
 // with its own FTP client (Internet) and keeps its place and display mode when it closes.
-// The tray icon, gallery, password prompt, settings dialog and about box are not part of this
-// window yet: their commands stay disabled.
+// The "call" command waits for the modem link and stays disabled until then.
 #pragma once
 
 #include "common/schedule/UpdateTime.h"
@@ -20,10 +19,14 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
+class Gallery;
 class PictureBox;
 
 namespace monitor {
@@ -41,6 +44,8 @@ public:
     bool LoadCompleted() const { return loadCompleted_; }
 
     void Init_Video(std::int32_t &driverIndex);
+    // The settings dialog's "disconnect": the driver goes and the test card shows.
+    void DisconnectDriver();
     void Resize_Video();
     void MotionTimer_Timer();
     void MasterTimer_Timer();
@@ -101,6 +106,9 @@ private:
     void MasterToolbar_ButtonClick(ui::ToolbarButton &button);
     void OtherToolbar_ButtonClick(ui::ToolbarButton &button);
     void setTrayPicture(int picture);
+    void showDriverDialogs();
+    bool PasswordGate();
+    void CallCommand();
     void enableCommands(bool enabled);
     void motionSwitch(bool on);
     void motionDetectorError();
@@ -111,6 +119,8 @@ private:
     capture::CAPDRIVERCAPS driverCaps_{};
     win::HWND captureWindow_ = 0;
     QImage testCard_;
+    std::array<QPixmap, 2> trayPictures_;
+    QPointer<Gallery> gallery_;
     schedule::UpdateTime updateTime_;
     int trayPicture_ = 0;
     bool loadCompleted_ = false;

@@ -18,6 +18,7 @@ int main(int argc, char **argv) {
     msvideo::SetFailureMessages(msvideo::FailureMessages::Shown);
     // The program ends with its main window; the hidden modem link window does not hold it.
     QApplication::setQuitOnLastWindowClosed(false);
+    monitor::ConfigureSharedWindows();
     // A request to end that comes while the start runs waits for the start to finish, and
     // then ends the program as its own "close" does.
     static bool starting = true;

@@ -5,6 +5,13 @@
 #include "monitor/MonitorSettings.h"
 #include "tests/monitor/lunet/LunetFixture.h"
 
+#include "common/password/frmPassword.h"
+#include "common/programsettings/ProgramSettings.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace lunet_tests;
@@ -38,16 +45,41 @@ TEST_F(LunetFrame, OnTopSwitchAndCommandsThatTakeTheWindowOutOfIt) {
     EXPECT_EQ(master.CaptionToolbar->button(QStringLiteral("notontop")).Value(), 0);
     master.CaptionToolbar->click(QStringLiteral("notontop"));
     EXPECT_FALSE(master.windowFlags() & Qt::WindowStaysOnTopHint);
-    // The commands whose windows are not part of the program yet are offered disabled.
-    for (const char *key : {"gallery", "call", "settings", "about"})
-        EXPECT_FALSE(master.MasterToolbar->button(QLatin1String(key)).Enabled()) << key;
+    for (const char *key : {"gallery", "settings", "about"})
+        EXPECT_TRUE(master.MasterToolbar->button(QLatin1String(key)).Enabled()) << key;
+    // The modem link is not there: "call" is not offered.
+    EXPECT_FALSE(master.MasterToolbar->button(QStringLiteral("call")).Enabled());
 }
 
-TEST_F(LunetFrame, ARefusedGatePutsATwoStateButtonBack) {
+namespace {
+
+// Answers the next password prompt with typed and Enter; an empty typed closes it with Escape.
+void answerPrompt(const QString &typed) {
+    QTimer::singleShot(0, [typed] {
+        auto *prompt = qobject_cast<frmPassword *>(QApplication::activeModalWidget());
+        if (!prompt) {
+            answerPrompt(typed);
+            return;
+        }
+        if (typed.isEmpty()) {
+            prompt->reject();
+            return;
+        }
+        prompt->Passw->setText(typed);
+        QTest::keyClick(prompt, Qt::Key_Return);
+    });
+}
+
+} // namespace
+
+TEST_F(LunetFrame, TheGateGuardsTheCommandsAndARefusalPutsATwoStateButtonBack) {
     writeSetting(QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral(" 1"));
+    programsettings::WriteProtectedSetting(monitor::MonitorApplication, QStringLiteral("PREF"),
+                                           QStringLiteral("PASSWORD"), QStringLiteral("sesame"));
     monitor::Master &master = load();
     for (const char *key : {"motion", "timer", "ftp"}) {
         SCOPED_TRACE(key);
+        answerPrompt(QString());
         master.OtherToolbar->click(QLatin1String(key));
         EXPECT_EQ(master.OtherToolbar->button(QLatin1String(key)).Value(), 0);
     }
@@ -55,4 +87,8 @@ TEST_F(LunetFrame, ARefusedGatePutsATwoStateButtonBack) {
     EXPECT_FALSE(master.MasterTimer->Enabled());
     EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")),
               QStringLiteral("<missing>"));
+
+    answerPrompt(QStringLiteral("sesame"));
+    master.OtherToolbar->click(QStringLiteral("ftp"));
+    EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral("1"));
 }

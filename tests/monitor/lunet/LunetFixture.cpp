@@ -25,6 +25,7 @@ QString readSetting(const QString &section, const QString &key) {
 void MasterTest::SetUp() {
     testing_support::isolateSettings();
     qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard");
+    monitor::ConfigureSharedWindows();
     previousFolder_ = QDir::currentPath();
     QDir::setCurrent(folder_.path());
     writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
