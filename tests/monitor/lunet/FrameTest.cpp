@@ -7,6 +7,8 @@
 
 #include "common/password/frmPassword.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/settingsdialog/DevicePage.h"
+#include "common/settingsdialog/frmAllSettings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -91,4 +93,30 @@ TEST_F(LunetFrame, TheGateGuardsTheCommandsAndARefusalPutsATwoStateButtonBack) {
     answerPrompt(QStringLiteral("sesame"));
     master.OtherToolbar->click(QStringLiteral("ftp"));
     EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral("1"));
+}
+
+TEST_F(LunetFrame, WithoutANotificationAreaMinimizeKeepsTheWindowOnScreen) {
+    monitor::Master &master = load();
+    master.show();
+    master.CaptionToolbar->click(QStringLiteral("minimize"));
+    EXPECT_TRUE(master.isVisible());
+}
+
+TEST_F(LunetFrame, TheSettingsDialogActsOnTheCaptureWindow) {
+    writeSetting(QStringLiteral("VFW"), QStringLiteral("INDEX"), QStringLiteral("0"));
+    monitor::Master &master = load();
+    ASSERT_NE(master.CaptureWindow(), 0);
+    // The driver's dialogs and overlay are offered as the connected driver has them.
+    settingsdialog::frmAllSettings &dialog = settingsdialog::frmAllSettings::instance();
+    EXPECT_EQ(dialog.Device->VideoSettings->button(QStringLiteral("videosource")).Enabled(),
+              master.DriverCaps().fHasDlgVideoSource != 0);
+    EXPECT_EQ(dialog.Device->ViewMode->button(QStringLiteral("overlay")).Enabled(),
+              master.DriverCaps().fHasOverlay != 0);
+    QTimer::singleShot(0, [&dialog] {
+        dialog.Device->VideoSettings->click(QStringLiteral("disconnect"));
+        dialog.Cancel_Button_Click();
+    });
+    master.MasterToolbar->click(QStringLiteral("settings"));
+    EXPECT_EQ(master.CaptureWindow(), 0);
+    EXPECT_EQ(readSetting(QStringLiteral("VFW"), QStringLiteral("INDEX")), QString());
 }
