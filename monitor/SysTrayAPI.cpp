@@ -34,7 +34,7 @@ bool TrayAddIcon(QWidget *form, QMenu *menu) {
     TrayRemoveIcon();
     trayForm = form;
     trayMenu = menu;
-    tray = new SystemTray(form);
+    tray = new SystemTray(form, SystemTray::TipRule::Module);
     tray->hide();
     QObject::connect(tray, &SystemTray::MouseUp, tray, &TrayWindowProc_MouseUp);
     return tray->Add();
