@@ -1,6 +1,7 @@
 // The main window's frame and commands: the minimum size, the status line under the panel,
 // the on-top switch, the password gate over the command toolbars, and the commands whose
 // windows are not built yet offered disabled.
+#include "monitor/MainModule.h"
 #include "monitor/Master.h"
 #include "monitor/MonitorSettings.h"
 #include "tests/monitor/lunet/LunetFixture.h"
@@ -9,6 +10,8 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "common/settingsdialog/DevicePage.h"
 #include "common/settingsdialog/frmAllSettings.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -119,4 +122,29 @@ TEST_F(LunetFrame, TheSettingsDialogActsOnTheCaptureWindow) {
     master.MasterToolbar->click(QStringLiteral("settings"));
     EXPECT_EQ(master.CaptureWindow(), 0);
     EXPECT_EQ(readSetting(QStringLiteral("VFW"), QStringLiteral("INDEX")), QString());
+}
+
+TEST_F(LunetFrame, AFirstRunOffersTheSettingsAndACancelledOneIsNotOfferedAgain) {
+    writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("YES"));
+    ui::DialogSeam::push(ui::vbOK);
+    bool offered = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto *dialog =
+            qobject_cast<settingsdialog::frmAllSettings *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        offered = true;
+        dialog->Cancel_Button_Click();
+    });
+    cancel.start(10);
+    ASSERT_TRUE(monitor::Main(QString()));
+    cancel.stop();
+    EXPECT_TRUE(offered);
+    ASSERT_TRUE(ui::DialogSeam::lastShown());
+    EXPECT_EQ(ui::DialogSeam::lastShown()->text,
+              monitor::ProgramTitle() +
+                  QStringLiteral(", now will configure all settings that is needed to work..."));
+    EXPECT_EQ(readSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME")), QStringLiteral("NO"));
+    EXPECT_EQ(load().statusText(), monitor::LegalNotice());
+    EXPECT_TRUE(load().isVisible());
 }
