@@ -1,17 +1,20 @@
 // Uploads of 50 MB and 500 MB to a loopback FTP server (active mode) through the FTP transfer
-// control, with a progress bar fed by its TransferInProgress event as a host feeds one, and
-// through the curl command line, alternating run by run (A B A B). Prints the median wall and
-// CPU time of each and their ratios. The control runs inside its host; curl starts a process
-// each time, so curl's start-up (timed on "curl --version" beside every run) is taken off its
-// figures. The files live in /dev/shm when it exists, so the disk does not set the pace.
-// Usage: bench_ftp [runs]   (5 by default)
+// control, with a progress bar fed by its TransferInProgress event as a host feeds one, through
+// the baby monitor's own FTP client (100-byte writes, a progress text in a status label for
+// every block), and through the curl command line, alternating run by run (A B C A B C). Prints the
+// median wall and CPU time of each and their ratios. The control runs inside its host; curl starts
+// a process each time, so curl's start-up (timed on "curl --version" beside every run) is taken off
+// its figures. The files live in /dev/shm when it exists, so the disk does not set the pace. Usage:
+// bench_ftp [runs]   (5 by default)
 #include "controls/ftptransfer/FTPTransfer.h"
+#include "monitor/Internet.h"
 #include "tests/support/FtpServer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -72,6 +75,22 @@ Cost controlUpload(const testing_support::FtpServer &server, const QString &loca
     return cost;
 }
 
+Cost monitorUpload(const testing_support::FtpServer &server, const QString &localFile) {
+    QLabel status;
+    status.show();
+    monitor::Internet client([&status](const QString &text) { status.setText(text); });
+    client.Beep = [] {};
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer clock;
+    clock.start();
+    client.FtpConnect(server.host(), server.port(), server.user(), server.password());
+    const bool sent = client.FtpUploadFile(localFile, QStringLiteral("monitor.bin"));
+    Cost cost{clock.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+    client.FtpDisconnect();
+    if (!sent) cost.wall = -1;
+    return cost;
+}
+
 Cost runCurl(const QStringList &arguments) {
     QProcess curl;
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
@@ -116,20 +135,25 @@ bool measure(const testing_support::FtpServer &server, const QString &folder, qi
         return false;
     }
     Series ours;
+    Series monitorClient;
     Series curl;
     Series startUp;
     for (int run = 0; run < runs; ++run) {
         const Cost control = controlUpload(server, localFile);
         QFile::remove(server.file(QStringLiteral("control.bin")));
+        const Cost lunet = monitorUpload(server, localFile);
+        QFile::remove(server.file(QStringLiteral("monitor.bin")));
         const Cost start = runCurl({QStringLiteral("--version")});
         const Cost other = curlUpload(server, localFile);
         QFile::remove(server.file(QStringLiteral("curl.bin")));
-        if (control.wall < 0 || other.wall < 0 || start.wall < 0) {
-            std::fprintf(stderr, "an upload failed (FTPTransfer %.3f s, curl %.3f s)\n",
-                         control.wall, other.wall);
+        if (control.wall < 0 || lunet.wall < 0 || other.wall < 0 || start.wall < 0) {
+            std::fprintf(stderr,
+                         "an upload failed (FTPTransfer %.3f s, lunet %.3f s, curl %.3f s)\n",
+                         control.wall, lunet.wall, other.wall);
             return false;
         }
         ours.add(control);
+        monitorClient.add(lunet);
         curl.add(other);
         startUp.add(start);
     }
@@ -147,6 +171,12 @@ bool measure(const testing_support::FtpServer &server, const QString &folder, qi
                 curlWall, megabytes / curlWall, curlCpu, median(startUp.wall), median(startUp.cpu));
     std::printf("  ratio FTPTransfer / curl: wall %.2f  CPU %.2f\n", oursWall / curlWall,
                 oursCpu / curlCpu);
+    const double lunetWall = median(monitorClient.wall);
+    const double lunetCpu = median(monitorClient.cpu);
+    std::printf("  lunet client wall %7.3f s  %7.1f MB/s  CPU %7.3f s\n", lunetWall,
+                megabytes / lunetWall, lunetCpu);
+    std::printf("  ratio lunet client / curl: wall %.2f  CPU %.2f\n", lunetWall / curlWall,
+                lunetCpu / curlCpu);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/capture/CaptureApi.h"
+#include "platform/ui/MessageBox.h"
 
 #include <limits>
 #include <vector>
@@ -14,6 +15,15 @@ using namespace capture;
 
 constexpr win::UINT SWP_NOSENDCHANGING = 0x0400;
 const QString DriverError = QStringLiteral("Error!");
+FailureMessages failureMessages = FailureMessages::Silent;
+
+void tellFailure(const QString &text) {
+    if (failureMessages == FailureMessages::Shown) ui::MsgBox(text, ui::vbCritical);
+}
+
+void showDriverDialog(HWND window, win::UINT message, const QString &failureText) {
+    if (win::SendMessage(window, message, 0, 0) == 0) tellFailure(failureText);
+}
 
 win::LRESULT send(HWND window, win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0) {
     return win::SendMessage(window, message, wParam, lParam);
@@ -49,6 +59,14 @@ std::int32_t checkedSum(std::int64_t sum) {
 }
 
 } // namespace
+
+void SetFailureMessages(FailureMessages messages) {
+    failureMessages = messages;
+}
+
+FailureMessages CurrentFailureMessages() {
+    return failureMessages;
+}
 
 QString CapGetDriverName(std::int32_t driverIndex) {
     return driverText(driverIndex, Wanted::Name);
@@ -111,13 +129,16 @@ bool CapGetStatus(HWND window, CAPSTATUS &status) {
 }
 
 void CapDlgVideoFormat(HWND window) {
-    send(window, WM_CAP_DLG_VIDEOFORMAT);
+    showDriverDialog(window, WM_CAP_DLG_VIDEOFORMAT,
+                     QStringLiteral("Quenzel: Cannot show Video Format Dialog."));
 }
 void CapDlgVideoSource(HWND window) {
-    send(window, WM_CAP_DLG_VIDEOSOURCE);
+    showDriverDialog(window, WM_CAP_DLG_VIDEOSOURCE,
+                     QStringLiteral("Quenzel: Cannot show Video Source Dialog."));
 }
 void CapDlgVideoDisplay(HWND window) {
-    send(window, WM_CAP_DLG_VIDEODISPLAY);
+    showDriverDialog(window, WM_CAP_DLG_VIDEODISPLAY,
+                     QStringLiteral("Quenzel: Cannot show Video Display Dialog."));
 }
 void CapDlgVideoCompression(HWND window) {
     send(window, WM_CAP_DLG_VIDEOCOMPRESSION);
@@ -127,7 +148,11 @@ bool CapPreview(HWND window, std::int16_t framesPerSecond) {
     const std::int32_t milliseconds =
         framesPerSecond >= 1 ? basic::toInt32(1000.0 / framesPerSecond) : 0;
     const bool previewing = send(window, WM_CAP_SET_PREVIEW, 1) != 0;
-    send(window, WM_CAP_SET_PREVIEWRATE, static_cast<win::WPARAM>(milliseconds));
+    if (send(window, WM_CAP_SET_PREVIEWRATE, static_cast<win::WPARAM>(milliseconds)) == 0 &&
+        failureMessages == FailureMessages::Shown) {
+        tellFailure(QStringLiteral("Quenzel: Cannot set preview mode."));
+        return false;
+    }
     return previewing;
 }
 

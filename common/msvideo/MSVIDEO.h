@@ -1,7 +1,9 @@
 // The studio family's thin wrappers over the capture library: one function per capture-window
 // message or library call, turning the window's answer into the result the programs test
-// (True/False, "Error!", fixed 128-character buffers). They keep no state and show nothing;
-// everything goes to the capture window through its handle (platform/capture, platform/win).
+// (True/False, "Error!", fixed 128-character buffers). They show nothing unless the program
+// asks for the failure messages some programs give (a preview rate or a driver dialog the
+// driver refuses); everything goes to the capture window through its handle (platform/capture,
+// platform/win).
 #pragma once
 
 #include "platform/capture/CaptureRecords.h"
@@ -18,6 +20,12 @@ using capture::WAVEFORMATEX;
 using win::HWND;
 
 constexpr int DriverTextLength = 128;
+
+// Whether a refused preview rate and a driver dialog that cannot be shown are told in a
+// message box titled with the program's title. Silent unless the program says otherwise.
+enum class FailureMessages { Silent, Shown };
+void SetFailureMessages(FailureMessages messages);
+FailureMessages CurrentFailureMessages();
 
 QString CapGetDriverName(std::int32_t driverIndex);
 QString CapGetDriverVersion(std::int32_t driverIndex);

@@ -1,0 +1,187 @@
+// The upload schedule with the clock in the test's hand, and upload runs to real FTP servers:
+// an unreachable first server, a folder that cannot be entered, the log of the last run, the
+// tray picture's rhythm, and an exit asked for in the middle of a run.
+#include "common/programsettings/ProgramSettings.h"
+#include "monitor/Internet.h"
+#include "monitor/MainModule.h"
+#include "monitor/Master.h"
+#include "tests/monitor/lunet/LunetFixture.h"
+#include "tests/support/FtpServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace lunet_tests;
+using testing_support::FtpServer;
+
+namespace {
+
+quint16 closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void addServer(int number, const QString &address, quint16 port, const QString &login,
+               const QString &password, const QString &directory) {
+    const auto key = [number](const char *name) {
+        return QStringLiteral("%1%2").arg(QLatin1String(name)).arg(number, 5, 10, QLatin1Char('0'));
+    };
+    writeSetting(QStringLiteral("FTP"), key("ADDRESS"), address);
+    writeSetting(QStringLiteral("FTP"), key("PORT"), programsettings::SignedNumberText(port));
+    writeSetting(QStringLiteral("FTP"), key("LOGIN"), login);
+    programsettings::WriteProtectedSetting(QStringLiteral("Nidora"), QStringLiteral("FTP"),
+                                           key("PASSWORD"), password);
+    writeSetting(QStringLiteral("FTP"), key("URL"), directory);
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"),
+                 programsettings::SignedNumberText(number));
+}
+
+} // namespace
+
+class LunetSchedule : public MasterTest {};
+
+TEST_F(LunetSchedule, RunUploadsAtOnceAndTheNextComesThirtySecondsLater) {
+    monitor::Master &master = load();
+    const QDateTime start = clock_;
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    EXPECT_TRUE(master.MasterTimer->Enabled());
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:05:09"));
+    EXPECT_TRUE(QFile::exists(published()));
+    EXPECT_TRUE(master.OtherToolbar->button(QStringLiteral("now")).Enabled());
+    EXPECT_EQ(master.NextUpdate().Second, 39);
+
+    // The tray picture alternates at every tick while the schedule runs.
+    setClock(start.addSecs(29));
+    master.MasterTimer_Timer();
+    const int first = master.TrayPicture();
+    master.MasterTimer_Timer();
+    EXPECT_NE(master.TrayPicture(), first);
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:05:09"));
+    EXPECT_TRUE(
+        master.statusText().startsWith(QStringLiteral(" Next Update: 03-14-2004 at 18:05:39")));
+
+    setClock(start.addSecs(30));
+    master.MasterTimer_Timer();
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:05:39"));
+    EXPECT_TRUE(master.MasterTimer->Enabled());
+    EXPECT_EQ(master.NextUpdate().Minute, 6);
+    EXPECT_EQ(master.NextUpdate().Second, 9);
+
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    EXPECT_FALSE(master.MasterTimer->Enabled());
+    EXPECT_EQ(master.statusText(), QStringLiteral("End Transfering"));
+    EXPECT_EQ(master.TrayPicture(), 1);
+}
+
+TEST_F(LunetSchedule, ATimeMissedDuringALongUploadFiresAtTheNextTick) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    const QDateTime start = clock_;
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    ASSERT_EQ(master.NextUpdate().Second, 39);
+
+    // An immediate run that lasts past the scheduled time: ticks inside it start nothing.
+    setClock(start.addSecs(20));
+    bool tickedInside = false;
+    monitor::Internet &client = master.FtpClient();
+    client.PendingEvents = [&] {
+        if (!tickedInside) {
+            tickedInside = true;
+            setClock(start.addSecs(40));
+            master.MasterTimer_Timer();
+        }
+        QCoreApplication::processEvents();
+    };
+    master.OtherToolbar->click(QStringLiteral("now"));
+    EXPECT_TRUE(tickedInside);
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:05:29"));
+
+    setClock(start.addSecs(75));
+    master.MasterTimer_Timer();
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:06:24"));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("webcam.jpg"))));
+    client.PendingEvents = [] { QCoreApplication::processEvents(); };
+}
+
+TEST_F(LunetSchedule, EveryReachableServerGetsTheSamePicture) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.makeFolder(QStringLiteral("pics"));
+    addServer(1, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("a"),
+              QStringLiteral("b"), QString());
+    addServer(2, server.host(), server.port(), server.user(), QStringLiteral("wrong"), QString());
+    addServer(3, server.host(), server.port(), server.user(), server.password(),
+              QStringLiteral("missing"));
+    addServer(4, server.host(), server.port(), server.user(), server.password(),
+              QStringLiteral("pics"));
+    addServer(5, server.host(), server.port(), server.user(), server.password(), QString());
+    // A password sealed for someone else is never sent as an empty one.
+    server.makeFolder(QStringLiteral("locked"));
+    addServer(6, server.host(), server.port(), server.user(), server.password(),
+              QStringLiteral("locked"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("PASSWORD00006"),
+                 QStringLiteral("c2VzYW1l"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("now"));
+    const QByteArray picture = testing_support::readFile(published());
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("pics/webcam.jpg"))), picture);
+    EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("webcam.jpg"))), picture);
+    // The folder that could not be entered got nothing in its place.
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("locked/webcam.jpg"))));
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Server 6 skipped")));
+}
+
+TEST_F(LunetSchedule, UploadingOffTakesTheSnapshotAndLogsTheRunOnly) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    monitor::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("ftp"));
+    EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral("1"));
+    master.OtherToolbar->click(QStringLiteral("ftp"));
+    EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral("0"));
+    master.OtherToolbar->click(QStringLiteral("now"));
+    EXPECT_TRUE(QFile::exists(published()));
+    EXPECT_EQ(readSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload")),
+              QStringLiteral("03-14-2004-18:05:09"));
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("webcam.jpg"))));
+}
+
+TEST_F(LunetSchedule, AnExitInsideARunWaitsForItToUnwind) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    addServer(2, server.host(), server.port(), server.user(), server.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    bool exitAsked = false;
+    bool stillLoaded = false;
+    master.FtpClient().PendingEvents = [&] {
+        if (!exitAsked) {
+            exitAsked = true;
+            monitor::UnloadAllForms();
+            stillLoaded = monitor::Master::loaded();
+        }
+        QCoreApplication::processEvents();
+    };
+    master.OtherToolbar->click(QStringLiteral("now"));
+    EXPECT_TRUE(exitAsked);
+    EXPECT_TRUE(stillLoaded);
+    EXPECT_TRUE(testing_support::waitUntil([] { return !monitor::Master::loaded(); }));
+    EXPECT_NE(readSetting(QStringLiteral("LOAD"), QStringLiteral("WIDTH")),
+              QStringLiteral("<missing>"));
+}
