@@ -311,6 +311,12 @@ HRESULT AVISaveV(const QString &fileName, const void *, AVISAVECALLBACK callback
     return saveVideo(fileName, stream, chosen, callback);
 }
 
+HRESULT AVIFileFinish(PAVIFILE file) {
+    if (!file) return AVIERR_BADPARAM;
+    if (file->input) return AVIERR_READONLY;
+    return file->output.finish();
+}
+
 std::uint32_t AVIStreamRelease(PAVISTREAM stream) {
     if (!stream) return 0;
     if (--stream->references > 0) return stream->references;
@@ -337,6 +343,12 @@ int AVISaveOptions(QWidget *owner, std::uint32_t flags, int streamCount, PAVISTR
 HRESULT AVISaveOptionsFree(int, AVICOMPRESSOPTIONS **) {
     // The options hold no buffers of their own here.
     return AVIERR_OK;
+}
+
+FOURCC mmioStringToFOURCC(const QString &text, std::uint32_t flags) {
+    const QByteArray bytes =
+        ((flags & MMIO_TOUPPER) ? text.toUpper() : text).toLatin1().left(4).leftJustified(4, ' ');
+    return mmioFOURCC(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
 } // namespace avi

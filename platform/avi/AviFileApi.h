@@ -59,6 +59,11 @@ HRESULT AVIStreamGetFrameClose(PGETFRAME reader);
 HRESULT AVISaveV(const QString &fileName, const void *handler, AVISAVECALLBACK callback,
                  int streamCount, PAVISTREAM *streams, AVICOMPRESSOPTIONS **options);
 
+// Finishes a file being written now (what is still owed: the encoder's last frames, the
+// header, the index) and closes it; the result tells whether the movie is whole. The handle
+// stays until its last release, which then has nothing more to write.
+HRESULT AVIFileFinish(PAVIFILE file);
+
 // The handle's count after the release; the object goes at 0.
 std::uint32_t AVIStreamRelease(PAVISTREAM stream);
 std::uint32_t AVIFileRelease(PAVIFILE file);
@@ -68,5 +73,10 @@ std::uint32_t AVIFileRelease(PAVIFILE file);
 int AVISaveOptions(QWidget *owner, std::uint32_t flags, int streamCount, PAVISTREAM *streams,
                    AVICOMPRESSOPTIONS **options);
 HRESULT AVISaveOptionsFree(int streamCount, AVICOMPRESSOPTIONS **options);
+
+// The four-character code of a text: its first four characters, blanks after a shorter one;
+// with MMIO_TOUPPER the letters in upper case.
+constexpr std::uint32_t MMIO_TOUPPER = 0x10;
+FOURCC mmioStringToFOURCC(const QString &text, std::uint32_t flags = 0);
 
 } // namespace avi

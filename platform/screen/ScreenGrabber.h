@@ -3,6 +3,9 @@
 // whatever Qt itself draws on (offscreen included). The pixels travel through a shared
 // memory segment (MIT-SHM) when the server offers it, else by a plain GetImage request.
 // Under Wayland without an X server there is nothing to grab: open() says so.
+// Pixels are read by the screen's bits per pixel and its visual's colour masks, so a 16-bit
+// display grabs as well as a 24-bit one. The primary monitor is the one RandR marks primary
+// (else its first monitor, else the whole root window), in X pixels.
 #pragma once
 
 #include <QImage>
@@ -24,6 +27,7 @@ enum class Transfer {
 enum class PixelFormat {
     Rgb32, // QImage::Format_RGB32
     Rgb24, // QImage::Format_RGB888
+    Bgr24, // QImage::Format_BGR888: blue, green, red bytes, as a 24-bit bitmap keeps them
 };
 
 class ScreenGrabber {
@@ -48,18 +52,39 @@ public:
     QImage grab(const QRect &area, PixelFormat format = PixelFormat::Rgb32);
     QString errorText() const { return errorText_; }
 
+    // The primary monitor's rectangle in X pixels, asked of the server each time (monitors
+    // come and go); the whole screen when the server names no monitor.
+    QRect primaryMonitor();
+    // The part of the screen in area, scaled to target (the aspect is not kept); a null image
+    // as grab() gives one.
+    QImage grabScaled(const QRect &area, const QSize &target,
+                      PixelFormat format = PixelFormat::Rgb32);
+
+    // How the screen keeps a pixel: bits per pixel and the visual's colour masks.
+    struct PixelLayout {
+        int bitsPerPixel = 32;
+        std::uint32_t redMask = 0xFF0000;
+        std::uint32_t greenMask = 0xFF00;
+        std::uint32_t blueMask = 0xFF;
+    };
+    PixelLayout pixelLayout() const { return layout_; }
+
 private:
     ScreenGrabber() = default;
     bool attachSharedMemory();
     void detachSharedMemory();
-    QImage grabShared(const QRect &area);
-    QImage grabPlain(const QRect &area);
+    QImage grabShared(const QRect &area, PixelFormat format);
+    QImage grabPlain(const QRect &area, PixelFormat format);
+    int stride(int width) const; // bytes of a Z-pixmap row of that many pixels
     QImage fail(const QString &text);
+    QImage grabRaw(const QRect &area, PixelFormat format);
 
     xcb_connection_t *connection_ = nullptr;
     std::uint32_t root_ = 0;
     QSize size_;
     int depth_ = 0;
+    PixelLayout layout_;
+    int scanlinePad_ = 32;
     std::uint32_t shmSegment_ = 0;
     int shmId_ = -1;
     void *shmAddress_ = nullptr;

@@ -1,0 +1,334 @@
+#include "screencap/MasterModule.h"
+
+#include "common/dib/BitmapHeaders.h"
+#include "common/languageroutines/Languageroutines.h"
+#include "platform/basic/RuntimeError.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/picturebox/PictureBox.h"
+#include "screencap/IntelJpegLibrary.h"
+#include "screencap/RecorderSettings.h"
+#include "screencap/SavePicture.h"
+#include "screencap/SetupForm.h"
+#include "screencap/Splash.h"
+#include "screencap/WindowsAPI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace screencap {
+
+RecorderState Recorder;
+
+namespace {
+
+// What the recording of one movie keeps beside the shared state.
+struct MovieRecording {
+    bool open = false;      // the AVI library was started for it
+    bool confirmed = false; // the user answered OK: frames are being taken
+    QString moviePath;
+    QString partPath;
+    std::uint32_t rate = 1;
+    QElapsedTimer clock;
+    std::int64_t lastSlot = -1;
+    int framesWritten = 0;
+};
+MovieRecording movie;
+
+QString translated(const char *text) {
+    return languageroutines::TranslateText(QString::fromUtf8(text));
+}
+
+const QString ProductName = QStringLiteral("Pemrick");
+
+void failureBox(const QString &text) {
+    ui::MsgBox(text, ui::vbExclamation, ProductName);
+}
+
+enum class MovieEnd { Keep, Discard };
+
+void releaseMovie() {
+    if (Recorder.AviStream) avi::AVIStreamRelease(Recorder.AviStream);
+    Recorder.AviStream = nullptr;
+    if (Recorder.CompressedStream) avi::AVIStreamRelease(Recorder.CompressedStream);
+    Recorder.CompressedStream = nullptr;
+}
+
+// The movie takes its real name once it holds frames the user asked for; otherwise the part
+// file goes and an older movie of that name stays as it was.
+void settleMovie(MovieEnd end, avi::HRESULT finished) {
+    const bool keep = end == MovieEnd::Keep && movie.confirmed && movie.framesWritten > 0;
+    if (!keep) {
+        QFile::remove(movie.partPath);
+        return;
+    }
+    if (std::rename(QFile::encodeName(movie.partPath).constData(),
+                    QFile::encodeName(movie.moviePath).constData()) != 0) {
+        failureBox(translated("The movie could not take its name; it is kept as ") + movie.partPath);
+        return;
+    }
+    if (finished != avi::AVIERR_OK)
+        failureBox(translated("The movie could not be finished whole: ") + movie.moviePath +
+                   translated(" keeps the frames written before the failure (") +
+                   QString::number(movie.framesWritten) + QStringLiteral(")."));
+}
+
+void endRecording(MovieEnd end) {
+    SetupForm &form = SetupForm::instance();
+    form.showRecordingState(false);
+    const bool hadMovie = movie.open;
+    avi::HRESULT finished = avi::AVIERR_OK;
+    if (movie.open) {
+        releaseMovie();
+        if (Recorder.MovieFile) {
+            finished = avi::AVIFileFinish(Recorder.MovieFile);
+            avi::AVIFileRelease(Recorder.MovieFile);
+            Recorder.MovieFile = nullptr;
+        }
+        avi::AVIFileExit();
+        movie.open = false;
+    }
+    form.Shoot->stop();
+    Recorder.Recording = false;
+    if (hadMovie) settleMovie(end, finished);
+    movie.confirmed = false;
+}
+
+// A start that cannot go on: its message (none for a cancel), then idle again.
+void startFailed(const QString &text) {
+    if (!text.isEmpty()) failureBox(text);
+    endRecording(MovieEnd::Discard);
+}
+
+BITMAPINFOHEADER frameFormat(const QImage &frame) {
+    BITMAPINFOHEADER info;
+    info.biSize = BITMAPINFOHEADER::StoredSize;
+    info.biWidth = frame.width();
+    info.biHeight = -frame.height(); // the grab's rows come top row first
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<std::uint32_t>(frame.bytesPerLine() * frame.height());
+    return info;
+}
+
+// Opens the movie for the grab in AuxPic; false when the start ended.
+bool openMovie(const QImage &first) {
+    movie.moviePath = Recorder.FilePath;
+    movie.partPath = partPathOf(Recorder.FilePath);
+    movie.framesWritten = 0;
+    movie.lastSlot = -1;
+    avi::AVIFileInit();
+    movie.open = true;
+    if (avi::AVIFileOpen(&Recorder.MovieFile, movie.partPath, avi::OF_WRITE | avi::OF_CREATE) !=
+        avi::AVIERR_OK) {
+        startFailed(translated("Can't create AVI File |"));
+        return false;
+    }
+    if (Recorder.FrameRate < 1 || Recorder.FrameRate > 30) Recorder.FrameRate = 1;
+    movie.rate = static_cast<std::uint32_t>(Recorder.FrameRate);
+    avi::AVISTREAMINFO header;
+    header.fccType = avi::mmioStringToFOURCC(QStringLiteral("vids"));
+    header.fccHandler = 0;
+    header.dwScale = 1;
+    header.dwRate = movie.rate;
+    header.dwSuggestedBufferSize = static_cast<std::uint32_t>(first.sizeInBytes());
+    header.rcFrame = {0, 0, first.width(), first.height()};
+    if (avi::AVIFileCreateStream(Recorder.MovieFile, &Recorder.AviStream, header) !=
+        avi::AVIERR_OK) {
+        startFailed(translated("Can't create compressed stream."));
+        return false;
+    }
+    avi::AVICOMPRESSOPTIONS *options[] = {&Recorder.CompressOptions};
+    if (avi::AVISaveOptions(&SetupForm::instance(), avi::ICMF_CHOOSE_KEYFRAME |
+                                                        avi::ICMF_CHOOSE_DATARATE,
+                            1, &Recorder.AviStream, options) != 1) {
+        avi::AVISaveOptionsFree(1, options);
+        startFailed(QString());
+        return false;
+    }
+    if (avi::AVIMakeCompressedStream(&Recorder.CompressedStream, Recorder.AviStream,
+                                     &Recorder.CompressOptions) != avi::AVIERR_OK) {
+        startFailed(translated("Can't make compressed stream."));
+        return false;
+    }
+    const BITMAPINFOHEADER format = frameFormat(first);
+    if (avi::AVIStreamSetFormat(Recorder.CompressedStream, 0, &format, sizeof format) !=
+        avi::AVIERR_OK) {
+        startFailed(translated("Can't select AVI format."));
+        return false;
+    }
+    return true;
+}
+
+// The slot of a frame taken now: the frames keep the pace of the clock, whatever the timer
+// does, and a late tick leaves the slots it missed empty rather than shifting the rest.
+std::int64_t slotNow() {
+    return static_cast<std::int64_t>(
+        std::floor(static_cast<double>(movie.clock.nsecsElapsed()) * movie.rate / 1e9 + 0.5));
+}
+
+void stopOnFrameFailure(const QString &reason) {
+    const int kept = movie.framesWritten;
+    endRecording(MovieEnd::Keep);
+    failureBox(reason + QLatin1Char(' ') + translated("The recording stopped; the movie keeps the frames "
+                                              "recorded before: ") +
+               QString::number(kept));
+}
+
+void writeMovieFrame() {
+    const std::int64_t slot = slotNow();
+    if (slot <= movie.lastSlot) return; // this slot has its frame already
+    SetupForm &form = SetupForm::instance();
+    if (!form.TakeSnapshot()) {
+        stopOnFrameFailure(noDesktopText());
+        return;
+    }
+    if (!Recorder.CompressedStream) return;
+    const QImage &frame = form.AuxPic->Image();
+    const avi::HRESULT written = avi::AVIStreamWrite(
+        Recorder.CompressedStream, static_cast<std::int32_t>(slot), 1, frame.constBits(),
+        static_cast<std::int32_t>(frame.sizeInBytes()), avi::AVIIF_KEYFRAME);
+    if (written != avi::AVIERR_OK) {
+        stopOnFrameFailure(translated("The movie could not take the next frame."));
+        return;
+    }
+    movie.lastSlot = slot;
+    ++movie.framesWritten;
+    Recorder.FrameCount = movie.framesWritten;
+}
+
+bool nameIsTaken(const QString &path) {
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
+void writeSeriesFrame() {
+    SetupForm &form = SetupForm::instance();
+    if (!form.TakeSnapshot()) {
+        failureBox(noDesktopText());
+        return;
+    }
+    // A series never overwrites: each frame takes the next number no file has yet.
+    Recorder.FrameCount += 1;
+    while (nameIsTaken(ImageSeriesName(Recorder.FilePath, Recorder.FrameCount)))
+        Recorder.FrameCount += 1;
+    const QString name = ImageSeriesName(Recorder.FilePath, Recorder.FrameCount);
+    const bool written = Recorder.CaptureMode == JpegSeries
+                             ? SaveImageAsJpeg(*form.AuxPic, name, Recorder.JpegQuality)
+                             : SavePicture(form.AuxPic->Image(), name);
+    if (!written) failureBox(translated("Cannot write ") + name);
+}
+
+} // namespace
+
+QString applicationTitle() {
+    return ProductName + languageroutines::TranslateText(QStringLiteral(" Version ")) +
+           QString::number(VersionMajor) + QLatin1Char('.') + QString::number(VersionMinor);
+}
+
+QString partPathOf(const QString &moviePath) {
+    return moviePath + QStringLiteral(".part");
+}
+
+int movieFramesWritten() {
+    return movie.framesWritten;
+}
+
+QString ImageSeriesName(const QString &filePath, double number) {
+    const QString digits = QString::number(static_cast<qint64>(number));
+    const qsizetype nameStart = filePath.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = filePath.lastIndexOf(QLatin1Char('.'));
+    if (dot < nameStart) return filePath + digits;
+    return filePath.left(dot) + digits + filePath.mid(dot);
+}
+
+void SetTitleAndDefaults() {
+    basic::resumeNext([] { ui::setApplicationTitle(applicationTitle()); });
+    Recorder.JpegQuality = 100;
+    Recorder.Recording = false;
+}
+
+void ReadSettings(const QString &currentDirectory) {
+    basic::resumeNext([] { Recorder.CaptureMode = storedCaptureMode(); });
+    basic::resumeNext([&] { Recorder.FilePath = storedFilePath(currentDirectory); });
+    basic::resumeNext([] { Recorder.FrameRate = storedFrameRate(); });
+    basic::resumeNext([] { Recorder.ResizeImage = storedResize(); });
+    // The stored size takes effect only when the setup window is confirmed.
+    const QSize screen = screenSize();
+    Recorder.TargetWidth = screen.width();
+    Recorder.TargetHeight = screen.height();
+}
+
+void ShowSplash() {
+    basic::resumeNext([] { Splash::instance().exec(); });
+}
+
+void LoadSetupForm() {
+    SetupForm &form = SetupForm::instance();
+    form.showRecordingState(false);
+}
+
+void Main() {
+    SetTitleAndDefaults();
+    ReadSettings(QDir::currentPath());
+    if (isWaylandSession()) failureBox(noDesktopText());
+    ShowSplash();
+    LoadSetupForm();
+}
+
+void StartRecording() {
+    if (Recorder.Recording) return;
+    SetupForm &form = SetupForm::instance();
+    Recorder.FrameCount = 0;
+    form.showRecordingState(true);
+    if (Recorder.CaptureMode == AviMovie) {
+        if (!form.TakeSnapshot()) {
+            const QString reason = noDesktopText();
+            startFailed(translated("Can't create the first image.") + QLatin1Char(' ') + reason);
+            return;
+        }
+        const QImage first = form.AuxPic->Image();
+        if (!openMovie(first)) return;
+        form.Shoot->setInterval(Recorder.FrameInterval);
+        QCoreApplication::processEvents();
+        if (ui::MsgBox(translated("Press Ok to Start Recording..."), ui::vbOKCancel, applicationTitle()) !=
+            ui::vbOK) {
+            startFailed(QString());
+            return;
+        }
+        if (!movie.open) return; // ended while the question was shown
+        movie.confirmed = true;
+        Recorder.Recording = true;
+        movie.clock.start();
+        writeMovieFrame(); // the first frame at sample 0, the moment the user said OK
+        if (!Recorder.Recording) return;
+        form.Shoot->start();
+    }
+    Recorder.Recording = true;
+    form.showRecordingState(true);
+}
+
+void StopRecording() {
+    endRecording(MovieEnd::Keep);
+}
+
+void CaptureFrame(bool Silent) {
+    if (!Silent) QApplication::beep();
+    if (Recorder.Recording) {
+        if (Recorder.CaptureMode == AviMovie)
+            writeMovieFrame();
+        else
+            writeSeriesFrame();
+        return;
+    }
+    if (Recorder.CaptureMode != AviMovie)
+        ui::MsgBox(translated("You need to start recording to capture screen by clicking on tray icon."),
+                   ui::vbInformation, applicationTitle());
+}
+
+} // namespace screencap

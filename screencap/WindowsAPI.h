@@ -1,0 +1,31 @@
+// The desktop as the screen capture utility grabs it: one X connection of the program's own
+// (opened on first use, opened again after the server went away), the primary monitor's
+// rectangle in X pixels, and a Wayland session told apart, where no grab is attempted: a
+// desktop grab there would need the desktop portal and the user's consent, and XWayland
+// shows only X clients.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace screen {
+class ScreenGrabber;
+}
+
+namespace screencap {
+
+// XDG_SESSION_TYPE is "wayland" or WAYLAND_DISPLAY is set.
+bool isWaylandSession();
+// What the user is told when no grab can be made here.
+QString noDesktopText();
+
+// The program's grabber of the desktop, or none (no X11 session, no X server).
+screen::ScreenGrabber *GetDesktopDC();
+// The primary monitor's size in X pixels; an empty size without a desktop.
+QSize screenSize();
+// The primary monitor scaled to the target size, as 24-bit blue-green-red rows (a null image
+// when it cannot be had).
+QImage grabDesktop(const QSize &target);
+
+} // namespace screencap
