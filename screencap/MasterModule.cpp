@@ -3,8 +3,8 @@
 #include "common/dib/BitmapHeaders.h"
 #include "common/languageroutines/Languageroutines.h"
 #include "platform/basic/RuntimeError.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/ui/MessageBox.h"
 #include "screencap/IntelJpegLibrary.h"
 #include "screencap/RecorderSettings.h"
 #include "screencap/SavePicture.h"
@@ -59,25 +59,22 @@ void releaseMovie() {
 }
 
 // The movie takes its real name once it holds frames the user asked for; otherwise the part
-// file goes and an older movie of that name stays as it was.
-void settleMovie(MovieEnd end, avi::HRESULT finished) {
+// file goes and an older movie of that name stays as it was. What went wrong, for the user.
+QString settleMovie(MovieEnd end, avi::HRESULT finished) {
     const bool keep = end == MovieEnd::Keep && movie.confirmed && movie.framesWritten > 0;
     if (!keep) {
         QFile::remove(movie.partPath);
-        return;
+        return {};
     }
     if (std::rename(QFile::encodeName(movie.partPath).constData(),
-                    QFile::encodeName(movie.moviePath).constData()) != 0) {
-        failureBox(translated("The movie could not take its name; it is kept as ") + movie.partPath);
-        return;
-    }
+                    QFile::encodeName(movie.moviePath).constData()) != 0)
+        return translated("The movie could not take its name; it is kept as ") + movie.partPath;
     if (finished != avi::AVIERR_OK)
-        failureBox(translated("The movie could not be finished whole: ") + movie.moviePath +
-                   translated(" keeps the frames written before the failure (") +
-                   QString::number(movie.framesWritten) + QStringLiteral(")."));
+        return translated("The movie could not be finished whole: it may play without an index.");
+    return {};
 }
 
-void endRecording(MovieEnd end) {
+QString endRecording(MovieEnd end) {
     SetupForm &form = SetupForm::instance();
     form.showRecordingState(false);
     const bool hadMovie = movie.open;
@@ -94,8 +91,9 @@ void endRecording(MovieEnd end) {
     }
     form.Shoot->stop();
     Recorder.Recording = false;
-    if (hadMovie) settleMovie(end, finished);
+    const QString problem = hadMovie ? settleMovie(end, finished) : QString();
     movie.confirmed = false;
+    return problem;
 }
 
 // A start that cannot go on: its message (none for a cancel), then idle again.
@@ -144,9 +142,9 @@ bool openMovie(const QImage &first) {
         return false;
     }
     avi::AVICOMPRESSOPTIONS *options[] = {&Recorder.CompressOptions};
-    if (avi::AVISaveOptions(&SetupForm::instance(), avi::ICMF_CHOOSE_KEYFRAME |
-                                                        avi::ICMF_CHOOSE_DATARATE,
-                            1, &Recorder.AviStream, options) != 1) {
+    if (avi::AVISaveOptions(&SetupForm::instance(),
+                            avi::ICMF_CHOOSE_KEYFRAME | avi::ICMF_CHOOSE_DATARATE, 1,
+                            &Recorder.AviStream, options) != 1) {
         avi::AVISaveOptionsFree(1, options);
         startFailed(QString());
         return false;
@@ -174,9 +172,10 @@ std::int64_t slotNow() {
 
 void stopOnFrameFailure(const QString &reason) {
     const int kept = movie.framesWritten;
-    endRecording(MovieEnd::Keep);
-    failureBox(reason + QLatin1Char(' ') + translated("The recording stopped; the movie keeps the frames "
-                                              "recorded before: ") +
+    const QString problem = endRecording(MovieEnd::Keep);
+    failureBox(reason + QLatin1Char(' ') +
+               (problem.isEmpty() ? QString() : problem + QLatin1Char(' ')) +
+               translated("The recording stopped; the movie keeps the frames recorded before: ") +
                QString::number(kept));
 }
 
@@ -296,8 +295,8 @@ void StartRecording() {
         if (!openMovie(first)) return;
         form.Shoot->setInterval(Recorder.FrameInterval);
         QCoreApplication::processEvents();
-        if (ui::MsgBox(translated("Press Ok to Start Recording..."), ui::vbOKCancel, applicationTitle()) !=
-            ui::vbOK) {
+        if (ui::MsgBox(translated("Press Ok to Start Recording..."), ui::vbOKCancel,
+                       applicationTitle()) != ui::vbOK) {
             startFailed(QString());
             return;
         }
@@ -314,7 +313,8 @@ void StartRecording() {
 }
 
 void StopRecording() {
-    endRecording(MovieEnd::Keep);
+    const QString problem = endRecording(MovieEnd::Keep);
+    if (!problem.isEmpty()) failureBox(problem);
 }
 
 void CaptureFrame(bool Silent) {
@@ -327,8 +327,9 @@ void CaptureFrame(bool Silent) {
         return;
     }
     if (Recorder.CaptureMode != AviMovie)
-        ui::MsgBox(translated("You need to start recording to capture screen by clicking on tray icon."),
-                   ui::vbInformation, applicationTitle());
+        ui::MsgBox(
+            translated("You need to start recording to capture screen by clicking on tray icon."),
+            ui::vbInformation, applicationTitle());
 }
 
 } // namespace screencap

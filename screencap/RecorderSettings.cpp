@@ -36,8 +36,7 @@ QString defaultMoviePath(const QString &currentDirectory) {
 }
 
 std::int16_t storedCaptureMode() {
-    return numberSetting<std::int16_t>(QStringLiteral("Mode"), QStringLiteral("0"),
-                                       basic::toInt16);
+    return numberSetting<std::int16_t>(QStringLiteral("Mode"), QStringLiteral("0"), basic::toInt16);
 }
 
 QString storedFilePath(const QString &currentDirectory) {

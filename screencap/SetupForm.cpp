@@ -87,9 +87,8 @@ SetupForm::SetupForm()
 }
 
 void SetupForm::fillMenu() {
-    for (const char *caption :
-         {"Record", "-", "Snapshot", "-", "Save as...", "Copy to Clipboard", "-", "Setup...", "-",
-          "About", "-", "Exit"})
+    for (const char *caption : {"Record", "-", "Snapshot", "-", "Save as...", "Copy to Clipboard",
+                                "-", "Setup...", "-", "About", "-", "Exit"})
         Menu->addItem(QLatin1String(caption));
     // "About" has no window of its own: it is never shown.
     Menu->item(AboutItem)->setVisible(false);
@@ -126,8 +125,8 @@ void SetupForm::Form_Load() {
         SystemTray->Add();
         SystemTray->Update(SystemTrayIcons.image(QStringLiteral("ready")), applicationTitle());
     });
-    for (int index : {RecordItem, SnapshotItem, SaveAsItem, CopyToClipboardItem, SetupItem,
-                      ExitItem})
+    for (int index :
+         {RecordItem, SnapshotItem, SaveAsItem, CopyToClipboardItem, SetupItem, ExitItem})
         basic::resumeNext([&] {
             Menu->item(index)->setText(languageroutines::TranslateText(Menu->item(index)->text()));
         });
@@ -308,7 +307,8 @@ void SetupForm::showRecordingState(bool recording) {
             SystemTrayIcons.image(recording ? QStringLiteral("rec") : QStringLiteral("ready")),
             applicationTitle());
     });
-    basic::resumeNext([&] { Menu->item(RecordItem)->setText(translated(recording ? "Stop" : "Record")); });
+    basic::resumeNext(
+        [&] { Menu->item(RecordItem)->setText(translated(recording ? "Stop" : "Record")); });
     Menu->item(SnapshotItem)->setEnabled(recording);
     for (int index : {SaveAsItem, CopyToClipboardItem, SetupItem, ExitItem})
         Menu->item(index)->setEnabled(!recording);

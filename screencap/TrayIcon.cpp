@@ -7,11 +7,12 @@ namespace screencap {
 TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
     , icon_(new QSystemTrayIcon(this)) {
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (!MouseDown) return;
-        if (why == QSystemTrayIcon::Trigger) MouseDown(1);
-        if (why == QSystemTrayIcon::Context) MouseDown(2);
-    });
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (!MouseDown) return;
+                if (why == QSystemTrayIcon::Trigger) MouseDown(1);
+                if (why == QSystemTrayIcon::Context) MouseDown(2);
+            });
 }
 
 bool TrayIcon::notificationAreaAvailable() {

@@ -16,8 +16,8 @@ std::unique_ptr<screen::ScreenGrabber> &grabberSlot() {
 } // namespace
 
 bool isWaylandSession() {
-    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QStringLiteral("wayland"),
-                                                            Qt::CaseInsensitive) == 0 ||
+    return qEnvironmentVariable("XDG_SESSION_TYPE")
+                   .compare(QStringLiteral("wayland"), Qt::CaseInsensitive) == 0 ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -35,6 +35,10 @@ screen::ScreenGrabber *GetDesktopDC() {
     auto &grabber = grabberSlot();
     if (!grabber) grabber = screen::ScreenGrabber::open();
     return grabber.get();
+}
+
+void forgetDesktop() {
+    grabberSlot().reset();
 }
 
 QSize screenSize() {

@@ -22,6 +22,8 @@ QString noDesktopText();
 
 // The program's grabber of the desktop, or none (no X11 session, no X server).
 screen::ScreenGrabber *GetDesktopDC();
+// Lets go of the desktop connection; the next use opens one to $DISPLAY afresh.
+void forgetDesktop();
 // The primary monitor's size in X pixels; an empty size without a desktop.
 QSize screenSize();
 // The primary monitor scaled to the target size, as 24-bit blue-green-red rows (a null image

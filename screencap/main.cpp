@@ -11,8 +11,7 @@
 namespace {
 
 void stopAnyRecording() {
-    if (screencap::Recorder.Recording || screencap::Recorder.MovieFile)
-        screencap::StopRecording();
+    if (screencap::Recorder.Recording || screencap::Recorder.MovieFile) screencap::StopRecording();
 }
 
 } // namespace

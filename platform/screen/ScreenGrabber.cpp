@@ -61,8 +61,8 @@ struct Channel {
 };
 
 bool isPlainBgrx(const ScreenGrabber::PixelLayout &layout) {
-    return layout.bitsPerPixel == 32 && layout.redMask == 0xFF0000 &&
-           layout.greenMask == 0xFF00 && layout.blueMask == 0xFF;
+    return layout.bitsPerPixel == 32 && layout.redMask == 0xFF0000 && layout.greenMask == 0xFF00 &&
+           layout.blueMask == 0xFF;
 }
 
 // The common case, 32-bit pixels with blue in the lowest byte, in one pass per format.
@@ -218,8 +218,8 @@ std::unique_ptr<ScreenGrabber> ScreenGrabber::open(const QString &display, Trans
 bool ScreenGrabber::attachSharedMemory() {
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection_, &xcb_shm_id);
     if (!extension || !extension->present) return false;
-    shmBytes_ = static_cast<std::size_t>(stride(size_.width())) *
-                static_cast<std::size_t>(size_.height());
+    shmBytes_ =
+        static_cast<std::size_t>(stride(size_.width())) * static_cast<std::size_t>(size_.height());
     shmId_ = shmget(IPC_PRIVATE, shmBytes_, IPC_CREAT | 0600);
     if (shmId_ < 0) return false;
     shmAddress_ = shmat(shmId_, nullptr, SHM_RDONLY);
@@ -303,9 +303,9 @@ QRect ScreenGrabber::primaryMonitor() {
     QRect first, primary;
     xcb_randr_monitor_info_iterator_t monitors = xcb_randr_get_monitors_monitors_iterator(reply);
     for (; monitors.rem; xcb_randr_monitor_info_next(&monitors)) {
-        const QRect area = QRect(monitors.data->x, monitors.data->y, monitors.data->width,
-                                 monitors.data->height)
-                               .intersected(whole);
+        const QRect area =
+            QRect(monitors.data->x, monitors.data->y, monitors.data->width, monitors.data->height)
+                .intersected(whole);
         if (area.isEmpty()) continue;
         if (first.isNull()) first = area;
         if (monitors.data->primary && primary.isNull()) primary = area;

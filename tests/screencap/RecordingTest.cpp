@@ -1,0 +1,355 @@
+// Recordings of a private X desktop through the tray menu: AVI movies read back by ffprobe and
+// ffmpeg, starts that fail or are cancelled (the older movie stays), frames the movie refuses,
+// numbered image series that never overwrite, and a Wayland session where nothing is written.
+#include "platform/picturebox/PictureBox.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
+#include "screencap/MasterModule.h"
+#include "screencap/RecorderSettings.h"
+#include "screencap/SetupForm.h"
+#include "screencap/TrayIcon.h"
+#include "screencap/WindowsAPI.h"
+#include "tests/platform/capture/MediaProbe.h"
+#include "tests/screencap/ScreencapFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using screencap::Recorder;
+using screencap::SetupForm;
+
+class Recording : public ScreencapFixture {
+protected:
+    // The setup window's fields as the user leaves them before "Record".
+    SetupForm &prepare(int mode, const QString &path, int rateIndex = 9) {
+        loadProgram();
+        SetupForm &form = SetupForm::instance();
+        form.FileFormatMode->setListIndex(mode);
+        form.FilenameField->setText(path);
+        form.FrameRateList->setListIndex(rateIndex);
+        form.StrechImage->setValue(0);
+        return form;
+    }
+    static bool isIdle() {
+        SetupForm &form = SetupForm::instance();
+        return !Recorder.Recording && !Recorder.MovieFile &&
+               form.Menu->item(screencap::RecordItem)->text() == "Record" &&
+               !form.Menu->item(screencap::SnapshotItem)->isEnabled() &&
+               form.Menu->item(screencap::ExitItem)->isEnabled() &&
+               form.Menu->item(screencap::SaveAsItem)->isEnabled();
+    }
+    static bool isRecording() {
+        SetupForm &form = SetupForm::instance();
+        return Recorder.Recording && form.Menu->item(screencap::RecordItem)->text() == "Stop" &&
+               form.Menu->item(screencap::SnapshotItem)->isEnabled() &&
+               !form.Menu->item(screencap::ExitItem)->isEnabled() &&
+               !form.Menu->item(screencap::SetupItem)->isEnabled() &&
+               !form.Menu->item(screencap::CopyToClipboardItem)->isEnabled();
+    }
+    // Boxes of the program's own failures (titled with the bare product name).
+    static int failureBoxes() {
+        int count = 0;
+        for (const auto &box : ui::DialogSeam::shown())
+            count += box.kind == ui::DialogKind::MessageBox && box.title == "Pemrick";
+        return count;
+    }
+    static QImage firstFrame(const QString &path, int width, int height) {
+        const QByteArray rgb = media_probe::decodedRgb(path, width, height);
+        if (rgb.isEmpty()) return {};
+        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), width, height, width * 3,
+                      QImage::Format_RGB888)
+            .copy();
+    }
+};
+
+TEST_F(Recording, MovieAtTenFramesASecondPlaysAtItsRateAndLength) {
+    struct Row {
+        QString compressor;
+        const char *codec;
+    };
+    for (const Row &row : {Row{"", "rawvideo"}, Row{"MJPG", "mjpeg"}}) {
+        SCOPED_TRACE(row.codec);
+        const QString movie = folder.file(QStringLiteral("movie-%1.avi").arg(row.codec));
+        SetupForm &form = prepare(screencap::AviMovie, movie);
+        ui::DialogSeam::push(row.compressor);
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::RecordItem);
+        QElapsedTimer wall;
+        wall.start();
+        ASSERT_TRUE(isRecording());
+        EXPECT_EQ(SetupForm::instance().SystemTray->picture().cacheKey(),
+                  SetupForm::instance().SystemTrayIcons.image("rec").cacheKey());
+        EXPECT_TRUE(QFile::exists(screencap::partPathOf(movie)));
+        ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 25; },
+                                               30000));
+        form.Menu->click(screencap::RecordItem);
+        const double seconds = wall.elapsed() / 1000.0;
+        EXPECT_TRUE(isIdle());
+        EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+        EXPECT_EQ(failureBoxes(), 0);
+
+        const QJsonObject video = media_probe::videoStream(movie);
+        EXPECT_EQ(video["codec_name"].toString(), row.codec);
+        EXPECT_EQ(video["width"].toInt(), Width);
+        EXPECT_EQ(video["height"].toInt(), Height);
+        EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
+        // Every frame sits in its tenth of a second: the movie lasts as long as the recording.
+        const media_probe::AviChunks chunks = media_probe::aviChunks(movie);
+        EXPECT_EQ(chunks.video - chunks.emptyVideo, screencap::movieFramesWritten());
+        EXPECT_LE(chunks.video, seconds * 10 + 2);
+        EXPECT_GE(chunks.video, screencap::movieFramesWritten());
+        EXPECT_TRUE(chunks.index);
+        EXPECT_EQ(media_probe::decodeErrors(movie), "");
+        EXPECT_TRUE(showsQuadrants(firstFrame(movie, Width, Height)));
+    }
+}
+
+TEST_F(Recording, MovieIsScaledToTheChosenSize) {
+    const QString movie = folder.file("small.avi");
+    SetupForm &form = prepare(screencap::AviMovie, movie, 29);
+    form.StrechImage->setValue(1);
+    form.FormatCombo->setText("160x120");
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 10; }));
+    form.Menu->click(screencap::RecordItem);
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["width"].toInt(), 160);
+    EXPECT_EQ(video["height"].toInt(), 120);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "30/1");
+    EXPECT_TRUE(showsQuadrants(firstFrame(movie, 160, 120)));
+}
+
+TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdle) {
+    struct Row {
+        const char *name;
+        QString movie;                 // "": the older movie's path
+        std::vector<QVariant> answers; // a null variant is a cancel
+        QString message;               // "": none of the program's own
+    };
+    const QString older = folder.file("older.avi");
+    const Row rows[] = {
+        {"missing folder", folder.file("none/movie.avi"), {ui::vbOK}, "Can't create AVI File |"},
+        {"unwritable file", "/proc/pemrick-movie.avi", {ui::vbOK}, "Can't create AVI File |"},
+        {"compressor cancelled", "", {QVariant()}, ""},
+        {"OK box cancelled", "", {QString(), ui::vbCancel}, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::writeFile(older, "an older movie");
+        const QString movie = row.movie.isEmpty() ? older : row.movie;
+        SetupForm &form = prepare(screencap::AviMovie, movie);
+        ui::DialogSeam::clear();
+        for (const QVariant &answer : row.answers) {
+            if (answer.isNull())
+                ui::DialogSeam::pushCancel();
+            else
+                ui::DialogSeam::push(answer);
+        }
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(failureBoxes(), row.message.isEmpty() ? 0 : 1);
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(lastBoxText(), row.message);
+        }
+        EXPECT_EQ(testing_support::readFile(older), "an older movie");
+        EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+        EXPECT_FALSE(QFile::exists(row.movie) && row.movie != older && !row.movie.isEmpty());
+        SetupForm::instance().exitProgram();
+    }
+    // Confirmed, the new recording replaces it once finished.
+    SetupForm &form = prepare(screencap::AviMovie, older);
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_EQ(testing_support::readFile(older), "an older movie");
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_EQ(media_probe::videoStream(older)["width"].toInt(), Width);
+}
+
+// A movie that cannot grow (the file size limit stands in for a full disk) stops the recording
+// with the frames it took, says so, and the movie keeps its name.
+TEST_F(Recording, FrameTheMovieRefusesStopsAndKeepsTheFramesBefore) {
+    const QString movie = folder.file("limited.avi");
+    SetupForm &form = prepare(screencap::AviMovie, movie, 29);
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    ui::DialogSeam::push(ui::vbOK); // the news that it stopped
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 2'000'000; // about ten frames of 320 x 200
+    setrlimit(RLIMIT_FSIZE, &limited);
+    form.Menu->click(screencap::RecordItem);
+    const bool stopped = testing_support::waitUntil([] { return !Recorder.Recording; }, 30000);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(isIdle());
+    EXPECT_TRUE(lastBoxText().contains("The recording stopped")) << lastBoxText().toStdString();
+    EXPECT_GT(screencap::movieFramesWritten(), 2);
+    EXPECT_TRUE(lastBoxText().endsWith(QString::number(screencap::movieFramesWritten())));
+    ASSERT_TRUE(QFile::exists(movie));
+    EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+    EXPECT_GE(media_probe::decodedFrames(movie), 1);
+    EXPECT_TRUE(showsQuadrants(firstFrame(movie, Width, Height)));
+}
+
+TEST_F(Recording, DesktopThatGoesAwayStopsTheMovieWithItsFrames) {
+    const QString movie = folder.file("gone.avi");
+    SetupForm &form = prepare(screencap::AviMovie, movie);
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+    ui::DialogSeam::push(ui::vbOK);
+    desktop.reset();
+    ASSERT_TRUE(testing_support::waitUntil([] { return !Recorder.Recording; }));
+    EXPECT_TRUE(isIdle());
+    EXPECT_TRUE(lastBoxText().contains("The recording stopped"));
+    EXPECT_EQ(media_probe::aviChunks(movie).video - media_probe::aviChunks(movie).emptyVideo,
+              screencap::movieFramesWritten());
+}
+
+TEST_F(Recording, SeriesNumberFramesFromOneAndNeverOverwrite) {
+    struct Row {
+        int mode;
+        QString pattern;
+        const char *magic;
+    };
+    for (const Row &row : {Row{screencap::JpegSeries, "Shot.jpg", "\xFF\xD8"},
+                           Row{screencap::BmpSeries, "Shot.bmp", "BM"}}) {
+        SCOPED_TRACE(row.pattern.toStdString());
+        const QString pattern = folder.file(row.pattern);
+        const QString taken = screencap::ImageSeriesName(pattern, 2);
+        testing_support::writeFile(taken, "kept");
+        SetupForm &form = prepare(row.mode, pattern);
+        form.OKButton_Click();
+        // Without a recording a click only says how to start one.
+        ui::DialogSeam::push(ui::vbOK);
+        form.SystemTray_MouseDown(1);
+        EXPECT_TRUE(lastBoxText().startsWith("You need to start recording"));
+        EXPECT_FALSE(QFile::exists(screencap::ImageSeriesName(pattern, 1)));
+
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isRecording());
+        form.SystemTray_MouseDown(1);
+        form.Menu->click(screencap::SnapshotItem);
+        form.SystemTray_MouseDown(1);
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(testing_support::readFile(taken), "kept");
+        for (int number : {1, 3, 4}) {
+            const QString file = screencap::ImageSeriesName(pattern, number);
+            ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+            EXPECT_TRUE(testing_support::readFile(file).startsWith(row.magic));
+        }
+        EXPECT_FALSE(QFile::exists(screencap::ImageSeriesName(pattern, 5)));
+        const QByteArray rgb =
+            media_probe::decodedRgb(screencap::ImageSeriesName(pattern, 1), Width, Height);
+        EXPECT_TRUE(showsQuadrants(QImage(reinterpret_cast<const uchar *>(rgb.constData()), Width,
+                                          Height, Width * 3, QImage::Format_RGB888)));
+        EXPECT_EQ(failureBoxes(), 0);
+        SetupForm::instance().exitProgram();
+    }
+}
+
+TEST_F(Recording, SeriesFrameThatCannotBeWrittenIsReported) {
+    const QString pattern = folder.file("missing/shot.jpg");
+    SetupForm &form = prepare(screencap::JpegSeries, pattern);
+    form.Menu->click(screencap::RecordItem);
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::SnapshotItem);
+    EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
+    EXPECT_TRUE(isRecording());
+}
+
+TEST_F(Recording, TrayLeftButtonInMovieModeDoesNothing) {
+    SetupForm &form = prepare(screencap::AviMovie, folder.file("movie.avi"));
+    const auto boxes = ui::DialogSeam::shown().size();
+    form.SystemTray_MouseDown(1);
+    EXPECT_EQ(ui::DialogSeam::shown().size(), boxes);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(Recording, SetupWindowAppliesAndStoresOnlyWhenConfirmed) {
+    SetupForm &form = prepare(screencap::JpegSeries, folder.file("Pics/Shot.jpg"), 24);
+    form.StrechImage->setValue(1);
+    form.FormatCombo->setText("640x480");
+    form.OKButton_Click();
+    EXPECT_EQ(Recorder.FilePath, folder.file("Pics/Shot.jpg"));
+    EXPECT_EQ(Recorder.CaptureMode, screencap::JpegSeries);
+    EXPECT_EQ(Recorder.FrameRate, 25);
+    EXPECT_EQ(Recorder.FrameInterval, 40);
+    EXPECT_EQ(QSize(Recorder.TargetWidth, Recorder.TargetHeight), QSize(640, 480));
+    const auto stored = [](const char *key) {
+        return screencap::readRecorderSetting(QLatin1String(key), "<absent>");
+    };
+    EXPECT_EQ(stored("Mode"), "1");
+    EXPECT_EQ(stored("Resize"), "Yes");
+    EXPECT_EQ(stored("Path"), folder.file("Pics/Shot.jpg"));
+    EXPECT_EQ(stored("FrameRate"), "25");
+    EXPECT_EQ(stored("Resolution"), "3");
+
+    // Changed and cancelled: nothing applied; "Setup..." shows the applied values again,
+    // the size controls keep what they show.
+    form.FileFormatMode->setListIndex(screencap::BmpSeries);
+    form.FrameRateList->setListIndex(0);
+    form.StrechImage->setValue(0);
+    form.Cancelbutton_Click();
+    EXPECT_EQ(Recorder.CaptureMode, screencap::JpegSeries);
+    EXPECT_EQ(stored("Mode"), "1");
+    form.Menu->click(screencap::SetupItem);
+    EXPECT_EQ(form.FilenameField->text(), folder.file("Pics/Shot.jpg"));
+    EXPECT_EQ(form.FileFormatMode->ListIndex(), screencap::JpegSeries);
+    EXPECT_EQ(form.FrameRateList->ListIndex(), 24);
+    EXPECT_EQ(form.StrechImage->Value(), 0);
+    EXPECT_FALSE(form.FrameRateList->isEnabled()); // a rate is only for movies
+    // Browse takes the chosen name as it is.
+    ui::DialogSeam::push(folder.file("elsewhere/pic"));
+    form.BrowseButton_Click();
+    EXPECT_EQ(form.FilenameField->text(), folder.file("elsewhere/pic"));
+    ui::DialogSeam::pushCancel();
+    form.BrowseButton_Click();
+    EXPECT_EQ(form.FilenameField->text(), folder.file("elsewhere/pic"));
+}
+
+TEST_F(Recording, WaylandSessionSaysItNeedsX11AndWritesNothing) {
+    display.reset();
+    DisplaySetting noX{QString()};
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    screencap::forgetDesktop();
+    ui::DialogSeam::push(ui::vbOK);
+    screencap::Main(); // the splash closes itself
+    const QString needsX11 = screencap::noDesktopText();
+    EXPECT_TRUE(needsX11.contains("X11 session"));
+    EXPECT_EQ(ui::DialogSeam::shown().front().text, needsX11);
+    SetupForm &form = SetupForm::instance();
+    form.FilenameField->setText(folder.file("movie.avi"));
+    ui::DialogSeam::clear();
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_TRUE(lastBoxText().contains(needsX11));
+    EXPECT_TRUE(isIdle());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::CopyToClipboardItem);
+    EXPECT_EQ(lastBoxText(), needsX11);
+    form.FileFormatMode->setListIndex(screencap::JpegSeries);
+    form.Menu->click(screencap::RecordItem);
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::SnapshotItem);
+    EXPECT_EQ(lastBoxText(), needsX11);
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
