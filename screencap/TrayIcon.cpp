@@ -10,7 +10,9 @@ TrayIcon::TrayIcon(QObject *parent)
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (!MouseDown) return;
-                if (why == QSystemTrayIcon::Trigger) MouseDown(1);
+                // A second press soon after the first comes as a double click: still a press.
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                    MouseDown(1);
                 if (why == QSystemTrayIcon::Context) MouseDown(2);
             });
 }
@@ -21,7 +23,12 @@ bool TrayIcon::notificationAreaAvailable() {
 
 void TrayIcon::Add() {
     added_ = true;
-    if (notificationAreaAvailable()) icon_->show();
+    showIfPossible();
+}
+
+// An icon needs its picture before it shows.
+void TrayIcon::showIfPossible() {
+    if (added_ && !picture_.isNull() && notificationAreaAvailable()) icon_->show();
 }
 
 void TrayIcon::Update(const QIcon &picture, const QString &toolTip) {
@@ -29,6 +36,11 @@ void TrayIcon::Update(const QIcon &picture, const QString &toolTip) {
     toolTip_ = toolTip;
     icon_->setIcon(picture);
     icon_->setToolTip(toolTip);
+    showIfPossible();
+}
+
+QRect TrayIcon::geometry() const {
+    return added_ && icon_->isVisible() ? icon_->geometry() : QRect();
 }
 
 void TrayIcon::Delete() {

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QRect>
 #include <functional>
 
 class QSystemTrayIcon;
@@ -25,10 +26,14 @@ public:
     bool isAdded() const { return added_; }
     QIcon picture() const { return picture_; }
     QString toolTip() const { return toolTip_; }
+    // Where the icon shows on the screen; empty while no notification area holds it.
+    QRect geometry() const;
 
     std::function<void(int button)> MouseDown;
 
 private:
+    void showIfPossible();
+
     QSystemTrayIcon *icon_;
     QIcon picture_;
     QString toolTip_;

@@ -1,0 +1,201 @@
+// The screen capture utility on a real X display: the clipboard read back by another program
+// (xclip), the tray icon in a real notification area (trayer) clicked by xdotool, the setup
+// window carrying the menu where there is none, and the real Pemrick driven through its menu
+// by xdotool, ended by SIGTERM in the middle of a recording.
+#include "platform/picturebox/PictureBox.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
+#include "screencap/MasterModule.h"
+#include "screencap/RecorderSettings.h"
+#include "screencap/SetupForm.h"
+#include "screencap/TrayIcon.h"
+#include "screencap/WindowsAPI.h"
+#include "tests/platform/capture/MediaProbe.h"
+#include "tests/screencap/ScreenPattern.h"
+#include "tests/screencap/XcbDesktop.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+namespace {
+
+using screencap::Recorder;
+using screencap::SetupForm;
+
+// A helper program run to its end while this process goes on serving its events (the
+// clipboard is served from here); its standard output, or nothing when it failed.
+std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments,
+                                  int timeoutMs = 20000) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForStarted(10000)) return std::nullopt;
+    if (!testing_support::waitUntil([&] { return tool.state() == QProcess::NotRunning; },
+                                    timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+// The bottom-right quadrant: no window of the tests covers it.
+const QRect FreeQuadrant(XcbDesktopWidth / 2 + 20, XcbDesktopHeight / 2 + 20,
+                         XcbDesktopWidth / 2 - 40, XcbDesktopHeight / 2 - 40);
+
+class XcbProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::DialogSeam::clear();
+        qputenv("MORVANEL_CONFIG_HOME", folder.file("config").toUtf8());
+        screencap::forgetDesktop();
+    }
+    void TearDown() override {
+        if (SetupForm::loaded()) {
+            if (Recorder.Recording) screencap::StopRecording();
+            SetupForm::instance().exitProgram();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing_support::isolateSettings();
+        ui::DialogSeam::clear();
+    }
+    void loadProgram() {
+        Recorder = screencap::RecorderState{};
+        screencap::SetTitleAndDefaults();
+        screencap::ReadSettings(folder.path());
+        screencap::LoadSetupForm();
+    }
+    testing_support::TempFolder folder;
+};
+
+TEST_F(XcbProgram, WithoutNotificationAreaTheSetupWindowCarriesTheMenu) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_NE(form.MenuBar, nullptr);
+    EXPECT_TRUE(form.MenuBar->actions().contains(form.TrayMenu->menuAction()));
+    // Its close box ends the program, as "Exit" does, when no recording runs.
+    form.close();
+    EXPECT_FALSE(SetupForm::loaded());
+}
+
+TEST_F(XcbProgram, CopyToClipboardIsReadByAnotherProgram) {
+    loadProgram();
+    SetupForm::instance().Menu->click(screencap::CopyToClipboardItem);
+    const auto png = runTool("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+    ASSERT_TRUE(png);
+    QImage pasted;
+    ASSERT_TRUE(pasted.loadFromData(*png, "PNG"));
+    EXPECT_EQ(pasted.size(), QSize(XcbDesktopWidth, XcbDesktopHeight));
+    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32),
+              SetupForm::instance().AuxPic->Image().convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(screen_pattern::areaIs(pasted, FreeQuadrant, QColor(255, 255, 0)));
+}
+
+TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                            "--width", "120", "--height", "32"});
+    ASSERT_TRUE(trayer.waitForStarted(10000));
+    ASSERT_TRUE(
+        testing_support::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    screencap::writeRecorderSetting("Mode", "1");
+    screencap::writeRecorderSetting("Path", folder.file("shot.jpg"));
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.MenuBar, nullptr);
+    // Once embedded, the icon sits in the panel at the bottom edge.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return form.SystemTray->geometry().top() > XcbDesktopHeight / 2; }));
+    const QPoint icon = form.SystemTray->geometry().center();
+    const QStringList at = {"mousemove", QString::number(icon.x()), QString::number(icon.y())};
+
+    // The right button shows the tray menu.
+    ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "3"}));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return form.TrayMenu->isVisible(); }));
+    form.TrayMenu->hide();
+    // The left button in a series mode takes a frame, or says how to start a series.
+    ui::DialogSeam::push(ui::vbOK);
+    ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "1"}));
+    EXPECT_TRUE(testing_support::waitUntil([] {
+        const auto box = ui::DialogSeam::lastShown();
+        return box && box->text.startsWith("You need to start recording");
+    }));
+    form.Menu->click(screencap::RecordItem);
+    ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "1"}));
+    EXPECT_TRUE(
+        testing_support::waitUntil([&] { return QFile::exists(folder.file("shot1.jpg")); }));
+    form.Menu->click(screencap::RecordItem);
+
+    form.Menu->click(screencap::ExitItem);
+    EXPECT_FALSE(SetupForm::loaded());
+    trayer.terminate();
+    trayer.waitForFinished(5000);
+    ASSERT_TRUE(
+        testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+}
+
+// The real program, driven through its menu as a user would; SIGTERM in the middle of the
+// recording still leaves a finished movie under its name.
+TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    const QString movie = folder.file("desktop.avi");
+    screencap::writeRecorderSetting("Mode", "0");
+    screencap::writeRecorderSetting("Path", movie);
+    screencap::writeRecorderSetting("FrameRate", "10");
+    QProcess pemrick;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MORVANEL_CONFIG_HOME", folder.file("config"));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    pemrick.setProcessEnvironment(environment);
+    pemrick.setWorkingDirectory(folder.path());
+    pemrick.setProcessChannelMode(QProcess::ForwardedChannels);
+    pemrick.start(testing_support::programPath("Pemrick"), {});
+    ASSERT_TRUE(pemrick.waitForStarted(10000));
+
+    const auto windowOf = [](const QString &name) {
+        const auto found = runTool("xdotool", {"search", "--sync", "--name", name}, 30000);
+        return found ? QString::fromLatin1(found->split('\n').value(0)) : QString();
+    };
+    const QString setup = windowOf("^Video Morvanel Suite - Pemrick$");
+    ASSERT_FALSE(setup.isEmpty());
+    // The menu bar's only menu, then its first item, "Record".
+    ASSERT_TRUE(runTool("xdotool", {"mousemove", "--window", setup, "20", "10", "click", "1"}));
+    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Down", "Return"}));
+    ASSERT_FALSE(windowOf("^Video Compression$").isEmpty());
+    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // full frames
+    ASSERT_FALSE(windowOf("^Pemrick Version 1.1$").isEmpty());
+    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // "Press Ok to Start..."
+    const QString part = screencap::partPathOf(movie);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return QFileInfo(part).size() > 4 * XcbDesktopWidth * XcbDesktopHeight * 3; },
+        30000));
+    EXPECT_FALSE(QFile::exists(movie));
+
+    pemrick.terminate();
+    ASSERT_TRUE(pemrick.waitForFinished(30000));
+    EXPECT_EQ(pemrick.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(pemrick.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(part));
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["codec_name"].toString(), "rawvideo");
+    EXPECT_EQ(video["width"].toInt(), XcbDesktopWidth);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
+    EXPECT_TRUE(media_probe::aviChunks(movie).index);
+    EXPECT_GE(media_probe::decodedFrames(movie), 4);
+    const QByteArray rgb = media_probe::decodedRgb(movie, XcbDesktopWidth, XcbDesktopHeight);
+    ASSERT_FALSE(rgb.isEmpty());
+    const QImage first(reinterpret_cast<const uchar *>(rgb.constData()), XcbDesktopWidth,
+                       XcbDesktopHeight, XcbDesktopWidth * 3, QImage::Format_RGB888);
+    EXPECT_TRUE(screen_pattern::areaIs(first, FreeQuadrant, QColor(255, 255, 0)));
+}
+
+} // namespace
