@@ -1,6 +1,7 @@
 #include "screencap/SetupForm.h"
 
 #include "common/languageroutines/Languageroutines.h"
+#include "common/systemtray/SystemTray.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
@@ -10,7 +11,6 @@
 #include "screencap/RecorderSettings.h"
 #include "screencap/SavePicture.h"
 #include "screencap/Splash.h"
-#include "screencap/TrayIcon.h"
 #include "screencap/WindowsAPI.h"
 
 #include <QCloseEvent>
@@ -61,7 +61,7 @@ SetupForm::SetupForm()
     , OKButton(new QPushButton(this))
     , Cancelbutton(new QPushButton(this))
     , Dialog(new ui::CommonDialog(this))
-    , SystemTray(new TrayIcon(this))
+    , SystemTray(new ::SystemTray(this))
     , TrayMenu(new QMenu(this))
     , Menu(new ui::MenuArray(TrayMenu))
     , MenuBar(nullptr)
@@ -73,7 +73,7 @@ SetupForm::SetupForm()
     Shoot->setTimerType(Qt::PreciseTimer);
     connect(Shoot, &QTimer::timeout, this, [] { CaptureFrame(true); });
     for (const char *key : {"ready", "yellow", "rec"})
-        SystemTrayIcons.add(QLatin1String(key), trayPicture(QLatin1String(key)));
+        SystemTrayIcons.add(QLatin1String(key), screencap::trayPicture(QLatin1String(key)));
     FileFormatMode->Click = [this] { FileFormatMode_Click(); };
     FrameRateList->Click = [this] { FrameRateList_Click(); };
     StrechImage->Click = [this] { StrechImage_Click(); };
@@ -81,7 +81,9 @@ SetupForm::SetupForm()
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(Cancelbutton, &QPushButton::clicked, this, [this] { Cancelbutton_Click(); });
     Menu->Click = [this](int index) { Menu_Click(index); };
-    SystemTray->MouseDown = [this](int button) { SystemTray_MouseDown(button); };
+    SystemTray->hide(); // the control has no face in the window; its icon is in the tray
+    connect(SystemTray, &::SystemTray::MouseDown, this,
+            [this](std::int16_t button) { SystemTray_MouseDown(button); });
     fillMenu();
     buildLayout();
 }
@@ -116,14 +118,19 @@ void SetupForm::buildLayout() {
     OKButton->setDefault(true);
 }
 
+QPixmap SetupForm::trayPicture(const QString &key) const {
+    return SystemTrayIcons.image(key).pixmap(QSize(32, 32));
+}
+
 bool SetupForm::carriesMenu() const {
     return MenuBar != nullptr;
 }
 
 void SetupForm::Form_Load() {
     basic::resumeNext([this] {
+        SystemTray->setPicture(trayPicture(QStringLiteral("ready")));
+        SystemTray->setToolTip(applicationTitle());
         SystemTray->Add();
-        SystemTray->Update(SystemTrayIcons.image(QStringLiteral("ready")), applicationTitle());
     });
     for (int index :
          {RecordItem, SnapshotItem, SaveAsItem, CopyToClipboardItem, SetupItem, ExitItem})
@@ -158,7 +165,7 @@ void SetupForm::Form_Load() {
     Logo->setPixmap(logoPicture());
     // Without a notification area nobody could reach a hidden window: it stays shown and
     // carries the tray menu in its menu bar.
-    if (!TrayIcon::notificationAreaAvailable()) {
+    if (!SystemTray->IconShown()) {
         MenuBar = new QMenuBar(this);
         TrayMenu->setTitle(QStringLiteral("Pemrick"));
         MenuBar->addMenu(TrayMenu);
@@ -303,9 +310,8 @@ void SetupForm::SystemTray_MouseDown(int button) {
 
 void SetupForm::showRecordingState(bool recording) {
     basic::resumeNext([&] {
-        SystemTray->Update(
-            SystemTrayIcons.image(recording ? QStringLiteral("rec") : QStringLiteral("ready")),
-            applicationTitle());
+        SystemTray->Update(trayPicture(recording ? QStringLiteral("rec") : QStringLiteral("ready")),
+                           applicationTitle());
     });
     basic::resumeNext(
         [&] { Menu->item(RecordItem)->setText(translated(recording ? "Stop" : "Record")); });

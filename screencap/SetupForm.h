@@ -21,10 +21,9 @@
 
 class PictureBox;
 class QMenuBar;
+class SystemTray;
 
 namespace screencap {
-
-class TrayIcon;
 
 // The items of the tray menu by index.
 enum TrayMenuItem : int {
@@ -63,7 +62,7 @@ public:
     QPushButton *OKButton;
     QPushButton *Cancelbutton;
     ui::CommonDialog *Dialog;
-    TrayIcon *SystemTray;
+    ::SystemTray *SystemTray;
     ui::ImageList SystemTrayIcons;
     QMenu *TrayMenu;
     ui::MenuArray *Menu;
@@ -77,6 +76,8 @@ public:
     bool TakeSnapshot();
     void ScreenOnClipboard();
 
+    // A picture of SystemTrayIcons as the tray shows it.
+    QPixmap trayPicture(const QString &key) const;
     // Tray picture, first item's caption and the enabled items of each state.
     void showRecordingState(bool recording);
     // Unloads the window, which ends the program ("Exit", the end of the session).

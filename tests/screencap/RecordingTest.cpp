@@ -7,7 +7,6 @@
 #include "screencap/MasterModule.h"
 #include "screencap/RecorderSettings.h"
 #include "screencap/SetupForm.h"
-#include "screencap/TrayIcon.h"
 #include "screencap/WindowsAPI.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreencapFixture.h"
@@ -82,8 +81,6 @@ TEST_F(Recording, MovieAtTenFramesASecondPlaysAtItsRateAndLength) {
         QElapsedTimer wall;
         wall.start();
         ASSERT_TRUE(isRecording());
-        EXPECT_EQ(SetupForm::instance().SystemTray->picture().cacheKey(),
-                  SetupForm::instance().SystemTrayIcons.image("rec").cacheKey());
         EXPECT_TRUE(QFile::exists(screencap::partPathOf(movie)));
         ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 25; },
                                                30000));

@@ -2,20 +2,20 @@
 // (xclip), the tray icon in a real notification area (trayer) clicked by xdotool, the setup
 // window carrying the menu where there is none, and the real Pemrick driven through its menu
 // by xdotool, ended by SIGTERM in the middle of a recording.
+#include "common/systemtray/SystemTray.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
 #include "screencap/MasterModule.h"
 #include "screencap/RecorderSettings.h"
 #include "screencap/SetupForm.h"
-#include "screencap/TrayIcon.h"
 #include "screencap/WindowsAPI.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreenPattern.h"
 #include "tests/screencap/XcbDesktop.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -114,8 +114,8 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
     EXPECT_EQ(form.MenuBar, nullptr);
     // Once embedded, the icon sits in the panel at the bottom edge.
     ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return form.SystemTray->geometry().top() > XcbDesktopHeight / 2; }));
-    const QPoint icon = form.SystemTray->geometry().center();
+        [&] { return form.SystemTray->trayIcon().geometry().top() > XcbDesktopHeight / 2; }));
+    const QPoint icon = form.SystemTray->trayIcon().geometry().center();
     const QStringList at = {"mousemove", QString::number(icon.x()), QString::number(icon.y())};
 
     // The right button shows the tray menu.
@@ -129,11 +129,21 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
         const auto box = ui::DialogSeam::lastShown();
         return box && box->text.startsWith("You need to start recording");
     }));
+    const auto shows = [&](const char *key) {
+        return form.SystemTray->trayIcon().icon().pixmap(32).toImage() ==
+               form.trayPicture(QLatin1String(key)).toImage();
+    };
+    EXPECT_TRUE(shows("ready"));
     form.Menu->click(screencap::RecordItem);
-    ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "1"}));
+    EXPECT_TRUE(shows("rec"));
+    // A press soon after the last one is a double click, which the program leaves alone:
+    // the user's next press comes later.
+    const QString pause = QString::number(QApplication::doubleClickInterval() / 1000.0 + 0.2);
+    ASSERT_TRUE(runTool("xdotool", QStringList{"sleep", pause} + at + QStringList{"click", "1"}));
     EXPECT_TRUE(
         testing_support::waitUntil([&] { return QFile::exists(folder.file("shot1.jpg")); }));
     form.Menu->click(screencap::RecordItem);
+    EXPECT_TRUE(shows("ready"));
 
     form.Menu->click(screencap::ExitItem);
     EXPECT_FALSE(SetupForm::loaded());
