@@ -2,6 +2,7 @@
 
 #include "common/dib/BitmapHeaders.h"
 #include "common/languageroutines/Languageroutines.h"
+#include "platform/avi/Compressors.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
@@ -33,6 +34,9 @@ struct MovieRecording {
     QString moviePath;
     QString partPath;
     std::uint32_t rate = 1;
+    // Full frames are stored as 24-bit bitmaps; an encoder takes 32-bit ones as they come
+    // from the screen.
+    GrabPixels pixels = GrabPixels::Bgr24;
     QElapsedTimer clock;
     std::int64_t lastSlot = -1;
     int framesWritten = 0;
@@ -108,7 +112,7 @@ BITMAPINFOHEADER frameFormat(const QImage &frame) {
     info.biWidth = frame.width();
     info.biHeight = -frame.height(); // the grab's rows come top row first
     info.biPlanes = 1;
-    info.biBitCount = 24;
+    info.biBitCount = static_cast<std::uint16_t>(frame.depth());
     info.biCompression = BI_RGB;
     info.biSizeImage = static_cast<std::uint32_t>(frame.bytesPerLine() * frame.height());
     return info;
@@ -154,7 +158,10 @@ bool openMovie(const QImage &first) {
         startFailed(translated("Can't make compressed stream."));
         return false;
     }
-    const BITMAPINFOHEADER format = frameFormat(first);
+    movie.pixels = avi::isFullFrames(Recorder.CompressOptions.fccHandler) ? GrabPixels::Bgr24
+                                                                          : GrabPixels::Bgrx32;
+    const BITMAPINFOHEADER format = frameFormat(
+        movie.pixels == GrabPixels::Bgr24 ? first : first.convertToFormat(QImage::Format_RGB32));
     if (avi::AVIStreamSetFormat(Recorder.CompressedStream, 0, &format, sizeof format) !=
         avi::AVIERR_OK) {
         startFailed(translated("Can't select AVI format."));
@@ -183,7 +190,7 @@ void writeMovieFrame() {
     const std::int64_t slot = slotNow();
     if (slot <= movie.lastSlot) return; // this slot has its frame already
     SetupForm &form = SetupForm::instance();
-    if (!form.TakeSnapshot()) {
+    if (!form.TakeSnapshot(movie.pixels)) {
         stopOnFrameFailure(noDesktopText());
         return;
     }

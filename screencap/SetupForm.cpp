@@ -320,12 +320,12 @@ void SetupForm::showRecordingState(bool recording) {
         Menu->item(index)->setEnabled(!recording);
 }
 
-bool SetupForm::TakeSnapshot() {
+bool SetupForm::TakeSnapshot(GrabPixels pixels) {
     AuxPic->Cls();
     QSize target(Recorder.TargetWidth, Recorder.TargetHeight);
     if (target.isEmpty()) target = screenSize();
     if (target.isEmpty()) return false;
-    QImage picture = grabDesktop(target);
+    QImage picture = grabDesktop(target, pixels);
     if (picture.isNull()) return false;
     AuxPic->resize(picture.size());
     AuxPic->Image() = std::move(picture);

@@ -11,6 +11,7 @@
 #include "platform/ui/DefaultInstance.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MenuArray.h"
+#include "screencap/WindowsAPI.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ public:
     int ChosenInterval = 100;
 
     // Grabs the desktop into AuxPic at the target size; false when there is no desktop.
-    bool TakeSnapshot();
+    bool TakeSnapshot(GrabPixels pixels = GrabPixels::Bgr24);
     void ScreenOnClipboard();
 
     // A picture of SystemTrayIcons as the tray shows it.

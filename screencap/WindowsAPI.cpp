@@ -46,11 +46,12 @@ QSize screenSize() {
     return desktop ? desktop->primaryMonitor().size() : QSize();
 }
 
-QImage grabDesktop(const QSize &target) {
+QImage grabDesktop(const QSize &target, GrabPixels pixels) {
     screen::ScreenGrabber *desktop = GetDesktopDC();
     if (!desktop) return {};
-    QImage picture =
-        desktop->grabScaled(desktop->primaryMonitor(), target, screen::PixelFormat::Bgr24);
+    QImage picture = desktop->grabScaled(desktop->primaryMonitor(), target,
+                                         pixels == GrabPixels::Bgr24 ? screen::PixelFormat::Bgr24
+                                                                     : screen::PixelFormat::Rgb32);
     // A server that went away is reached again by the next grab.
     if (picture.isNull()) grabberSlot().reset();
     return picture;

@@ -26,8 +26,11 @@ screen::ScreenGrabber *GetDesktopDC();
 void forgetDesktop();
 // The primary monitor's size in X pixels; an empty size without a desktop.
 QSize screenSize();
-// The primary monitor scaled to the target size, as 24-bit blue-green-red rows (a null image
-// when it cannot be had).
-QImage grabDesktop(const QSize &target);
+// How a grab keeps its pixels: blue, green, red bytes (a 24-bit bitmap's rows), or 32 bits
+// with blue in the lowest byte (a 32-bit bitmap's), which an encoder reads without a
+// conversion of its own.
+enum class GrabPixels { Bgr24, Bgrx32 };
+// The primary monitor scaled to the target size (a null image when it cannot be had).
+QImage grabDesktop(const QSize &target, GrabPixels pixels = GrabPixels::Bgr24);
 
 } // namespace screencap

@@ -155,6 +155,12 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     if (codec->id == AV_CODEC_ID_MJPEG) encoder_->color_range = AVCOL_RANGE_JPEG;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // An encoder that splits a picture into slices does them on all cores: a large picture
+    // is then encoded within the frame interval of a live recording, with the same frames.
+    if (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) {
+        encoder_->thread_count = 0;
+        encoder_->thread_type = FF_THREAD_SLICE;
+    }
     if (avcodec_open2(encoder_, codec, nullptr) < 0) return AVIERR_NOCOMPRESSOR;
     avcodec_parameters_from_context(stream_->codecpar, encoder_);
     stream_->codecpar->codec_tag = compressor.fourCC;
