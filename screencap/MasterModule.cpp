@@ -7,6 +7,7 @@
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
 #include "screencap/IntelJpegLibrary.h"
+#include "screencap/MovieWriter.h"
 #include "screencap/RecorderSettings.h"
 #include "screencap/SavePicture.h"
 #include "screencap/SetupForm.h"
@@ -42,6 +43,7 @@ struct MovieRecording {
     int framesWritten = 0;
 };
 MovieRecording movie;
+MovieWriter writer;
 
 QString translated(const char *text) {
     return languageroutines::TranslateText(QString::fromUtf8(text));
@@ -84,6 +86,8 @@ QString endRecording(MovieEnd end) {
     const bool hadMovie = movie.open;
     avi::HRESULT finished = avi::AVIERR_OK;
     if (movie.open) {
+        writer.finish();
+        if (movie.confirmed) movie.framesWritten = writer.framesWritten();
         releaseMovie();
         if (Recorder.MovieFile) {
             finished = avi::AVIFileFinish(Recorder.MovieFile);
@@ -178,15 +182,23 @@ std::int64_t slotNow() {
 }
 
 void stopOnFrameFailure(const QString &reason) {
-    const int kept = movie.framesWritten;
     const QString problem = endRecording(MovieEnd::Keep);
+    const int kept = movie.framesWritten;
     failureBox(reason + QLatin1Char(' ') +
                (problem.isEmpty() ? QString() : problem + QLatin1Char(' ')) +
                translated("The recording stopped; the movie keeps the frames recorded before: ") +
                QString::number(kept));
 }
 
+void stopOnRefusedFrame() {
+    stopOnFrameFailure(translated("The movie could not take the next frame."));
+}
+
 void writeMovieFrame() {
+    if (writer.hasFailed()) {
+        stopOnRefusedFrame();
+        return;
+    }
     const std::int64_t slot = slotNow();
     if (slot <= movie.lastSlot) return; // this slot has its frame already
     SetupForm &form = SetupForm::instance();
@@ -194,18 +206,9 @@ void writeMovieFrame() {
         stopOnFrameFailure(noDesktopText());
         return;
     }
-    if (!Recorder.CompressedStream) return;
-    const QImage &frame = form.AuxPic->Image();
-    const avi::HRESULT written = avi::AVIStreamWrite(
-        Recorder.CompressedStream, static_cast<std::int32_t>(slot), 1, frame.constBits(),
-        static_cast<std::int32_t>(frame.sizeInBytes()), avi::AVIIF_KEYFRAME);
-    if (written != avi::AVIERR_OK) {
-        stopOnFrameFailure(translated("The movie could not take the next frame."));
-        return;
-    }
-    movie.lastSlot = slot;
-    ++movie.framesWritten;
-    Recorder.FrameCount = movie.framesWritten;
+    // A frame the writer has no room for leaves its slot empty; the movie keeps its pace.
+    if (writer.write(slot, form.AuxPic->Image())) movie.lastSlot = slot;
+    Recorder.FrameCount = writer.framesWritten();
 }
 
 bool nameIsTaken(const QString &path) {
@@ -242,7 +245,7 @@ QString partPathOf(const QString &moviePath) {
 }
 
 int movieFramesWritten() {
-    return movie.framesWritten;
+    return movie.open ? writer.framesWritten() : movie.framesWritten;
 }
 
 QString ImageSeriesName(const QString &filePath, double number) {
@@ -310,6 +313,11 @@ void StartRecording() {
         if (!movie.open) return; // ended while the question was shown
         movie.confirmed = true;
         Recorder.Recording = true;
+        // A refusal reported after the recording ended has nothing left to stop.
+        writer.refused = [] {
+            if (movie.open && movie.confirmed) stopOnRefusedFrame();
+        };
+        writer.start(Recorder.CompressedStream);
         movie.clock.start();
         writeMovieFrame(); // the first frame at sample 0, the moment the user said OK
         if (!Recorder.Recording) return;

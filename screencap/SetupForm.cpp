@@ -273,7 +273,8 @@ void SetupForm::exitProgram() {
 void SetupForm::Menu_Click(int index) {
     switch (index) {
     case RecordItem:
-        if (Recorder.Recording) {
+        // "Stop" also while a start waits for its answers (the movie is open, no frame yet).
+        if (Recorder.Recording || Recorder.MovieFile) {
             StopRecording();
         } else {
             OKButton_Click();
