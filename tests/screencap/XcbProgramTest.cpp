@@ -118,9 +118,14 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
     const QPoint icon = form.SystemTray->trayIcon().geometry().center();
     const QStringList at = {"mousemove", QString::number(icon.x()), QString::number(icon.y())};
 
-    // The right button shows the tray menu.
-    ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "3"}));
-    EXPECT_TRUE(testing_support::waitUntil([&] { return form.TrayMenu->isVisible(); }));
+    // The right button shows the tray menu. The first click may come before the panel has
+    // embedded the icon and be lost: it is given again until the menu shows.
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        ASSERT_TRUE(runTool("xdotool", at + QStringList{"click", "3"}));
+        menuShown = testing_support::waitUntil([&] { return form.TrayMenu->isVisible(); }, 3000);
+    }
+    EXPECT_TRUE(menuShown);
     form.TrayMenu->hide();
     // The left button in a series mode takes a frame, or says how to start a series.
     ui::DialogSeam::push(ui::vbOK);
@@ -177,10 +182,20 @@ TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
     };
     const QString setup = windowOf("^Video Morvanel Suite - Pemrick$");
     ASSERT_FALSE(setup.isEmpty());
-    // The menu bar's only menu, then its first item, "Record".
-    ASSERT_TRUE(runTool("xdotool", {"mousemove", "--window", setup, "20", "10", "click", "1"}));
-    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Down", "Return"}));
-    ASSERT_FALSE(windowOf("^Video Compression$").isEmpty());
+    // The menu bar's only menu, then its first item, "Record"; keys typed before the menu has
+    // opened are lost, so the choice is made again until the compressor dialog shows.
+    const auto shown = [](const QString &name) {
+        const auto found = runTool("xdotool", {"search", "--name", name});
+        return found && !found->trimmed().isEmpty();
+    };
+    bool compression = false;
+    for (int attempt = 0; attempt < 5 && !compression; ++attempt) {
+        ASSERT_TRUE(runTool("xdotool", {"mousemove", "--window", setup, "20", "10", "click", "1"}));
+        ASSERT_TRUE(runTool("xdotool", {"sleep", "0.5", "key", "Down", "Return"}));
+        compression =
+            testing_support::waitUntil([&] { return shown("^Video Compression$"); }, 5000);
+    }
+    ASSERT_TRUE(compression);
     ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // full frames
     ASSERT_FALSE(windowOf("^Pemrick Version 1.1$").isEmpty());
     ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // "Press Ok to Start..."
