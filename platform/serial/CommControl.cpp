@@ -139,6 +139,7 @@ void CommControl::Output(const QByteArray &bytes) {
 }
 
 QByteArray CommControl::Input() {
+    readArrived();
     const qsizetype count =
         InputLen <= 0 ? received_.size() : std::min<qsizetype>(InputLen, received_.size());
     const QByteArray taken = received_.left(count);
@@ -146,13 +147,18 @@ QByteArray CommControl::Input() {
     return taken;
 }
 
-std::int16_t CommControl::InBufferCount() const {
+std::int16_t CommControl::InBufferCount() {
+    readArrived();
     return static_cast<std::int16_t>(
         std::min<qsizetype>(received_.size(), std::numeric_limits<std::int16_t>::max()));
 }
 
 void CommControl::readArrived() {
-    const QByteArray bytes = port_->readAll();
+    if (!port_->isOpen()) return;
+    takeIn(port_->readAll());
+}
+
+void CommControl::takeIn(const QByteArray &bytes) {
     if (bytes.isEmpty()) return;
     received_ += bytes;
     raise(comEvReceive);

@@ -47,10 +47,13 @@ public:
     // Nothing is sent while the port is closed.
     void Output(const QByteArray &bytes);
 
-    // Up to InputLen bytes (all of them for 0) taken from the receive buffer.
+    // Up to InputLen bytes (all of them for 0) taken from the receive buffer. Both calls
+    // first take in what the port holds already, so a wait loop inside an OnComm handler
+    // (answering a ring) sees its bytes even though the port announces none while a handler
+    // of its own runs.
     QByteArray Input();
     int InputLen = 0;
-    std::int16_t InBufferCount() const;
+    std::int16_t InBufferCount();
     void clearInBuffer() { received_.clear(); }
 
     int CommEvent() const { return commEvent_; }
@@ -63,6 +66,7 @@ Q_SIGNALS:
 
 private:
     void readArrived();
+    void takeIn(const QByteArray &bytes);
     void bytesSent();
     void watchForRings(const QByteArray &bytes);
     void raise(int event);

@@ -142,4 +142,29 @@ TEST(CommControl, RingsOnlyInCommandStateAndBytesArriveWhole) {
     ASSERT_TRUE(caller.setPortOpen(true)) << "a pseudo-terminal reopens at once";
 }
 
+TEST(CommControl, AWaitInsideTheRingHandlerSeesTheBytesThatFollow) {
+    Modems modems;
+    CommControl caller, called;
+    open(caller, 1);
+    open(called, 2);
+    called.InputLen = 1;
+    bool connected = false;
+    QObject::connect(&called, &CommControl::OnComm, [&] {
+        if (called.CommEvent() != serial::comEvRing || connected) return;
+        called.Output("ATA\r\n");
+        // The answer is awaited here, inside the handler, as the link window does.
+        QByteArray line;
+        testing_support::waitUntil(
+            [&] {
+                while (called.InBufferCount() > 0)
+                    line += called.Input();
+                return line.contains("CONNECT");
+            },
+            5000);
+        connected = line.contains("CONNECT");
+    });
+    caller.Output("ATDT 5550102\r\n");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return connected; }, 5000));
+}
+
 } // namespace
