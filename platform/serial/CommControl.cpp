@@ -15,6 +15,7 @@ namespace serial {
 namespace {
 
 constexpr int DtrHangUpMs = 1000;
+constexpr qint64 DrainLimitMs = 2000;
 
 struct LineSettings {
     qint32 rate;
@@ -108,6 +109,11 @@ void CommControl::holdDtrLow() {
 bool CommControl::setPortOpen(bool open) {
     if (open == PortOpen()) return true;
     if (!open) {
+        // What Output accepted goes out before the line drops ("BYE" before a hang-up).
+        QElapsedTimer draining;
+        draining.start();
+        while (port_->bytesToWrite() > 0 && draining.elapsed() < DrainLimitMs)
+            if (!port_->waitForBytesWritten(int(DrainLimitMs - draining.elapsed()))) break;
         // A pseudo-terminal has no DTR line: the call fails and the close alone hangs up.
         if (port_->setDataTerminalReady(false)) dtrLowSince_.start();
         port_->close();
