@@ -31,6 +31,7 @@ private:
         bool sevenDataBits = false;
     };
     void portEvents();
+    void hangUp(Line &line);
     int pollTimeoutMs();
 
     int inotify_ = -1;
