@@ -115,7 +115,7 @@ void RemoteServerSession::sendListing() {
 void RemoteServerSession::startTransfer(const QByteArray &name) {
     file_ = RemoteArchive(services_.archiveFolder()).open(name);
     if (!file_) return services_.send(serverLine(InvalidFilename));
-    if (services_.transferStarted) services_.transferStarted();
+    if (services_.transferStarted) services_.transferStarted(*file_);
     services_.send(serverLine(QByteArray::number(file_->size())) +
                    serverLine(QByteArray::number(file_->blocks())) + serverLine(SendBlock));
     nextBlock_ = 1;

@@ -23,7 +23,8 @@ struct ServerServices {
     std::function<QByteArray()> versionText; // "Morvanel Nidora Build:148"
     std::function<QString()> archiveFolder;  // read at each DIR and GET
     std::function<void()> takeSnapshot;      // GETLIVE
-    std::function<void()> transferStarted;   // a file goes out: the window shows it
+    // A file goes out: the window shows it, read through the descriptor the transfer uses.
+    std::function<void(const ArchiveFile &)> transferStarted;
 };
 
 class RemoteServerSession {
