@@ -1,0 +1,146 @@
+// Two link windows in one process, each on its own simulated modem: A calls B, B answers on
+// its set ring, and A logs in, lists, snaps, fetches byte for byte and hangs up.
+#include "common/programsettings/ProgramSettings.h"
+#include "platform/ui/DialogSeam.h"
+#include "tests/monitor/remote/RemoteFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using remotetest::Modems;
+using remotetest::Monitor;
+using testing_support::readFile;
+using testing_support::waitUntil;
+using testing_support::writeFile;
+
+class RemoteCall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::DialogSeam::clear();
+        previousFolder_ = QDir::currentPath();
+        QDir::setCurrent(workFolder_.path());
+        b.set("MODEM", "AUTOANSWER", " 1");
+        b.set("MODEM", "RINGS", " 2");
+    }
+    void TearDown() override { QDir::setCurrent(previousFolder_); }
+
+    // A dials B and runs its client's first exchange; B answers and serves.
+    void call() {
+        a.load();
+        b.load();
+        a.remote().show();
+        a.remote().MakeCall("555-0102");
+    }
+    void hangUp() {
+        a.remote().CaptionToolbar->click("close");
+        EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+        EXPECT_FALSE(a.remote().isVisible());
+        EXPECT_FALSE(b.remote().isVisible());
+        EXPECT_FALSE(a.remote().callInProgress());
+        EXPECT_TRUE(a.remote().Modem->PortOpen() && b.remote().Modem->PortOpen())
+            << "each port is open again for the next call";
+    }
+    QByteArray received() const { return readFile(workFolder_.file("temp.jpg")); }
+    void choose(const QString &name) {
+        const int index = a.list().indexOf(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        a.remote().ImageIndex->setListIndex(index);
+    }
+
+    Modems modems{{"--ring-interval-ms", "150"}};
+    Monitor a{"NidoraA", 0};
+    Monitor b{"NidoraB", 1};
+    testing_support::TempFolder workFolder_;
+    QString previousFolder_;
+};
+
+TEST_F(RemoteCall, FilesArriveByteForByteAndTheCallEndsOnBothSides) {
+    const qsizetype sizes[] = {1, 1023, 1024, 1025, 3000, 200000};
+    std::map<QString, QByteArray> files;
+    for (const qsizetype size : sizes) {
+        const QString name = QStringLiteral("f%1.jpg").arg(size, 6, 10, QChar('0'));
+        files[name] = remotetest::awkwardBytes(size);
+        writeFile(b.archive.file(name), files[name]);
+    }
+    writeFile(b.archive.file("notes.txt"), "not an image");
+
+    call();
+    EXPECT_EQ(b.remote().RingCount, 2) << "answered on the second ring";
+    EXPECT_TRUE(b.remote().serverRunning());
+    EXPECT_EQ(b.snapshots, 1) << "the client's first exchange asks for a snapshot";
+    EXPECT_EQ(readFile(workFolder_.file("temp.jpg")), readFile(b.archive.file("snap0001.jpg")))
+        << "and fetches the last listed image";
+    EXPECT_EQ(a.list(),
+              QStringList({"Take a Instant SnapShot", "f000001.jpg", "f001023.jpg", "f001024.jpg",
+                           "f001025.jpg", "f003000.jpg", "f200000.jpg", "snap0001.jpg"}));
+    EXPECT_EQ(a.status(), "7 Images in Archive");
+
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name.toStdString());
+        choose(name);
+        EXPECT_EQ(received(), bytes);
+        EXPECT_FALSE(a.remote().FileTransfer->isVisible());
+        EXPECT_TRUE(a.remote().ImageIndex->isEnabled());
+        EXPECT_EQ(QDir(workFolder_.path()).entryList(QDir::Files), QStringList("temp.jpg"))
+            << "no half file left beside it";
+    }
+    EXPECT_EQ(b.status(), "Stand by");
+
+    choose("Take a Instant SnapShot");
+    EXPECT_EQ(b.snapshots, 2);
+    EXPECT_TRUE(a.list().contains("snap0002.jpg")) << "the list is reloaded after a snapshot";
+
+    hangUp();
+}
+
+TEST_F(RemoteCall, APasswordIsAskedAndAWrongOneAskedAgain) {
+    b.set("MODEM", "ASKFORPASSWORD", " 1");
+    programsettings::WriteProtectedSetting("NidoraB", "PREF", "PASSWORD", "Secret");
+    writeFile(b.archive.file("one.jpg"), remotetest::awkwardBytes(5000));
+    ui::DialogSeam::push(QStringLiteral("wrong"));
+    ui::DialogSeam::push(QStringLiteral("sECRET"));
+    call();
+    std::vector<QString> prompts;
+    for (const auto &shown : ui::DialogSeam::shown())
+        if (shown.kind == ui::DialogKind::InputBox) prompts.push_back(shown.text);
+    EXPECT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(a.status(), "2 Images in Archive") << "logged in with the password in other case";
+    EXPECT_EQ(a.list().size(), 3);
+    hangUp();
+}
+
+TEST_F(RemoteCall, NoPasswordGivenEndsTheCall) {
+    b.set("MODEM", "ASKFORPASSWORD", " 1");
+    programsettings::WriteProtectedSetting("NidoraB", "PREF", "PASSWORD", "Secret");
+    ui::DialogSeam::pushCancel();
+    call();
+    EXPECT_FALSE(a.remote().isVisible());
+    EXPECT_FALSE(a.remote().callInProgress());
+    EXPECT_TRUE(b.remote().callInProgress()) << "the server only sees a line end";
+    *b.clockOffsetMs += 31000;
+    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000))
+        << "and hangs up after its thirty seconds without a line";
+}
+
+TEST_F(RemoteCall, SevenDataBitsChangeEveryHighByte) {
+    Modems sevenBits({"--ring-interval-ms", "150", "--data-bits", "7"});
+    a.set("MODEM", "DATABITS", " 0");
+    b.set("MODEM", "DATABITS", " 0");
+    QByteArray high;
+    for (int i = 0; i < 2000; ++i)
+        high += char(0x80 | (i % 128));
+    writeFile(b.archive.file("high.jpg"), high);
+    call();
+    EXPECT_EQ(a.remote().Modem->Settings(), "57600,n,7,1");
+    choose("high.jpg");
+    QByteArray masked = high;
+    for (char &c : masked)
+        c = char(c & 0x7F);
+    EXPECT_EQ(received(), masked) << "what a seven-bit line makes of the file";
+    hangUp();
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// What the link window tests share: the simulated modem pair on pseudo-terminals (COM1 and
+// COM2 of this process), a settings tree and an archive folder per monitor, and hosts that
+// record the snapshots asked of them.
+#pragma once
+
+#include "monitor/remote/Remote.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace remotetest {
+
+class Modems {
+public:
+    explicit Modems(QStringList options = {});
+    ~Modems();
+    QString path(int index) const { return paths_.value(index); }
+
+private:
+    QProcess process_;
+    QStringList paths_;
+};
+
+// One baby monitor's side: its settings tree, archive, host and window.
+class Monitor {
+public:
+    Monitor(const QString &application, int comIndex);
+    ~Monitor();
+    void set(const QString &section, const QString &key, const QString &value);
+    void load();
+    monitor::Remote &remote() { return *remote_; }
+    QString status() const { return remote_->ModemStatus->Caption(); }
+    QStringList list() const;
+
+    testing_support::TempFolder archive;
+    int snapshots = 0;
+    // Added to the steady clock, so tests can let limits pass without waiting for them.
+    std::shared_ptr<std::atomic<long long>> clockOffsetMs =
+        std::make_shared<std::atomic<long long>>(0);
+
+private:
+    QString application_;
+    std::unique_ptr<monitor::Remote> remote_;
+};
+
+QByteArray awkwardBytes(qsizetype size);
+
+} // namespace remotetest
