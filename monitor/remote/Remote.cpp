@@ -129,9 +129,28 @@ void letEventsRun() {
 
 } // namespace
 
+// Held by every way into the window from outside (port events, the user's choices, the main
+// window's call): the window is not deleted before the last of them has returned, since
+// each lets events run and an unload may come among them.
+class Remote::Busy {
+public:
+    explicit Busy(Remote &remote)
+        : remote_(remote) {
+        ++remote_.busyDepth_;
+    }
+    ~Busy() {
+        if (--remote_.busyDepth_ == 0 && remote_.deleteWhenIdle_) remote_.deleteLater();
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    Remote &remote_;
+};
+
 // One wait on the line: each poll stops once the port is closed or the window hidden, lets
 // events run, and reads one byte. A wait of the calling side also ends the call when nothing
-// has arrived for ClientSilenceLimit. While any wait runs the window is not deleted under it.
+// has arrived for ClientSilenceLimit.
 class Remote::LineWait {
 public:
     LineWait(Remote &remote, Silence silence)
@@ -141,9 +160,7 @@ public:
         if (remote_.waitDepth_++ == 0) remote_.waitWake_.start(WaitWakeMs);
     }
     ~LineWait() {
-        if (--remote_.waitDepth_ > 0) return;
-        remote_.waitWake_.stop();
-        if (remote_.deleteWhenIdle_) remote_.deleteLater();
+        if (--remote_.waitDepth_ == 0) remote_.waitWake_.stop();
     }
     LineWait(const LineWait &) = delete;
     LineWait &operator=(const LineWait &) = delete;
@@ -338,6 +355,7 @@ void Remote::printCaption(const QString &text) {
 }
 
 void Remote::Modem_OnComm() {
+    Busy busy(*this);
     switch (Modem->CommEvent()) {
     case serial::comEvSend:
         CaptionToolbar->button(QStringLiteral("tx")).setImage(QStringLiteral("sendon"));
@@ -410,6 +428,7 @@ void Remote::ResetModem() {
 }
 
 void Remote::MakeCall(const QString &PhoneNumber) {
+    Busy busy(*this);
     if (callInProgress()) return;
     if (host_.testCard) showPicture(host_.testCard());
     letEventsRun();
@@ -487,12 +506,14 @@ void Remote::PhoneDialog(const QString &role) {
 }
 
 void Remote::CaptionToolbar_ButtonClick(ui::ToolbarButton &button) {
+    Busy busy(*this);
     if (button.Key() != QLatin1String("close")) return;
     Modem->Output(clientLine("BYE"));
     ResetModem();
 }
 
 void Remote::CaptionToolbar_ButtonMenuClick(ui::ButtonMenu &entry) {
+    Busy busy(*this);
     // The engines run on a line that is already up; never beside another call.
     if (!closeDropDown_ || callInProgress()) return;
     if (entry.Key == QLatin1String("client")) {
@@ -558,7 +579,6 @@ void Remote::ServerEngine() {
 void Remote::serverArrived() {
     if (!session_ || feeding_) return;
     feeding_ = true;
-    ++waitDepth_;
     while (session_ && !sessionCancelled_ && lineUp() && !session_->ended()) {
         const QByteArray taken = Modem->Input();
         if (taken.isEmpty()) break;
@@ -573,16 +593,15 @@ void Remote::serverArrived() {
             setStatus(QStringLiteral("Stand by"));
     }
     feeding_ = false;
-    --waitDepth_;
     if (sessionCancelled_) {
         sessionCancelled_ = false;
         session_.reset();
     }
     if (session_ && (session_->ended() || !lineUp())) endServer();
-    if (waitDepth_ == 0 && deleteWhenIdle_) deleteLater();
 }
 
 void Remote::serverPoll() {
+    Busy busy(*this);
     if (!session_ || feeding_) return;
     if (!lineUp()) return endServer();
     session_->poll(host_.steadyNow());
@@ -744,6 +763,7 @@ void Remote::ClientGetDir() {
 }
 
 void Remote::ImageIndex_Click() {
+    Busy busy(*this);
     const int index = ImageIndex->ListIndex();
     if (index < 0 || requestRunning_) return;
     const QString chosen = ImageIndex->List(index);
@@ -826,7 +846,10 @@ void Remote::Form_Activate() {
 
 void Remote::Form_Unload() {
     // A call still up ends first: every wait sees the window hidden and the port closed.
-    session_.reset();
+    if (feeding_)
+        sessionCancelled_ = true;
+    else
+        session_.reset();
     serverTimer_.stop();
     hide();
     Modem->setPortOpen(false);
@@ -834,7 +857,7 @@ void Remote::Form_Unload() {
 
 bool Remote::event(QEvent *event) {
     // Deleting the window under a running wait would pull the floor from under it.
-    if (event->type() == QEvent::DeferredDelete && (waitDepth_ > 0 || feeding_)) {
+    if (event->type() == QEvent::DeferredDelete && busyDepth_ > 0) {
         deleteWhenIdle_ = true;
         return true;
     }

@@ -103,6 +103,7 @@ protected:
 private:
     enum class Call { Idle, Dialling, Answering, Connected };
     enum class Silence { Unlimited, EndsCall };
+    class Busy;
     class LineWait;
 
     void buildControls();
@@ -139,6 +140,7 @@ private:
     QTimer serverTimer_;
     QTimer waitWake_;
     int waitDepth_ = 0;
+    int busyDepth_ = 0;
     bool deleteWhenIdle_ = false;
     QString passwordTyped_;
 };

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +142,22 @@ TEST_F(RemoteCall, SevenDataBitsChangeEveryHighByte) {
         c = char(c & 0x7F);
     EXPECT_EQ(received(), masked) << "what a seven-bit line makes of the file";
     hangUp();
+}
+
+TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
+    writeFile(b.archive.file("big.jpg"), remotetest::awkwardBytes(200000));
+    writeFile(b.archive.file("a.jpg"), "first");
+    call();
+    QPointer<monitor::Remote> caller = a.deletedOnClose();
+    int blocksSeen = 0;
+    QObject::connect(caller->Modem, &serial::CommControl::OnComm, caller, [&] {
+        if (caller->FileTransfer->value() > 3 && blocksSeen++ == 0) caller->close();
+    });
+    caller->ImageIndex->setListIndex(caller->ImageIndex->findText("big.jpg"));
+    EXPECT_TRUE(waitUntil([&] { return caller.isNull(); }, 5000)) << "gone once its wait ended";
+    EXPECT_NE(readFile(workFolder_.file("temp.jpg")).size(), 200000);
+    *b.clockOffsetMs += 31000;
+    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
 }
 
 } // namespace

@@ -68,6 +68,12 @@ void Monitor::load() {
     remote_->Form_Load();
 }
 
+monitor::Remote *Monitor::deletedOnClose() {
+    monitor::Remote *remote = remote_.release();
+    remote->setAttribute(Qt::WA_DeleteOnClose);
+    return remote;
+}
+
 QStringList Monitor::list() const {
     QStringList names;
     for (int i = 0; i < remote_->ImageIndex->ListCount(); ++i)

@@ -33,6 +33,8 @@ public:
     void set(const QString &section, const QString &key, const QString &value);
     void load();
     monitor::Remote &remote() { return *remote_; }
+    // The window from here on goes away when it is closed, as the program's windows do.
+    monitor::Remote *deletedOnClose();
     QString status() const { return remote_->ModemStatus->Caption(); }
     QStringList list() const;
 
