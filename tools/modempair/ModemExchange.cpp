@@ -56,18 +56,10 @@ void ModemExchange::portEvents() {
             for (const auto &line : lines_)
                 if (line->terminal.watchDescriptor() == event->wd &&
                     line->terminal.portEvent(event->mask))
-                    hangUp(*line);
+                    line->modem->portClosed();
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
-}
-
-// What the program wrote before its last close still belongs to the call ("BYE" before
-// the hang-up): it is passed on first.
-void ModemExchange::hangUp(Line &line) {
-    const std::string pending = line.terminal.readFromPort();
-    if (!pending.empty()) line.modem->fromPort(pending, Clock::now());
-    line.modem->portClosed();
 }
 
 int ModemExchange::pollTimeoutMs() {
@@ -88,7 +80,8 @@ void ModemExchange::run(const volatile bool &stop) {
         for (const auto &line : lines_)
             watched.push_back({line->terminal.masterDescriptor(), POLLIN, 0});
         if (::poll(watched.data(), watched.size(), pollTimeoutMs()) < 0 && errno != EINTR) return;
-        // Opens and closes first, so a hang-up is seen before the next call's bytes.
+        // Opens and closes first, so bytes written just before a close still count as the
+        // call's and a hang-up is seen before the next call's bytes.
         portEvents();
         for (size_t i = 0; i < lines_.size(); ++i) {
             if (!(watched[i + 1].revents & POLLIN)) continue;

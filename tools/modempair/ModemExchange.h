@@ -31,7 +31,6 @@ private:
         bool sevenDataBits = false;
     };
     void portEvents();
-    void hangUp(Line &line);
     int pollTimeoutMs();
 
     int inotify_ = -1;
