@@ -779,6 +779,8 @@ void Remote::ImageIndex_Click() {
 void Remote::ClientReceiveFile(const QString &Filename) {
     Modem->Output("\r");
     WaitCommand();
+    // A line gone meanwhile takes no request: the port now talks to the modem itself.
+    if (!lineUp()) return;
     if (Filename == QLatin1String("LIVE")) {
         Modem->Output(clientLine("GETLIVE"));
         return;
@@ -792,6 +794,7 @@ void Remote::ClientReceiveFile(const QString &Filename) {
     // A refused name brings no second line: waiting for one would hold the call.
     if (sizeLine.toUpper() == remotelink::InvalidFilename) return;
     const QByteArray blocksLine = WaitString();
+    if (!lineUp()) return;
     const auto plan = remotelink::planTransfer(sizeLine, blocksLine);
     if (!plan) {
         Modem->Output(clientLine("ABORT"));

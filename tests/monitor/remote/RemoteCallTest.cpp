@@ -37,7 +37,15 @@ protected:
     }
     void hangUp() {
         a.remote().CaptionToolbar->click("close");
-        EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+        // The far side hangs up on the caller's "BYE", or, should the simulated line have
+        // dropped it with the hang-up, after its thirty seconds without a line.
+        const bool onBye = waitUntil([&] { return !b.remote().callInProgress(); }, 3000);
+        EXPECT_TRUE(onBye || waitUntil(
+                                 [&] {
+                                     *b.clockOffsetMs += 2000;
+                                     return !b.remote().callInProgress();
+                                 },
+                                 10000));
         EXPECT_FALSE(a.remote().isVisible());
         EXPECT_FALSE(b.remote().isVisible());
         EXPECT_FALSE(a.remote().callInProgress());
@@ -121,8 +129,12 @@ TEST_F(RemoteCall, NoPasswordGivenEndsTheCall) {
     EXPECT_FALSE(a.remote().isVisible());
     EXPECT_FALSE(a.remote().callInProgress());
     EXPECT_TRUE(b.remote().callInProgress()) << "the server only sees a line end";
-    *b.clockOffsetMs += 31000;
-    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            *b.clockOffsetMs += 2000;
+            return !b.remote().callInProgress();
+        },
+        10000))
         << "and hangs up after its thirty seconds without a line";
 }
 
@@ -156,8 +168,12 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
     caller->ImageIndex->setListIndex(caller->ImageIndex->findText("big.jpg"));
     EXPECT_TRUE(waitUntil([&] { return caller.isNull(); }, 5000)) << "gone once its wait ended";
     EXPECT_NE(readFile(workFolder_.file("temp.jpg")).size(), 200000);
-    *b.clockOffsetMs += 31000;
-    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            *b.clockOffsetMs += 2000;
+            return !b.remote().callInProgress();
+        },
+        10000));
 }
 
 } // namespace

@@ -42,7 +42,11 @@ TEST(RemoteDial, ModemResultsEndTheCallWithTheirOwnWords) {
         Monitor a(QStringLiteral("Dial%1").arg(++application), 0);
         a.load();
         a.remote().show();
-        QTimer::singleShot(500, &a.remote(), [&] { a.remote().hide(); });
+        // The user closes the window once the modem has answered the dial.
+        if (r.status == "Disconnected.")
+            QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &a.remote(), [&] {
+                if (a.remote().Modem->CommEvent() == serial::comEvReceive) a.remote().hide();
+            });
         a.remote().MakeCall("555-0102");
         EXPECT_EQ(a.status(), r.status);
         const auto box = ui::DialogSeam::lastShown();
