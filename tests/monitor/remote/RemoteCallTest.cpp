@@ -176,4 +176,26 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
         10000));
 }
 
+TEST_F(RemoteCall, OneCallAtATime) {
+    writeFile(b.archive.file("a.jpg"), "first");
+    call();
+    const QString status = a.status();
+    a.remote().MakeCall("555-0102");
+    EXPECT_EQ(a.status(), status) << "a second call during the call starts nothing";
+    a.remote().setCloseButtonDropDown(true);
+    a.remote().CaptionToolbar->clickMenu("close", 2);
+    EXPECT_FALSE(a.remote().serverRunning()) << "nor does the Server entry";
+    hangUp();
+}
+
+TEST_F(RemoteCall, RingsGoUnansweredUntilAnsweringIsTurnedOn) {
+    Modems quickGiveUp({"--ring-interval-ms", "100", "--answer-timeout-ms", "700"});
+    b.set("MODEM", "AUTOANSWER", "");
+    call();
+    EXPECT_EQ(a.status(), "No Carrier");
+    EXPECT_EQ(b.remote().RingCount, 0);
+    EXPECT_EQ(b.status(), "");
+    EXPECT_FALSE(b.remote().isVisible());
+}
+
 } // namespace
