@@ -5,6 +5,7 @@
 #include "common/languageroutines/Languageroutines.h"
 #include "common/platformcalls/PlatformCalls.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/windowsapi/WindowsAPI.h"
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "controls/update/Update.h"
 #include "platform/basic/RuntimeError.h"
@@ -12,8 +13,10 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/inet/HttpGet.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/ui/Colors.h"
 #include "webcam/LiveDirectoryAnnouncement.h"
 #include "webcam/LiveImage.h"
+#include "webcam/MainModule.h"
 #include "webcam/UploadRun.h"
 #include "webcam/WebcamSettings.h"
 #include "webcam/webserver/WebServer.h"
@@ -22,9 +25,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <QStyle>
+#include <QTimer>
 #include <cmath>
 
 namespace webcam {
@@ -45,8 +52,8 @@ constexpr int AnnouncementSilenceMs = 20000;
 constexpr int AnnouncementWholeMs = 45000;
 constexpr int DefaultWidthTwips = 5085;
 constexpr int DefaultHeightTwips = 4845;
-constexpr int MinimumWidthPixels = 240;
-constexpr int MinimumHeightPixels = 200;
+constexpr int MinimumWidthPixels = 250;
+constexpr int MinimumHeightPixels = 230;
 constexpr int MotionSensitivity = 5;
 
 QString yesOrNo(bool on) {
@@ -76,22 +83,34 @@ double VersionCode() {
 
 Master::Master()
     : clock_([] { return QDateTime::currentDateTime(); }) {
+    // No system title bar: the caption strip below is the window's own.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(ProgramTitle());
-    auto *controls = new QWidget(this);
-    auto *layout = new QVBoxLayout(controls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    MasterToolbar = new ui::Toolbar(controls);
-    Mira = new CaptureEngine(controls);
-    Mira->setMinimumSize(160, 120);
-    OtherToolbar = new ui::Toolbar(controls);
-    layout->addWidget(MasterToolbar);
-    layout->addWidget(Mira, 1);
-    layout->addWidget(OtherToolbar);
-    setCentralWidget(controls);
+    surface_ = new QWidget(this);
+    setCentralWidget(surface_);
+    buildCaptionStrip();
+    MasterControls = new QWidget(surface_);
+    MasterToolbar = new ui::Toolbar(MasterControls);
+    MasterToolbar->setImageList(&IconBank);
+    Mira = new CaptureEngine(MasterControls);
+    OtherToolbar = new ui::Toolbar(MasterControls);
+    OtherToolbar->setImageList(&IconBank);
+    for (ui::Toolbar *commands : {MasterToolbar, OtherToolbar}) {
+        commands->setIconSize(QSize(16, 16));
+        commands->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     MasterStatusBar = new ui::StatusBar(this);
     MasterStatusBar->addPanel(QStringLiteral("status"), ui::PanelSize::Spring);
+    MasterStatusBar->addPanel(QStringLiteral("date"));
+    MasterStatusBar->addPanel(QStringLiteral("time"));
+    // The frameless window is resized from the grip in its bottom-right corner.
+    MasterStatusBar->setSizeGripEnabled(true);
     setStatusBar(MasterStatusBar);
+    clockPanels_ = new QTimer(this);
+    clockPanels_->setInterval(1000);
+    connect(clockPanels_, &QTimer::timeout, this, &Master::showClock);
+    clockPanels_->start();
+    showClock();
 
     // Controls without a face at run time.
     FTPEngine = new FTPTransfer(this);
@@ -110,9 +129,179 @@ Master::Master()
     setMinimumSize(MinimumWidthPixels, MinimumHeightPixels);
     buildToolbars();
     wireControls();
+    for (QWidget *dragSurface : {surface_, MasterControls, static_cast<QWidget *>(CaptionPicture)})
+        dragSurface->installEventFilter(this);
+    Form_Resize();
 }
 
 Master::~Master() = default;
+
+QString Master::WindowTitleText() {
+    return QStringLiteral("  ") + ProgramTitle() + QLatin1Char(' ') +
+           QString::number(MORVANEL_VERSION_MAJOR) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(MORVANEL_VERSION_MINOR, 2, 10, QLatin1Char('0'));
+}
+
+void Master::buildCaptionStrip() {
+    const QStyle *look = style();
+    Bank16x16.add(QStringLiteral("close"), look->standardIcon(QStyle::SP_TitleBarCloseButton));
+    Bank16x16.add(QStringLiteral("minimize"), look->standardIcon(QStyle::SP_TitleBarMinButton));
+    Bank16x16.add(QStringLiteral("notontop"), look->standardIcon(QStyle::SP_TitleBarNormalButton));
+    Bank16x16.add(QStringLiteral("ontop"), look->standardIcon(QStyle::SP_TitleBarShadeButton));
+    Bank16x16.add(QStringLiteral("star"), look->standardIcon(QStyle::SP_TitleBarMenuButton));
+    IconBank.add(QStringLiteral("gallery"), look->standardIcon(QStyle::SP_DirIcon));
+    IconBank.add(QStringLiteral("stream"), look->standardIcon(QStyle::SP_DriveNetIcon));
+    IconBank.add(QStringLiteral("settings"), look->standardIcon(QStyle::SP_FileDialogDetailedView));
+    IconBank.add(QStringLiteral("about"), look->standardIcon(QStyle::SP_MessageBoxInformation));
+    IconBank.add(QStringLiteral("timer"), look->standardIcon(QStyle::SP_BrowserReload));
+    IconBank.add(QStringLiteral("ftp"), look->standardIcon(QStyle::SP_ArrowUp));
+    IconBank.add(QStringLiteral("motion"), look->standardIcon(QStyle::SP_MediaPlay));
+    IconBank.add(QStringLiteral("snap"), look->standardIcon(QStyle::SP_DialogSaveButton));
+
+    CaptionToolbar = new ui::Toolbar(surface_);
+    CaptionToolbar->setImageList(&Bank16x16);
+    CaptionToolbar->setIconSize(QSize(16, 16));
+    CaptionToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    captionSpace_ = new QWidget;
+    captionSpace_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    CaptionToolbar->addPlaceholder(QStringLiteral("space"), captionSpace_);
+    CaptionToolbar->addSeparatorButton(QStringLiteral("separador"));
+    const auto captionButton = [this](const char *key, const char *tip) {
+        CaptionToolbar
+            ->addButton(QLatin1String(key), QString(), ui::ButtonStyle::Check, QLatin1String(key))
+            .setToolTipText(QLatin1String(tip));
+    };
+    captionButton("notontop", "Not On Top");
+    captionButton("ontop", "On Top");
+    CaptionToolbar
+        ->addButton(QStringLiteral("minimize"), QString(), ui::ButtonStyle::Default,
+                    QStringLiteral("minimize"))
+        .setToolTipText(QStringLiteral("Minimize"));
+    CaptionToolbar
+        ->addButton(QStringLiteral("close"), QString(), ui::ButtonStyle::Default,
+                    QStringLiteral("close"))
+        .setToolTipText(QStringLiteral("Close"));
+    CaptionToolbar->ButtonClick = [this](ui::ToolbarButton &button) {
+        CaptionToolbar_ButtonClick(button);
+    };
+    CaptionPicture = new PictureBox(CaptionToolbar);
+    QFont titleFont(QStringLiteral("Arial"), 9);
+    titleFont.setBold(true);
+    CaptionPicture->setFont(titleFont);
+    CaptionPicture->BackColor = ui::fromQColor(palette().color(QPalette::Window));
+    CaptionPicture->setAutoRedraw(true);
+}
+
+// ---- the frame: layout, caption strip, dragging
+
+void Master::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void Master::Form_Resize() {
+    if (isMaximized() || layingOut_) return;
+    if (height() < MinimumHeightPixels || width() < MinimumWidthPixels) {
+        // The new size lays the window out again through its own resize.
+        resize(std::max(width(), MinimumWidthPixels), std::max(height(), MinimumHeightPixels));
+        return;
+    }
+    layingOut_ = true;
+    using basic::pixelsToTwips;
+    using basic::twipsToPixels;
+    const int tpx = basic::TwipsPerPixel;
+    const int tpy = basic::TwipsPerPixel;
+    const int bx = static_cast<int>(windowsapi::ScreenMetricTwips(windowsapi::SM_CXBORDER));
+    const int by = static_cast<int>(windowsapi::ScreenMetricTwips(windowsapi::SM_CYBORDER));
+    const int windowWidth = pixelsToTwips(width());
+    const int windowHeight = pixelsToTwips(height());
+    const auto place = [](QWidget *control, int left, int top, int widthTwips, int heightTwips) {
+        control->setGeometry(twipsToPixels(left), twipsToPixels(top),
+                             std::max(0, twipsToPixels(widthTwips)),
+                             std::max(0, twipsToPixels(heightTwips)));
+    };
+
+    const int captionHeight = pixelsToTwips(CaptionToolbar->sizeHint().height());
+    const int controlsTop = captionHeight + 4 * tpy;
+    const int controlsLeft = 5 * tpx;
+    const int controlsHeight = windowHeight - 2 * controlsTop - 7 * by;
+    const int controlsWidth = windowWidth - 2 * controlsLeft - 8 * bx;
+    place(MasterControls, controlsLeft, controlsTop, controlsWidth, controlsHeight);
+
+    const int captionWidth = windowWidth - 8 * bx;
+    place(CaptionToolbar, 0, 2 * tpy, captionWidth, captionHeight);
+    // The space takes whatever the four buttons and the separator leave of the strip, so the
+    // buttons sit at its right end at every width.
+    const int spaceWidth = pixelsToTwips(captionSpace_->width());
+    place(CaptionPicture, controlsLeft, 0, spaceWidth - controlsLeft, captionHeight);
+    drawTitle();
+
+    const int masterBarHeight = pixelsToTwips(MasterToolbar->sizeHint().height());
+    const int otherBarHeight = pixelsToTwips(OtherToolbar->sizeHint().height());
+    const int barWidth = controlsWidth - 4 * tpx;
+    place(MasterToolbar, 0, 0, barWidth, masterBarHeight);
+    place(OtherToolbar, 0, controlsHeight - otherBarHeight - 4 * tpy, barWidth, otherBarHeight);
+    place(Mira, 0, masterBarHeight, controlsWidth,
+          controlsHeight - masterBarHeight - otherBarHeight - 5 * tpy);
+    layingOut_ = false;
+}
+
+void Master::drawTitle() {
+    CaptionPicture->Cls();
+    CaptionPicture->CurrentX = 5;
+    CaptionPicture->CurrentY = 0;
+    CaptionPicture->Print(WindowTitleText());
+    CaptionPicture->update();
+}
+
+void Master::CaptionToolbar_ButtonClick(ui::ToolbarButton &button) {
+    const QString &key = button.Key();
+    ui::ToolbarButton &onTop = CaptionToolbar->button(QStringLiteral("ontop"));
+    ui::ToolbarButton &notOnTop = CaptionToolbar->button(QStringLiteral("notontop"));
+    if (key == QStringLiteral("close")) {
+        UnloadAllForms();
+    } else if (key == QStringLiteral("minimize")) {
+        // Without an icon in a notification area a hidden window could not be reached again:
+        // the window is minimised to the taskbar instead.
+        showMinimized();
+    } else if (key == QStringLiteral("notontop")) {
+        onTop.setValue(0);
+        notOnTop.setValue(1);
+        platformcalls::SetNotTopMost(this);
+    } else if (key == QStringLiteral("ontop")) {
+        onTop.setValue(1);
+        notOnTop.setValue(0);
+        platformcalls::SetTopMost(this);
+    }
+}
+
+bool Master::topMost() const {
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void Master::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton)
+        windowsapi::DragForm(this);
+    else
+        QMainWindow::mousePressEvent(event);
+}
+
+bool Master::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        windowsapi::DragForm(this);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Master::showClock() {
+    const QDateTime current = QDateTime::currentDateTime();
+    MasterStatusBar->panel(QStringLiteral("date"))
+        .setText(QLocale().toString(current.date(), QLocale::ShortFormat));
+    MasterStatusBar->panel(QStringLiteral("time"))
+        .setText(QLocale().toString(current.time(), QLocale::ShortFormat));
+}
 
 void Master::buildToolbars() {
     MasterToolbar->addButton(QStringLiteral("gallery"), QStringLiteral("Gallery  "))
@@ -127,6 +316,8 @@ void Master::buildToolbars() {
     // windows; until then their commands are not offered.
     for (const char *key : {"gallery", "settings", "about"})
         MasterToolbar->button(QLatin1String(key)).setEnabled(false);
+    for (const char *key : {"gallery", "stream", "settings", "about"})
+        MasterToolbar->button(QLatin1String(key)).setImage(QLatin1String(key));
 
     OtherToolbar
         ->addButton(QStringLiteral("timer"), QStringLiteral("Timer "), ui::ButtonStyle::Check)
@@ -137,6 +328,9 @@ void Master::buildToolbars() {
         ->addButton(QStringLiteral("motion"), QStringLiteral("Motion  "), ui::ButtonStyle::Check)
         .setToolTipText(QStringLiteral("Stop"));
     OtherToolbar->addButton(QStringLiteral("now"), QStringLiteral("Now  "));
+    for (const char *key : {"timer", "ftp", "motion"})
+        OtherToolbar->button(QLatin1String(key)).setImage(QLatin1String(key));
+    OtherToolbar->button(QStringLiteral("now")).setImage(QStringLiteral("snap"));
 }
 
 void Master::wireControls() {
@@ -197,6 +391,11 @@ void Master::Form_Load() {
             about.ButtonMenus(QLatin1String(key))->setEnabled(false);
     });
     step([this] { Mira->setListScreen(true); });
+    step([this] {
+        // The window starts as an ordinary one; the switch only shows it.
+        CaptionToolbar->button(QStringLiteral("ontop")).setValue(0);
+        CaptionToolbar->button(QStringLiteral("notontop")).setValue(1);
+    });
     step([this] {
         Mira->ConnectDriver(
             programsettings::ReadSetting(DeviceApplication, QStringLiteral("Device"),
@@ -518,10 +717,36 @@ bool Master::PasswordGate() {
     return false;
 }
 
+bool Master::PasswordGate(ui::ToolbarButton &button) {
+    if (PasswordGate()) return true;
+    // A refused command leaves a two-state button as it was, so the button keeps telling the
+    // truth about the state it switches.
+    if (button.Style() == ui::ButtonStyle::Check) button.setValue(button.down() ? 0 : 1);
+    return false;
+}
+
 void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
-    if (!PasswordGate()) return;
-    if (button.Key() == QStringLiteral("stream"))
-        WriteWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Online"), yesOrNo(button.down()));
+    if (!PasswordGate(button)) return;
+    if (button.Key() == QStringLiteral("stream")) StreamCommand(button);
+}
+
+void Master::StreamCommand(ui::ToolbarButton &stream) {
+    const bool listen = stream.down();
+    WriteWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Online"), yesOrNo(listen));
+    // The server follows the button at once; a port that cannot be opened puts the button
+    // back through ListenFailed, with the reason.
+    const QPointer<Master> alive(this);
+    if (listen && webPortRefused_) {
+        www_ListenFailed(0, TranslateText(QStringLiteral("the stored port is no port number")));
+        return;
+    }
+    www->setOnline(listen);
+    if (!alive) return;
+    if (www->Online())
+        stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
+                              QStringLiteral(" %1").arg(www->Port()));
+    else if (!listen)
+        stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
 }
 
 void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {
@@ -531,7 +756,7 @@ void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {
 }
 
 void Master::OtherToolbar_ButtonClick(ui::ToolbarButton &button) {
-    if (!PasswordGate()) return;
+    if (!PasswordGate(button)) return;
     const QString &key = button.Key();
     if (key == QStringLiteral("timer")) {
         if (button.down())

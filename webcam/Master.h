@@ -1,18 +1,22 @@
-// The webcam's main window: hosts the capture engine Mira, the FTP transfer control
-// FTPEngine, the web server www and the update control Autoupdate, the hidden work picture
-// TargetPic the published image is stamped on, the two command toolbars,
+// The webcam's main window: a frameless window with a caption strip of its own (title, the
+// on-top switch, minimize, close), dragged by its surface and resized from its corner grip,
+// its controls laid out in twips on every resize. It hosts the capture engine Mira, the FTP
+// transfer control FTPEngine, the web server www and the update control Autoupdate, the
+// hidden work picture TargetPic the published image is stamped on, the two command toolbars,
 // the status bar and the three timers: the half-second schedule clock MasterTimer, the
 // minute tick PublishTimer of the live-directory announcement and the 4-second status reset.
 // It loads the webcam's state from its settings, starts or stops the publication schedule,
 // publishes (capture, stamp, save, upload) and answers live-image requests; closing it saves
 // the window's place and lets the devices and connections go.
-// The caption strip, tray icon, gallery, settings dialog, about box and password prompt are
-// not part of this window yet: their commands stay disabled.
+// The tray icon, gallery, settings dialog, about box, splash and password prompt are not part
+// of this window yet: their commands stay disabled, a protected webcam refuses its commands
+// and "minimize" minimises the window.
 #pragma once
 
 #include "common/jpeg/JpegWriter.h"
 #include "common/schedule/UpdateTime.h"
 #include "platform/ui/DefaultInstance.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/Toolbar.h"
@@ -24,6 +28,7 @@
 #include <functional>
 
 class FTPTransfer;
+class QTimer;
 class PictureBox;
 class Update;
 
@@ -42,6 +47,13 @@ public:
     ~Master() override;
 
     void Form_Load();
+    // The layout of every resize: the smallest size, then the caption strip and the panel.
+    void Form_Resize();
+
+    // "  Velstro Webcam 3.50": the title the caption strip shows.
+    static QString WindowTitleText();
+    // Whether the window stays above the others (the caption strip's on-top switch).
+    bool topMost() const;
 
     // The publication schedule: start it, publish once now, stop it.
     void FTPRun();
@@ -67,6 +79,11 @@ public:
     void showStatus(const QString &text);
     QString statusText() const;
 
+    ui::ImageList Bank16x16;
+    ui::ImageList IconBank;
+    ui::Toolbar *CaptionToolbar;
+    PictureBox *CaptionPicture;
+    QWidget *MasterControls;
     CaptureEngine *Mira;
     FTPTransfer *FTPEngine;
     webserver::WebServer *www;
@@ -83,9 +100,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildCaptionStrip();
     void buildToolbars();
+    void drawTitle();
+    void CaptionToolbar_ButtonClick(ui::ToolbarButton &button);
+    void showClock();
     void wireControls();
     void restoreGeometry();
     void startWebServer();
@@ -95,6 +119,9 @@ private:
     void MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item);
     void OtherToolbar_ButtonClick(ui::ToolbarButton &button);
     bool PasswordGate();
+    // The gate in front of a toolbar click: a refused one puts a two-state button back.
+    bool PasswordGate(ui::ToolbarButton &button);
+    void StreamCommand(ui::ToolbarButton &stream);
     void MotionCommand(bool on);
     void Mira_DeviceConnected(const QString &Key);
     void Mira_MotionDetected();
@@ -115,6 +142,10 @@ private:
     bool queryUnloadDone_ = false;
     std::int32_t announcementTicks_ = 0;
     LiveImage *liveImage_;
+    QWidget *surface_;
+    QWidget *captionSpace_;
+    QTimer *clockPanels_;
+    bool layingOut_ = false;
 };
 
 } // namespace webcam

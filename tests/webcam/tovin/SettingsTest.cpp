@@ -66,10 +66,18 @@ TEST_F(MasterTest, WebServerListensOnlyWhenOnlineIsExactlyYes) {
         const bool on = QLatin1String(online) == QLatin1String("Yes");
         EXPECT_EQ(master.www->Online(), on);
         EXPECT_EQ(master.MasterToolbar->button(QStringLiteral("stream")).Value(), on ? 1 : 0);
-        // The button only records the choice for the next start.
+        // The button records the choice for the next start and switches the server at once.
+        const auto listeningPort = [&master] { return static_cast<quint16>(master.www->Port()); };
+        const quint16 portBefore = on ? listeningPort() : 0;
         master.MasterToolbar->click(QStringLiteral("stream"));
         EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Online")),
                   on ? QStringLiteral("No") : QStringLiteral("Yes"));
+        EXPECT_EQ(master.www->Online(), !on);
+        if (on)
+            EXPECT_FALSE(listensOn(portBefore));
+        else
+            EXPECT_TRUE(listensOn(listeningPort()));
+        master.MasterToolbar->click(QStringLiteral("stream"));
         EXPECT_EQ(master.www->Online(), on);
         unload();
     }
