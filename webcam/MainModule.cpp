@@ -1,14 +1,35 @@
 #include "webcam/MainModule.h"
 
+#include "common/gallery/Gallery.h"
+#include "common/gallery/ImageView.h"
+#include "common/password/frmPassword.h"
+#include "common/settingsdialog/frmAllSettings.h"
+#include "common/settingsdialog/frmPreview.h"
+#include "common/smallwindows/Splash.h"
+#include "common/smallwindows/frmAbout.h"
+#include "common/smallwindows/frmMenu.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/MessageBox.h"
 #include "webcam/Master.h"
 #include "webcam/WebcamSettings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QPointer>
 
 namespace webcam {
+
+namespace {
+
+// Closes every open window of one kind; a modal one ends its wait.
+template <typename Form> void unloadEvery() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<Form *>(window)) form->close();
+}
+
+} // namespace
 
 bool BootStartAllowed(const QString &arguments) {
     if (arguments != QStringLiteral("/BOOT")) return true;
@@ -28,18 +49,53 @@ QLockFile *TakeInstanceLock() {
     return nullptr;
 }
 
+void DescribeSmallWindows() {
+    const QString title = ProgramTitle();
+    smallwindows::Splash::Configure(smallwindows::WebcamSplash(title));
+    smallwindows::frmAbout::Configure(smallwindows::WebcamAboutBox(
+        title, {MORVANEL_VERSION_MAJOR, MORVANEL_VERSION_MINOR, MORVANEL_VERSION_REVISION}));
+    smallwindows::frmMenu::Configure(
+        {[] { smallwindows::frmAbout::instance().exec(); }, [] { UnloadAllForms(); }});
+}
+
+void FirstRun() {
+    if (ReadWebcamSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
+                          QStringLiteral("YES")) != QStringLiteral("YES"))
+        return;
+    const QString title = ProgramTitle();
+    basic::resumeNext([&] {
+        ui::MsgBox(title + QStringLiteral(", now will configure all settings that is needed to "
+                                          "work..."),
+                   ui::vbInformation, title);
+    });
+    if (Master::loaded())
+        basic::resumeNext([] { settingsdialog::frmAllSettings::instance().exec(); });
+    // Confirmed or cancelled, the next start goes without it.
+    WriteWebcamSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
+}
+
 bool Main(const QString &arguments) {
     if (!BootStartAllowed(arguments)) return false;
     static QLockFile *instanceLock = TakeInstanceLock();
     if (!instanceLock) return false;
+    DescribeSmallWindows();
+    basic::resumeNext([] { smallwindows::Splash::instance().exec(); });
     basic::resumeNext([] { Master::instance().show(); });
-    // FT/FIRSTTIME "YES" leads to the first-run configuration, which comes with the settings
-    // dialog; until then the marker stays as it is, so that first run still happens.
+    if (!Master::loaded()) return false;
+    basic::resumeNext([] { FirstRun(); });
     return Master::loaded();
 }
 
 void UnloadAllForms() {
+    smallwindows::frmAbout::unload();
+    settingsdialog::frmAllSettings::unload();
+    smallwindows::frmMenu::unload();
+    unloadEvery<frmPassword>();
+    unloadEvery<settingsdialog::frmPreview>();
+    unloadEvery<Gallery>();
+    unloadEvery<ImageView>();
     Master::unload();
+    smallwindows::Splash::unload();
 }
 
 } // namespace webcam

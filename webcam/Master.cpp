@@ -1,10 +1,17 @@
 #include "webcam/Master.h"
 
+#include "common/gallery/Gallery.h"
 #include "common/imagejpeg/ImageJpeg.h"
 #include "common/imagestamp/ImageStamp.h"
 #include "common/languageroutines/Languageroutines.h"
+#include "common/password/frmPassword.h"
 #include "common/platformcalls/PlatformCalls.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/settingsdialog/frmAllSettings.h"
+#include "common/smallwindows/Splash.h"
+#include "common/smallwindows/frmAbout.h"
+#include "common/smallwindows/frmMenu.h"
+#include "common/systemtray/SystemTray.h"
 #include "common/windowsapi/WindowsAPI.h"
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "controls/update/Update.h"
@@ -17,15 +24,18 @@
 #include "webcam/LiveDirectoryAnnouncement.h"
 #include "webcam/LiveImage.h"
 #include "webcam/MainModule.h"
+#include "webcam/MasterSettingsHost.h"
 #include "webcam/UploadRun.h"
 #include "webcam/WebcamSettings.h"
 #include "webcam/webserver/WebServer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -81,6 +91,8 @@ double VersionCode() {
 
 } // namespace
 
+const QString Master::MakerWebSite = QStringLiteral("https://morvanel.example.org/");
+
 Master::Master()
     : clock_([] { return QDateTime::currentDateTime(); }) {
     // No system title bar: the caption strip below is the window's own.
@@ -120,6 +132,11 @@ Master::Master()
     TargetPic = new PictureBox(this);
     TargetPic->hide();
     www = new webserver::WebServer(this);
+    SystemTray = new ::SystemTray(this);
+    SystemTray->hide();
+    settingsHost_ = std::make_unique<MasterSettingsHost>(*this);
+    settingsdialog::frmAllSettings::Configure(settingsdialog::WebcamSetup(
+        WebcamApplication, *settingsHost_, *settingsHost_, *settingsHost_));
     liveImage_ = new LiveImage(
         *www, *Mira, [this](const QString &text) { showStatus(text); }, this);
 
@@ -134,7 +151,10 @@ Master::Master()
     Form_Resize();
 }
 
-Master::~Master() = default;
+Master::~Master() {
+    // The dialog reaches the running webcam through the host that goes with this window.
+    settingsdialog::frmAllSettings::unload();
+}
 
 QString Master::WindowTitleText() {
     return QStringLiteral("  ") + ProgramTitle() + QLatin1Char(' ') +
@@ -261,9 +281,7 @@ void Master::CaptionToolbar_ButtonClick(ui::ToolbarButton &button) {
     if (key == QStringLiteral("close")) {
         UnloadAllForms();
     } else if (key == QStringLiteral("minimize")) {
-        // Without an icon in a notification area a hidden window could not be reached again:
-        // the window is minimised to the taskbar instead.
-        showMinimized();
+        Minimize();
     } else if (key == QStringLiteral("notontop")) {
         onTop.setValue(0);
         notOnTop.setValue(1);
@@ -272,6 +290,28 @@ void Master::CaptionToolbar_ButtonClick(ui::ToolbarButton &button) {
         onTop.setValue(1);
         notOnTop.setValue(0);
         platformcalls::SetTopMost(this);
+    }
+}
+
+void Master::Minimize() {
+    // Without an icon in a notification area a hidden window could not be reached again: the
+    // window is minimised to the taskbar instead.
+    if (!SystemTray->IconShown()) {
+        showMinimized();
+        return;
+    }
+    hide();
+    SystemTray->Update(QPixmap(), ProgramTitle() + TranslateText(QStringLiteral(
+                                                       ",Minimized - Click to restore window")));
+}
+
+void Master::SystemTray_MouseDown(std::int16_t Button) {
+    if (Button == ::SystemTray::LeftButton) {
+        if (isHidden() || isMinimized()) showNormal();
+        raise();
+        activateWindow();
+    } else if (Button == ::SystemTray::RightButton) {
+        smallwindows::frmMenu::instance().MasterMenu->popup(QCursor::pos());
     }
 }
 
@@ -312,10 +352,6 @@ void Master::buildToolbars() {
         .setToolTipText(QStringLiteral("Internet Server, Update Time, Image Effects..."));
     MasterToolbar->addButton(QStringLiteral("about"), QStringLiteral("About..."),
                              ui::ButtonStyle::DropDown);
-    // The gallery, the settings dialog and the about box come with the program's other
-    // windows; until then their commands are not offered.
-    for (const char *key : {"gallery", "settings", "about"})
-        MasterToolbar->button(QLatin1String(key)).setEnabled(false);
     for (const char *key : {"gallery", "stream", "settings", "about"})
         MasterToolbar->button(QLatin1String(key)).setImage(QLatin1String(key));
 
@@ -347,6 +383,11 @@ void Master::wireControls() {
     PublishTimer->Tick = [this] { PublishTimer_Timer(); };
     Status->Tick = [this] { Status_Timer(); };
     connect(Mira, &CaptureEngine::DeviceConnected, this, &Master::Mira_DeviceConnected);
+    // What the settings dialog ticks: only a device that is connected now.
+    connect(Mira, &CaptureEngine::DeviceDisconnected, this,
+            [this] { deviceConnectedNow_.clear(); });
+    connect(Mira, &CaptureEngine::ConnectionFailed, this, [this] { deviceConnectedNow_.clear(); });
+    connect(SystemTray, &::SystemTray::MouseDown, this, &Master::SystemTray_MouseDown);
     connect(Mira, &CaptureEngine::MotionDetected, this, &Master::Mira_MotionDetected);
     connect(www, &webserver::WebServer::Execute, this,
             [this](std::int16_t socket, const QString &, const QString &, const QString &parameter,
@@ -386,15 +427,17 @@ void Master::Form_Load() {
         about.addMenu(ProgramTitle() + QLatin1Char(' ') +
                           TranslateText(QStringLiteral("on web...")),
                       QStringLiteral("web"));
-        // The about box, the splash window and the maker's site come with those windows.
-        for (const char *key : {"about", "splash", "web"})
-            about.ButtonMenus(QLatin1String(key))->setEnabled(false);
     });
     step([this] { Mira->setListScreen(true); });
     step([this] {
         // The window starts as an ordinary one; the switch only shows it.
         CaptionToolbar->button(QStringLiteral("ontop")).setValue(0);
         CaptionToolbar->button(QStringLiteral("notontop")).setValue(1);
+    });
+    step([this] {
+        SystemTray->setToolTip(TranslateText(QStringLiteral("Ready")));
+        // Only a window the icon can bring back leaves the taskbar.
+        if (SystemTray->Add()) setWindowFlag(Qt::Tool, true);
     });
     step([this] {
         Mira->ConnectDriver(
@@ -513,6 +556,7 @@ void Master::Form_QueryUnload() {
         WriteWebcamSetting(QStringLiteral("LOAD"), QStringLiteral("OVERLAY"),
                            Mira->OverlaySupported() ? QStringLiteral("YES") : QStringLiteral("NO"));
     });
+    step([this] { SystemTray->Delete(); });
     step([this] { www->setOnline(false); });
     step([this] { FTPEngine->Disconnect(); });
 }
@@ -711,10 +755,9 @@ bool Master::PasswordGate() {
     if (programsettings::LeadingNumber(ReadWebcamSetting(
             QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral("0"))) != 1)
         return true;
-    // The password prompt comes with the program's other windows; until then a protected
-    // webcam keeps its commands shut rather than open.
-    showStatus(TranslateText(QStringLiteral("Password required")));
-    return false;
+    const QPointer<Master> alive(this);
+    frmPassword::Ask(WebcamApplication, this);
+    return alive && PasswordAccepted;
 }
 
 bool Master::PasswordGate(ui::ToolbarButton &button) {
@@ -727,7 +770,19 @@ bool Master::PasswordGate(ui::ToolbarButton &button) {
 
 void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
     if (!PasswordGate(button)) return;
-    if (button.Key() == QStringLiteral("stream")) StreamCommand(button);
+    const QString &key = button.Key();
+    if (key == QStringLiteral("stream")) {
+        StreamCommand(button);
+    } else if (key == QStringLiteral("gallery")) {
+        if (!gallery_) gallery_ = new Gallery(WebcamApplication);
+        gallery_->Get_Pictures();
+    } else if (key == QStringLiteral("settings")) {
+        const QPointer<Master> alive(this);
+        settingsdialog::frmAllSettings::instance().exec();
+        if (alive) PublishTimer_Timer();
+    } else if (key == QStringLiteral("about")) {
+        smallwindows::frmAbout::instance().exec();
+    }
 }
 
 void Master::StreamCommand(ui::ToolbarButton &stream) {
@@ -750,7 +805,13 @@ void Master::StreamCommand(ui::ToolbarButton &stream) {
 }
 
 void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {
-    if (item.Key == QStringLiteral("check"))
+    if (item.Key == QStringLiteral("about"))
+        smallwindows::frmAbout::instance().show();
+    else if (item.Key == QStringLiteral("splash"))
+        smallwindows::Splash::instance().show();
+    else if (item.Key == QStringLiteral("web"))
+        windowsapi::ShellOpen(MakerWebSite);
+    else if (item.Key == QStringLiteral("check"))
         Autoupdate->CheckForUpdate(QStringLiteral("zelp"), VersionCode(),
                                    QStringLiteral("zelp_upgrade.exe"));
 }
@@ -795,6 +856,25 @@ void Master::Mira_DeviceConnected(const QString &Key) {
                                       QStringLiteral("ID"), Key.mid(3));
     });
     ConnectedDevice = Key;
+    deviceConnectedNow_ = Key;
+}
+
+void Master::ConnectDevice(const QString &system, const QString &id) {
+    deviceConnectedNow_.clear();
+    Mira->ConnectDriver(system, id);
+}
+
+void Master::DisconnectDevice() {
+    Mira->DisconnectDriver();
+    deviceConnectedNow_.clear();
+}
+
+QImage Master::CurrentFrame() {
+    clipboard::clear();
+    Mira->ImageOnClipboard();
+    const QImage frame = clipboard::frame();
+    clipboard::clear();
+    return frame;
 }
 
 void Master::Mira_MotionDetected() {

@@ -8,11 +8,13 @@
 // It loads the webcam's state from its settings, starts or stops the publication schedule,
 // publishes (capture, stamp, save, upload) and answers live-image requests; closing it saves
 // the window's place and lets the devices and connections go.
-// The tray icon, gallery, settings dialog, about box, splash and password prompt are not part
-// of this window yet: their commands stay disabled, a protected webcam refuses its commands
-// and "minimize" minimises the window.
+// Its icon in the notification area shows it again and pops the tray menu; where the desktop
+// has no notification area the window stays in the taskbar and "minimize" minimises it. The
+// toolbar opens the gallery, the settings dialog (through MasterSettingsHost) and the about
+// box, each command behind the password prompt when the webcam is protected.
 #pragma once
 
+#include "common/gallery/Gallery.h"
 #include "common/jpeg/JpegWriter.h"
 #include "common/schedule/UpdateTime.h"
 #include "platform/ui/DefaultInstance.h"
@@ -24,10 +26,14 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class FTPTransfer;
+
+class SystemTray;
 class QTimer;
 class PictureBox;
 class Update;
@@ -39,6 +45,7 @@ class WebServer;
 namespace webcam {
 
 class LiveImage;
+class MasterSettingsHost;
 
 class Master : public QMainWindow, public ui::DefaultInstance<Master> {
     Q_OBJECT
@@ -76,6 +83,16 @@ public:
     bool scheduleRunning() const { return scheduleRunning_; }
     std::int32_t announcementTicks() const { return announcementTicks_; }
 
+    // The DeviceKey of the device connected at this moment; empty while none is.
+    QString DeviceConnectedNow() const { return deviceConnectedNow_; }
+    void ConnectDevice(const QString &system, const QString &id);
+    void DisconnectDevice();
+    // The engine's current frame, handed over in process; null when there is none.
+    QImage CurrentFrame();
+    Gallery *OpenGallery() const { return gallery_; }
+    // The maker's site the "web" item opens.
+    static const QString MakerWebSite;
+
     void showStatus(const QString &text);
     QString statusText() const;
 
@@ -92,6 +109,7 @@ public:
     ui::Toolbar *MasterToolbar;
     ui::Toolbar *OtherToolbar;
     ui::StatusBar *MasterStatusBar;
+    ::SystemTray *SystemTray;
     ui::Timer *MasterTimer;
     ui::Timer *PublishTimer;
     ui::Timer *Status;
@@ -125,6 +143,8 @@ private:
     void MotionCommand(bool on);
     void Mira_DeviceConnected(const QString &Key);
     void Mira_MotionDetected();
+    void SystemTray_MouseDown(std::int16_t Button);
+    void Minimize();
     void www_Execute(std::int16_t RemoteSocket, const QString &Parameter);
     void www_ListenFailed(int number, const QString &description);
     void Status_Timer();
@@ -145,6 +165,9 @@ private:
     QWidget *surface_;
     QWidget *captionSpace_;
     QTimer *clockPanels_;
+    std::unique_ptr<MasterSettingsHost> settingsHost_;
+    QPointer<Gallery> gallery_;
+    QString deviceConnectedNow_;
     bool layingOut_ = false;
 };
 

@@ -5,9 +5,17 @@
 #include "tests/webcam/tovin/TovinFixture.h"
 #include "webcam/webserver/WebServer.h"
 
+#include "common/password/frmPassword.h"
+#include "common/programsettings/ProgramSettings.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace tovin_tests;
 
@@ -16,6 +24,19 @@ namespace {
 // The right end of the caption strip's last button, in strip coordinates.
 int lastButtonRight(webcam::Master &master) {
     return master.CaptionToolbar->button(QStringLiteral("close")).geometry().right();
+}
+
+// Answers the next password prompt with a text and a closing key; the box a wrong entry
+// brings is answered by the seam.
+void answerPrompt(const QString &typed, Qt::Key closing) {
+    ui::DialogSeam::clear();
+    ui::DialogSeam::push(ui::vbOK);
+    QTimer::singleShot(0, [typed, closing] {
+        auto *prompt = qobject_cast<frmPassword *>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        QTest::keyClicks(prompt->Passw, typed);
+        QTest::keyClick(prompt->Passw, closing);
+    });
 }
 
 } // namespace
@@ -107,16 +128,34 @@ TEST_F(MasterTest, ARefusedPasswordPutsTheClickedSwitchBack) {
     writeSetting(QStringLiteral("PREF"), QStringLiteral("USEPASS"), QStringLiteral(" 1"));
     writeSetting(QStringLiteral("PREF"), QStringLiteral("ARUN"), QStringLiteral(" 0"));
     writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral(" 0"));
+    programsettings::WriteProtectedSetting(QStringLiteral("VELSTRO"), QStringLiteral("PREF"),
+                                           QStringLiteral("PASSWORD"), QStringLiteral("open"));
     webcam::Master &master = load();
     const bool listening = master.www->Online();
-    for (const char *key : {"timer", "ftp", "motion"}) {
-        SCOPED_TRACE(key);
-        master.OtherToolbar->click(QLatin1String(key));
-        EXPECT_EQ(master.OtherToolbar->button(QLatin1String(key)).Value(), 0);
+    struct Row {
+        const char *key;
+        const char *typed;
+        Qt::Key closing;
+    };
+    const Row refused[] = {{"timer", "", Qt::Key_Escape},
+                           {"ftp", "Open", Qt::Key_Return},
+                           {"motion", "open!", Qt::Key_Return}};
+    for (const Row &row : refused) {
+        SCOPED_TRACE(row.key);
+        answerPrompt(QLatin1String(row.typed), row.closing);
+        master.OtherToolbar->click(QLatin1String(row.key));
+        EXPECT_EQ(master.OtherToolbar->button(QLatin1String(row.key)).Value(), 0);
     }
     EXPECT_FALSE(master.scheduleRunning());
     EXPECT_EQ(readSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD")), QStringLiteral(" 0"));
+    answerPrompt(QString(), Qt::Key_Escape);
     master.MasterToolbar->click(QStringLiteral("stream"));
     EXPECT_EQ(master.MasterToolbar->button(QStringLiteral("stream")).Value(), listening ? 1 : 0);
     EXPECT_EQ(master.www->Online(), listening);
+    // The right password lets the command through.
+    answerPrompt(QStringLiteral("open"), Qt::Key_Return);
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    EXPECT_EQ(master.OtherToolbar->button(QStringLiteral("timer")).Value(), 1);
+    EXPECT_TRUE(master.scheduleRunning());
+    ui::DialogSeam::clear();
 }
