@@ -109,7 +109,7 @@ Master::Master()
     OtherToolbar->setImageList(&IconBank);
     for (ui::Toolbar *commands : {MasterToolbar, OtherToolbar}) {
         commands->setIconSize(QSize(16, 16));
-        commands->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        commands->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
     MasterStatusBar = new ui::StatusBar(this);
     MasterStatusBar->addPanel(QStringLiteral("status"), ui::PanelSize::Spring);
@@ -148,6 +148,7 @@ Master::Master()
     wireControls();
     for (QWidget *dragSurface : {surface_, MasterControls, static_cast<QWidget *>(CaptionPicture)})
         dragSurface->installEventFilter(this);
+    captionSpace_->installEventFilter(this);
     Form_Resize();
 }
 
@@ -251,10 +252,8 @@ void Master::Form_Resize() {
     const int captionWidth = windowWidth - 8 * bx;
     place(CaptionToolbar, 0, 2 * tpy, captionWidth, captionHeight);
     // The space takes whatever the four buttons and the separator leave of the strip, so the
-    // buttons sit at its right end at every width.
-    const int spaceWidth = pixelsToTwips(captionSpace_->width());
-    place(CaptionPicture, controlsLeft, 0, spaceWidth - controlsLeft, captionHeight);
-    drawTitle();
+    // buttons sit at its right end at every width; the title follows the space's own resize.
+    placeCaptionPicture();
 
     const int masterBarHeight = pixelsToTwips(MasterToolbar->sizeHint().height());
     const int otherBarHeight = pixelsToTwips(OtherToolbar->sizeHint().height());
@@ -264,6 +263,14 @@ void Master::Form_Resize() {
     place(Mira, 0, masterBarHeight, controlsWidth,
           controlsHeight - masterBarHeight - otherBarHeight - 5 * tpy);
     layingOut_ = false;
+}
+
+void Master::placeCaptionPicture() {
+    const int controlsLeftPixels = 5;
+    CaptionPicture->setGeometry(controlsLeftPixels, 0,
+                                std::max(0, captionSpace_->width() - controlsLeftPixels),
+                                CaptionToolbar->height());
+    drawTitle();
 }
 
 void Master::drawTitle() {
@@ -327,6 +334,10 @@ void Master::mousePressEvent(QMouseEvent *event) {
 }
 
 bool Master::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == captionSpace_) {
+        if (event->type() == QEvent::Resize) placeCaptionPicture();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         windowsapi::DragForm(this);

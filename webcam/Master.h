@@ -125,6 +125,7 @@ protected:
 private:
     void buildCaptionStrip();
     void buildToolbars();
+    void placeCaptionPicture();
     void drawTitle();
     void CaptionToolbar_ButtonClick(ui::ToolbarButton &button);
     void showClock();
