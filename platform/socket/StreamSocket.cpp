@@ -184,10 +184,14 @@ void StreamSocket::readAvailable(bool peerMayHaveClosed) {
 }
 
 int StreamSocket::receive(bool peerMayHaveClosed, bool &peerHasClosed) {
-    // A piece smaller than the stack buffer is all that had arrived, unless the peer's end or
-    // a failure was reported with it: then that is read too, as it is to be told now.
+    // A piece smaller than the stack buffer is all that had arrived. A stream that fills it is
+    // read once more, as much as the system holds then: a sender faster than this reader
+    // would otherwise keep the loop here and the buffer growing. The rest is told on the next
+    // turn, unless the peer's end or a failure was reported: then all is read now, as the end
+    // is to be told now.
     char piece[PieceBytes];
     qsizetype bulk = 0; // asked for straight into received_; none while reading into piece
+    bool grown = false;
     if (received_.isEmpty() && lastBulk_.isDetached()) {
         // A stream read in bulk before goes straight into the buffer its owner has let go of.
         received_ = std::exchange(lastBulk_, {});
@@ -209,8 +213,10 @@ int StreamSocket::receive(bool peerMayHaveClosed, bool &peerHasClosed) {
         }
         if (into == piece) received_.append(piece, count);
         int waiting = 0;
-        if (count == room && ::ioctl(descriptor_, FIONREAD, &waiting) == 0 && waiting > 0) {
+        if (count == room && (!grown || peerMayHaveClosed) &&
+            ::ioctl(descriptor_, FIONREAD, &waiting) == 0 && waiting > 0) {
             bulk = waiting;
+            grown = true;
             continue;
         }
         if (!peerMayHaveClosed) return 0;
