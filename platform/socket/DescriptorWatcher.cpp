@@ -54,6 +54,34 @@ void DescriptorWatcher::unwatch(int descriptor) {
     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, descriptor, nullptr);
 }
 
+void DescriptorWatcher::defer(const void *owner, std::function<void()> work) {
+    deferred_.push_back({owner, std::move(work), nextSerial_++});
+    // Also when it is to run before the event loop turns again: a handler may wait in an
+    // event loop of its own for what it asked for.
+    if (deferredPosted_) return;
+    deferredPosted_ = true;
+    QMetaObject::invokeMethod(this, &DescriptorWatcher::runPostedDeferred, Qt::QueuedConnection);
+}
+
+void DescriptorWatcher::dropDeferred(const void *owner) {
+    std::erase_if(deferred_, [owner](const Deferred &entry) { return entry.owner == owner; });
+}
+
+void DescriptorWatcher::runPostedDeferred() {
+    deferredPosted_ = false;
+    runDeferredBefore(nextSerial_);
+}
+
+void DescriptorWatcher::runDeferredBefore(uint64_t serial) {
+    // Work that asks for more (the next piece of an answer, say) does not run it here: each
+    // connection gets its turn before one of them gets another.
+    while (!deferred_.empty() && deferred_.front().serial < serial) {
+        const std::function<void()> work = std::move(deferred_.front().work);
+        deferred_.pop_front();
+        work();
+    }
+}
+
 void DescriptorWatcher::dispatchReady() {
     epoll_event ready[ReadyPerTurn];
     const int count = ::epoll_wait(epoll_, ready, ReadyPerTurn, 0);
@@ -67,10 +95,15 @@ void DescriptorWatcher::dispatchReady() {
         if (ready[i].events & (EPOLLOUT | EPOLLERR)) {
             found->second->descriptorWritable();
             found = clients_.find(descriptor);
-            if (found == clients_.end()) continue;
+            if (found == clients_.end()) {
+                if (!deferred_.empty()) runDeferredBefore(nextSerial_);
+                continue;
+            }
         }
-        if (ready[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
-            found->second->descriptorReadable();
+        constexpr uint32_t PeerEnd = EPOLLRDHUP | EPOLLHUP | EPOLLERR;
+        if (ready[i].events & (EPOLLIN | PeerEnd))
+            found->second->descriptorReadable((ready[i].events & PeerEnd) != 0);
+        if (!deferred_.empty()) runDeferredBefore(nextSerial_);
     }
 }
 

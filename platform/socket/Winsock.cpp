@@ -2,12 +2,13 @@
 
 #include "platform/basic/RuntimeError.h"
 #include "platform/socket/DescriptorServer.h"
-#include "platform/socket/StreamSocket.h"
+#include "platform/socket/WinsockArray.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTimer>
+#include <fcntl.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -61,10 +62,29 @@ int connectErrorNumber(QAbstractSocket::SocketError error) {
 
 } // namespace
 
+template <typename ArrayEvent, typename OwnEvent>
+void Winsock::raise(const ArrayEvent &arrayEvent, const OwnEvent &ownEvent) {
+    // The array hears first, as the element's first listener; its handler may unload the
+    // element, or the host may even destroy it, before the element's own listeners hear.
+    if (array_) {
+        bool destroyed = false;
+        bool *const outer = std::exchange(destroyed_, &destroyed);
+        arrayEvent(*array_);
+        if (destroyed) {
+            if (outer) *outer = true;
+            return;
+        }
+        destroyed_ = outer;
+    }
+    ownEvent();
+}
+
 Winsock::Winsock(QObject *parent)
     : QObject(parent) {}
 
 Winsock::~Winsock() {
+    if (destroyed_) *destroyed_ = true;
+    if (completionsWaiting_ > 0) DescriptorWatcher::instance().dropDeferred(this);
     releaseConnection();
     releaseListener();
 }
@@ -134,7 +154,7 @@ void Winsock::Accept(int requestId) {
     if (state_ != sckClosed) throwBadState();
     if (offeredConnections().erase(requestId) == 0)
         throw basic::RuntimeError(sckInvalidArg, QStringLiteral("Invalid request identifier"));
-    adoptStream(new StreamSocket(requestId));
+    openStream(requestId, PeerReset::ReportAsClose);
     state_ = sckConnected;
 }
 
@@ -147,35 +167,58 @@ void Winsock::Connect(const QString &remoteHost, int remotePort) {
     auto *connecting = new QTcpSocket;
     connecting_ = connecting;
     connect(connecting, &QTcpSocket::connected, this, [this] {
-        const int descriptor = ::dup(static_cast<int>(connecting_->socketDescriptor()));
+        // A descriptor of its own, which no program this one starts inherits.
+        const int descriptor =
+            ::fcntl(static_cast<int>(connecting_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         releaseConnecting();
-        adoptStream(new StreamSocket(descriptor, PeerReset::ReportAsError));
+        openStream(descriptor, PeerReset::ReportAsError);
         state_ = sckConnected;
-        Q_EMIT ConnectEvent();
+        raise([this](WinsockArray &array) { Q_EMIT array.ConnectEvent(index_); },
+              [this] { Q_EMIT ConnectEvent(); });
     });
     connect(connecting, &QTcpSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) {
                 const QString description = connecting_ ? connecting_->errorString() : QString();
                 releaseConnecting();
                 state_ = sckError;
-                Q_EMIT Error(connectErrorNumber(error), description);
+                raiseError(connectErrorNumber(error), description);
             });
     state_ = sckConnecting;
     connecting->connectToHost(remoteHost, static_cast<quint16>(remotePort));
 }
 
-void Winsock::adoptStream(StreamSocket *stream) {
-    stream_ = stream;
-    connect(stream, &StreamSocket::dataArrived, this,
-            [this](qint64 bytesTotal) { Q_EMIT DataArrival(static_cast<int>(bytesTotal)); });
-    connect(stream, &StreamSocket::allWritten, this, [this] {
-        if (!sending_) Q_EMIT SendComplete();
-    });
-    connect(stream, &StreamSocket::peerClosed, this, &Winsock::onPeerClosed);
-    connect(stream, &StreamSocket::failed, this, [this](int number, const QString &description) {
-        state_ = sckError;
-        Q_EMIT Error(number, description);
-    });
+void Winsock::openStream(int descriptor, PeerReset peerReset) {
+    stream_.emplace(descriptor, static_cast<StreamSocket::Owner &>(*this), peerReset);
+}
+
+void Winsock::streamDataArrived(qint64 bytesTotal) {
+    const int total = static_cast<int>(bytesTotal);
+    raise([this, total](WinsockArray &array) { Q_EMIT array.DataArrival(index_, total); },
+          [this, total] { Q_EMIT DataArrival(total); });
+}
+
+void Winsock::streamAllWritten() {
+    if (sending_) return;
+    raise([this](WinsockArray &array) { Q_EMIT array.SendComplete(index_); },
+          [this] { Q_EMIT SendComplete(); });
+}
+
+void Winsock::streamPeerClosed() {
+    if (state_ != sckConnected) return;
+    state_ = sckClosing;
+    raise([this](WinsockArray &array) { Q_EMIT array.CloseEvent(index_); },
+          [this] { Q_EMIT CloseEvent(); });
+}
+
+void Winsock::streamFailed(int number, const QString &description) {
+    state_ = sckError;
+    raiseError(number, description);
+}
+
+void Winsock::raiseError(int number, const QString &description) {
+    raise([this, number,
+           &description](WinsockArray &array) { Q_EMIT array.Error(index_, number, description); },
+          [this, number, &description] { Q_EMIT Error(number, description); });
 }
 
 void Winsock::SendData(const QByteArray &data) {
@@ -190,14 +233,14 @@ void Winsock::SendData(const QByteArray &data) {
 }
 
 void Winsock::announceSendComplete() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if ((state_ == sckConnected || state_ == sckClosing) && stream_ &&
-                stream_->bytesToWrite() == 0)
-                Q_EMIT SendComplete();
-        },
-        Qt::QueuedConnection);
+    ++completionsWaiting_;
+    DescriptorWatcher::instance().defer(this, [this] {
+        --completionsWaiting_;
+        if ((state_ == sckConnected || state_ == sckClosing) && stream_ &&
+            stream_->bytesToWrite() == 0)
+            raise([this](WinsockArray &array) { Q_EMIT array.SendComplete(index_); },
+                  [this] { Q_EMIT SendComplete(); });
+    });
 }
 
 void Winsock::GetData(QByteArray &data) {
@@ -214,22 +257,11 @@ void Winsock::Close() {
     state_ = sckClosed;
 }
 
-void Winsock::onPeerClosed() {
-    if (state_ != sckConnected) return;
-    state_ = sckClosing;
-    Q_EMIT CloseEvent();
-}
-
 void Winsock::releaseConnection() {
     releaseConnecting();
-    StreamSocket *stream = stream_;
-    stream_ = nullptr;
-    if (!stream) return;
-    stream->disconnect(this);
     // Close follows SendComplete wherever an answer matters, so whatever is still queued here
     // is dropped, as closing a socket does.
-    stream->close();
-    stream->deleteLater();
+    stream_.reset();
 }
 
 void Winsock::releaseConnecting() {

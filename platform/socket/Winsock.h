@@ -10,17 +10,20 @@
 // it is the peer's close.
 #pragma once
 
+#include "platform/socket/StreamSocket.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QTcpSocket;
 
 namespace winsock {
 
 class DescriptorServer;
-class StreamSocket;
+class WinsockArray;
 
 enum StateCode : int {
     sckClosed = 0,
@@ -49,7 +52,7 @@ enum ErrorCode : int {
     sckInvalidArg = 40018,
 };
 
-class Winsock : public QObject {
+class Winsock : public QObject, private StreamSocket::Owner {
     Q_OBJECT
 public:
     explicit Winsock(QObject *parent = nullptr);
@@ -91,10 +94,19 @@ Q_SIGNALS:
     void Error(int number, const QString &description);
 
 private:
+    friend class WinsockArray;
+
     void offerConnection(qintptr descriptor);
-    void adoptStream(StreamSocket *stream);
+    void openStream(int descriptor, PeerReset peerReset);
     void announceSendComplete();
-    void onPeerClosed();
+    void streamDataArrived(qint64 bytesTotal) override;
+    void streamAllWritten() override;
+    void streamPeerClosed() override;
+    void streamFailed(int number, const QString &description) override;
+    // Raises an event on the element's array (with its index) and then on the element.
+    template <typename ArrayEvent, typename OwnEvent>
+    void raise(const ArrayEvent &arrayEvent, const OwnEvent &ownEvent);
+    void raiseError(int number, const QString &description);
     void releaseConnection();
     void releaseConnecting();
     void releaseListener();
@@ -104,8 +116,12 @@ private:
     bool sending_ = false; // inside SendData, where the end of the send is not yet announced
     QString tag_;
     QPointer<DescriptorServer> listener_;
-    QPointer<QTcpSocket> connecting_; // an outgoing connection until it is open
-    QPointer<StreamSocket> stream_;   // an open connection
+    QPointer<QTcpSocket> connecting_;    // an outgoing connection until it is open
+    std::optional<StreamSocket> stream_; // an open connection
+    WinsockArray *array_ = nullptr;      // the control array the element belongs to, if any
+    int index_ = 0;                      // its index there
+    int completionsWaiting_ = 0;         // ends of sends to be announced on a later turn
+    bool *destroyed_ = nullptr;          // set when the object goes while an event is raised
 };
 
 } // namespace winsock

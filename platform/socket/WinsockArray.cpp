@@ -10,8 +10,10 @@ WinsockArray::WinsockArray(QObject *parent)
 }
 
 WinsockArray::~WinsockArray() {
-    for (auto &[index, element] : elements_)
+    for (auto &[index, element] : elements_) {
+        element->array_ = nullptr;
         delete element;
+    }
 }
 
 Winsock &WinsockArray::Load(int index) {
@@ -19,7 +21,9 @@ Winsock &WinsockArray::Load(int index) {
         throw basic::RuntimeError(360, QStringLiteral("Object already loaded"));
     auto *element = new Winsock;
     elements_.emplace(index, element);
-    forwardEvents(index, element);
+    // The element raises its events here itself: no connections to make for each element.
+    element->array_ = this;
+    element->index_ = index;
     return *element;
 }
 
@@ -28,7 +32,7 @@ void WinsockArray::Unload(int index) {
     if (found == elements_.end()) return;
     Winsock *element = found->second;
     elements_.erase(found);
-    element->disconnect(this);
+    element->array_ = nullptr;
     element->Close();
     // The element may be raising the event that led here; it goes once that has returned.
     element->deleteLater();
@@ -46,17 +50,6 @@ Winsock &WinsockArray::operator[](int index) {
 
 int WinsockArray::UBound() const {
     return elements_.empty() ? -1 : elements_.rbegin()->first;
-}
-
-void WinsockArray::forwardEvents(int index, Winsock *element) {
-    connect(element, &Winsock::DataArrival, this,
-            [this, index](int bytesTotal) { Q_EMIT DataArrival(index, bytesTotal); });
-    connect(element, &Winsock::SendComplete, this, [this, index] { Q_EMIT SendComplete(index); });
-    connect(element, &Winsock::CloseEvent, this, [this, index] { Q_EMIT CloseEvent(index); });
-    connect(element, &Winsock::ConnectEvent, this, [this, index] { Q_EMIT ConnectEvent(index); });
-    connect(element, &Winsock::Error, this, [this, index](int number, const QString &description) {
-        Q_EMIT Error(index, number, description);
-    });
 }
 
 } // namespace winsock

@@ -1,5 +1,6 @@
 // A control array of socket controls: elements loaded and unloaded by index, every event of
-// an element raised again with the element's index first. Element 0 is loaded from the start,
+// an element raised again with the element's index first (the element raises it here before
+// its own listeners hear it). Element 0 is loaded from the start,
 // as the template a form carries at design time.
 #pragma once
 
@@ -34,8 +35,6 @@ Q_SIGNALS:
     void Error(int index, int number, const QString &description);
 
 private:
-    void forwardEvents(int index, Winsock *element);
-
     std::map<int, Winsock *> elements_;
 };
 
