@@ -20,6 +20,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/inet/HttpGet.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/shell/Folders.h"
 #include "platform/ui/Colors.h"
 #include "webcam/LiveDirectoryAnnouncement.h"
 #include "webcam/LiveImage.h"
@@ -68,11 +69,6 @@ constexpr int MotionSensitivity = 5;
 
 QString yesOrNo(bool on) {
     return on ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-QString withSlash(QString folder) {
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
 }
 
 int storedTwips(const QString &key, int defaultTwips) {
@@ -689,7 +685,7 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
         return false;
     }
     TargetPic->setPicture(frame);
-    const QString folder = withSlash(QDir::currentPath());
+    const QString folder = shell::withTrailingSlash(QDir::currentPath());
     const QDateTime stampTime = now();
     const imagestamp::ImageStampOptions options =
         imagestamp::ReadImageStampOptions(WebcamApplication, ProgramTitle(), folder);

@@ -2,6 +2,7 @@
 
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/shell/Folders.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -12,11 +13,6 @@ namespace {
 
 using programsettings::LeadingInteger;
 using programsettings::LeadingNumber;
-
-QString withSlash(QString folder) {
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
-}
 
 struct Origin {
     float left;
@@ -74,7 +70,7 @@ ImageStampOptions ReadImageStampOptions(const QString &application, const QStrin
     o.FileName = read("FILENAME", QStringLiteral("webcam.jpg"));
     o.Quality = 100 - LeadingInteger(read("COMPRESSION", zero));
     o.SaveACopy = LeadingNumber(read("SAVEACOPY", zero)) == 1;
-    o.ArchiveFolder = withSlash(read("PATH", currentFolder));
+    o.ArchiveFolder = shell::withTrailingSlash(read("PATH", currentFolder));
     return o;
 }
 
@@ -131,7 +127,7 @@ QString ArchiveCopyName(const QDateTime &now) {
 }
 
 QString UniqueArchiveCopyPath(const QString &folder, const QDateTime &now) {
-    const QString base = withSlash(folder) + ArchiveCopyName(now);
+    const QString base = shell::withTrailingSlash(folder) + ArchiveCopyName(now);
     QString path = base;
     for (int copy = 2; QFileInfo::exists(path); ++copy)
         path = base.left(base.size() - 4) + QStringLiteral("_%1.JPG").arg(copy);

@@ -11,9 +11,7 @@ QString TranslateText(const QString &text, std::int16_t flag) {
 }
 
 QString TempFolder() {
-    QString folder = shell::tempFolder();
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
+    return shell::withTrailingSlash(shell::tempFolder());
 }
 
 } // namespace languageroutines

@@ -7,6 +7,7 @@
 #include "common/settingsdialog/StampSample.h"
 #include "common/windowsapi/WindowsAPI.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/shell/Folders.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/CommonDialog.h"
@@ -125,9 +126,7 @@ void ImagePage::Load(const QString &programTitle, const QString &currentFolder) 
     const QString copyDefault = setup_.isWebcam() ? QStringLiteral("0") : QStringLiteral("1");
     SaveaCopy->setValue(flagOn(read("SAVEACOPY", copyDefault)) ? 1 : 0);
     SaveaCopy_Click();
-    QString folder = read("PATH", currentFolder);
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    ArchivePath->setCaption(folder);
+    ArchivePath->setCaption(shell::withTrailingSlash(read("PATH", currentFolder)));
 
     InsertTime->setValue(flagOn(read("TIME", QStringLiteral("0"))) ? 1 : 0);
     InsertDate->setValue(flagOn(read("DATE", QStringLiteral("0"))) ? 1 : 0);

@@ -74,10 +74,6 @@ namespace {
 constexpr int ShellOpenStarted = 42;
 constexpr int ShellOpenFailed = 2;
 
-QString withTrailingSlash(const QString &folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // A one-entry menu bar measured on this desktop's style and font.
 int menuBarHeight() {
     QMenuBar bar;
@@ -127,11 +123,11 @@ int ShellOpen(const QString &target) {
 
 QString BrowseForFolder(QWidget *owner, const QString &title, BrowseStyle) {
     const QString chosen = shell::chooseFolder(owner, title);
-    return chosen.isEmpty() ? QString() : withTrailingSlash(chosen);
+    return chosen.isEmpty() ? QString() : shell::withTrailingSlash(chosen);
 }
 
 QString GetWindowsFolder() {
-    return withTrailingSlash(shell::windowsFolder());
+    return shell::withTrailingSlash(shell::windowsFolder());
 }
 
 double ScreenMetricTwips(int metricIndex) {

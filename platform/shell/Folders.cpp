@@ -23,6 +23,11 @@ QString windowsFolder() {
     return folder;
 }
 
+QString withTrailingSlash(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
 QString tempFolder() {
     const QString temp = qEnvironmentVariable("TMPDIR");
     return temp.isEmpty() ? QStringLiteral("/tmp") : temp;

@@ -14,6 +14,8 @@ QString nativePath(const QString &windowsPath);
 
 // The folder the programs' own platform files live in; created on first use.
 QString windowsFolder();
+// The folder with a "/" at its end, as callers append a file name to it directly.
+QString withTrailingSlash(QString folder);
 QString tempFolder();
 
 } // namespace shell

@@ -6,6 +6,7 @@
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/shell/Folders.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MousePointer.h"
 #include "studio/StudioGlobals.h"
@@ -46,11 +47,6 @@ void showInPreview(const QString &path) {
     MultiImage &preview = MultiImage::instance();
     preview.MasterImage->setPicture(QImage(path));
     preview.Show();
-}
-
-QString withSlash(QString folder) {
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return folder;
 }
 
 void addBitmap(const QString &path, BitmapSource source) {
@@ -105,7 +101,7 @@ void AddBitmapFiles() {
         letPendingEventsRun();
         return;
     }
-    const QString folder = withSlash(parts.front());
+    const QString folder = shell::withTrailingSlash(parts.front());
     for (qsizetype i = 1; i < parts.size(); ++i) {
         AddBitmapToList(folder + parts[i]);
         letPendingEventsRun();
@@ -122,7 +118,7 @@ void AddBitmapsFromFolder() {
                        "MyFiles???a.bmp\r\n\r\nAtention: files with different resolution will "
                        "be ignored."),
         QString(), QStringLiteral("*.bmp"));
-    const QString folder = withSlash(chosen);
+    const QString folder = shell::withTrailingSlash(chosen);
     if (mask.isEmpty()) return;
     ui::setMousePointer(&m, ui::vbHourglass);
     ui::StatusPanel &status = m.MasterStatus->panel(QStringLiteral("filesize"));
