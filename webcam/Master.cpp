@@ -76,15 +76,6 @@ int storedTwips(const QString &key, int defaultTwips) {
         std::nearbyint(WebcamNumber(QStringLiteral("LOAD"), key, QString::number(defaultTwips))));
 }
 
-// 03, 50 and 0139 for version 3.50.139, read as one number.
-double VersionCode() {
-    const QString text = QStringLiteral("%1%2%3")
-                             .arg(MORVANEL_VERSION_MAJOR, 2, 10, QLatin1Char('0'))
-                             .arg(MORVANEL_VERSION_MINOR, 2, 10, QLatin1Char('0'))
-                             .arg(MORVANEL_VERSION_REVISION, 4, 10, QLatin1Char('0'));
-    return text.toDouble();
-}
-
 } // namespace
 
 const QString Master::MakerWebSite = QStringLiteral("https://morvanel.example.org/");
@@ -819,7 +810,10 @@ void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {
     else if (item.Key == QStringLiteral("web"))
         windowsapi::ShellOpen(MakerWebSite);
     else if (item.Key == QStringLiteral("check"))
-        Autoupdate->CheckForUpdate(QStringLiteral("zelp"), VersionCode(),
+        Autoupdate->CheckForUpdate(QStringLiteral("zelp"),
+                                   Update::VersionCode(MORVANEL_VERSION_MAJOR,
+                                                       MORVANEL_VERSION_MINOR,
+                                                       MORVANEL_VERSION_REVISION),
                                    QStringLiteral("zelp_upgrade.exe"));
 }
 

@@ -50,6 +50,14 @@ void Update::CheckForUpdate(const QString &ApplicationName, double VersionCode,
     CheckForUpdateV2(ApplicationName, VersionCode, Filename, QString());
 }
 
+double Update::VersionCode(int major, int minor, int revision) {
+    return QStringLiteral("%1%2%3")
+        .arg(major, 2, 10, QLatin1Char('0'))
+        .arg(minor, 2, 10, QLatin1Char('0'))
+        .arg(revision, 4, 10, QLatin1Char('0'))
+        .toDouble();
+}
+
 void Update::CheckForUpdateV2(const QString &ApplicationName, double VersionCode,
                               const QString &Filename, const QString &Language) {
     Ulma::CheckValues &check = Ulma::Check();

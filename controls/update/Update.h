@@ -23,6 +23,9 @@ public:
 
     explicit Update(QWidget *parent = nullptr);
 
+    // The version code hosts pass: 02, 05 and 0037 for version 2.5.37, read as 2050037.
+    static double VersionCode(int major, int minor, int revision);
+
     void CheckForUpdate(const QString &ApplicationName, double VersionCode,
                         const QString &Filename);
     void CheckForUpdateV2(const QString &ApplicationName, double VersionCode,

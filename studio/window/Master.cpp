@@ -1055,14 +1055,10 @@ void Master::arrangeChildren(Qt::Orientation orientation) {
     }
 }
 
-// The version code runs the numbers together: 2.5.37 is 02, 05 and 0037, read as 20500037.
 void Master::CheckForUpdate() {
     const ProgramVersionNumbers version = programVersion();
-    const QString code = QStringLiteral("%1%2%3")
-                             .arg(version.major, 2, 10, QLatin1Char('0'))
-                             .arg(version.minor, 2, 10, QLatin1Char('0'))
-                             .arg(version.revision, 4, 10, QLatin1Char('0'));
-    AutoUpdate->CheckForUpdate(QStringLiteral("rivo2001"), code.toDouble(),
+    AutoUpdate->CheckForUpdate(QStringLiteral("rivo2001"),
+                               Update::VersionCode(version.major, version.minor, version.revision),
                                Globals.AppFolder + QStringLiteral("new_version.exe"));
 }
 

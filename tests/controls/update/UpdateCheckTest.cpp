@@ -512,3 +512,15 @@ TEST(Sorbeck, RegistersBothControlsUnderTheTypeLibrarysName) {
     testing_support::expectRegistrationRoundTrip(library,
                                                  {"Ulmatt.Update", "Ulmatt.ctlWSDownloader"});
 }
+
+TEST(UpdateVersionCode, RunsTheNumbersTogetherInTheirWidths) {
+    struct Row {
+        int major, minor, revision;
+        double code;
+    } const rows[] = {
+        {2, 5, 37, 2050037}, {3, 50, 139, 3500139}, {1, 2, 3, 1020003}, {12, 34, 5678, 12345678}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.code);
+        EXPECT_EQ(Update::VersionCode(r.major, r.minor, r.revision), r.code);
+    }
+}

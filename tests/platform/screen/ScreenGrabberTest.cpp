@@ -84,13 +84,9 @@ TEST(ScreenGrabberOpen, WithoutAnXServerSaysAnX11SessionIsNeeded) {
         EXPECT_FALSE(screen::ScreenGrabber::open());
         EXPECT_TRUE(screen::ScreenGrabber::openError().contains("X11 session"));
     }
-    QString gone;
-    {
-        XvfbDisplay server(64, 64);
-        ASSERT_TRUE(server.isRunning());
-        gone = server.name();
-    }
-    EXPECT_FALSE(screen::ScreenGrabber::open(gone));
+    // A display no server answers (a stopped test server's number can be taken again at once
+    // by another test's server, so none is borrowed here).
+    EXPECT_FALSE(screen::ScreenGrabber::open(QStringLiteral(":64999")));
     EXPECT_TRUE(screen::ScreenGrabber::openError().contains("X11 session"));
 }
 
