@@ -10,7 +10,7 @@
 #include "monitor/Master.h"
 #include "monitor/MonitorHosts.h"
 #include "monitor/MonitorSettings.h"
-#include "monitor/Remote.h"
+#include "monitor/remote/Remote.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
@@ -102,6 +102,7 @@ void ConfigureSharedWindows() {
         title, {MORVANEL_VERSION_MAJOR, MORVANEL_VERSION_MINOR, MORVANEL_VERSION_REVISION}));
     smallwindows::frmMenu::Configure(
         {[] { smallwindows::frmAbout::instance().exec(); }, [] { UnloadAllForms(); }});
+    Remote::setDefaultHost(LinkHost());
     MonitorHosts &hosts = Hosts();
     settingsdialog::frmAllSettings::Configure(
         settingsdialog::MonitorSetup(MonitorApplication, hosts, hosts, hosts));

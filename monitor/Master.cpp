@@ -15,9 +15,9 @@
 #include "monitor/Internet.h"
 #include "monitor/MainModule.h"
 #include "monitor/MonitorSettings.h"
-#include "monitor/Remote.h"
 #include "monitor/SnapshotText.h"
 #include "monitor/SysTrayAPI.h"
+#include "monitor/remote/Remote.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/basic/Twips.h"
@@ -182,11 +182,9 @@ void Master::wireControls() {
     MasterTimer->Tick = [this] { MasterTimer_Timer(); };
 }
 
-// "call" waits for the modem link; the other commands follow the upload run.
+// The commands follow the upload run.
 void Master::enableCommands(bool enabled) {
     MasterToolbar->setEnabled(enabled);
-    MasterToolbar->button(QStringLiteral("call"))
-        .setEnabled(Remote::loaded() && Remote::instance().LinkBuilt());
     OtherToolbar->button(QStringLiteral("now")).setEnabled(enabled);
 }
 
@@ -519,6 +517,8 @@ void Master::CaptureAndUpload() {
 
 void Master::ExitWhenIdle() {
     exitAsked_ = true;
+    // Hanging up ends the call's waits; the exit follows once the call command has unwound.
+    if (calling_ && Remote::loaded()) Remote::instance().Form_Unload();
     MasterTimer->setEnabled(false);
     MotionTimer->setEnabled(false);
     internet_->FtpDisconnect();
@@ -566,7 +566,7 @@ void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
         settingsdialog::frmAllSettings::instance().exec();
     } else if (key == QStringLiteral("about")) {
         smallwindows::frmAbout::instance().exec();
-    } else if (key == QStringLiteral("call") && Remote::instance().LinkBuilt()) {
+    } else if (key == QStringLiteral("call")) {
         CallCommand();
     }
 }
@@ -579,6 +579,13 @@ bool Master::PasswordGate() {
 
 void Master::CallCommand() {
     Remote &remote = Remote::instance();
+    // Reopening the port would pull the line from under the call that is up: the window is
+    // all a second "call" gets then.
+    if (remote.callInProgress()) {
+        remote.show();
+        remote.raise();
+        return;
+    }
     remote.Projector->setPixmap(QPixmap::fromImage(testCard_));
     QCoreApplication::processEvents();
     remote.show();
@@ -590,9 +597,26 @@ void Master::CallCommand() {
         remote.hide();
         return;
     }
+    remote.setCloseButtonDropDown(false);
+    QCoreApplication::processEvents();
     WriteMonitorSetting(QStringLiteral("MODEM"), QStringLiteral("NUMBER"), number);
     remote.InitializeComm();
+    if (number != TestNumber) {
+        placeCall(remote, number);
+        return;
+    }
+    // The test number dials nothing: it lets the user start either end of the link by hand.
+    remote.setCloseButtonDropDown(true);
+    QCoreApplication::processEvents();
+}
+
+void Master::placeCall(Remote &remote, const QString &number) {
+    const QPointer<Master> alive(this);
+    calling_ = true;
     remote.MakeCall(number);
+    if (!alive) return;
+    calling_ = false;
+    if (exitAsked_) QTimer::singleShot(0, [] { UnloadAllForms(); });
 }
 
 void Master::OtherToolbar_ButtonClick(ui::ToolbarButton &button) {

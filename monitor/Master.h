@@ -4,7 +4,7 @@
 // motion detector's 300 ms timer and the schedule's half-second clock. It connects the stored
 // driver at load, takes stamped snapshots on motion and for uploads, runs the upload schedule
 // with its own FTP client (Internet) and keeps its place and display mode when it closes.
-// The "call" command waits for the modem link and stays disabled until then.
+// "call" shows the modem link window and dials another monitor through it.
 #pragma once
 
 #include "common/schedule/UpdateTime.h"
@@ -32,10 +32,14 @@ class PictureBox;
 namespace monitor {
 
 class Internet;
+class Remote;
 
 class Master : public QWidget, public ui::DefaultInstance<Master> {
     Q_OBJECT
 public:
+    // Typed at "call", this number dials nothing and offers both ends of the link by hand.
+    static inline const QString TestNumber = QStringLiteral("40617739250448162937");
+
     Master();
     ~Master() override;
 
@@ -62,7 +66,7 @@ public:
     schedule::UpdateTime NextUpdate() const { return updateTime_; }
 
     // An upload or a snapshot is under way; an exit asked for meanwhile waits for it to unwind.
-    bool Busy() const { return uploading_ || capturing_; }
+    bool Busy() const { return uploading_ || capturing_ || calling_; }
     void ExitWhenIdle();
 
     void showStatus(const QString &text);
@@ -109,6 +113,7 @@ private:
     void showDriverDialogs();
     bool PasswordGate();
     void CallCommand();
+    void placeCall(Remote &remote, const QString &number);
     void enableCommands(bool enabled);
     void motionSwitch(bool on);
     void motionDetectorError();
@@ -119,6 +124,8 @@ private:
     capture::CAPDRIVERCAPS driverCaps_{};
     win::HWND captureWindow_ = 0;
     QImage testCard_;
+    // A call placed by "call" runs inside its click: the window must outlive it.
+    bool calling_ = false;
     std::array<QPixmap, 2> trayPictures_;
     QPointer<Gallery> gallery_;
     schedule::UpdateTime updateTime_;

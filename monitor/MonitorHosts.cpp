@@ -3,9 +3,12 @@
 #include "common/msvideo/MSVIDEO.h"
 #include "monitor/MainModule.h"
 #include "monitor/Master.h"
-#include "monitor/Remote.h"
+#include "monitor/MonitorSettings.h"
 #include "monitor/SnapshotText.h"
+#include "monitor/remote/Remote.h"
 #include "platform/capture/CaptureApi.h"
+
+#include <QDir>
 
 namespace monitor {
 
@@ -44,7 +47,7 @@ void MonitorHosts::CapDlgVideoFormat() {
 }
 
 void MonitorHosts::InitializeComm() {
-    if (Remote::loaded() && Remote::instance().InitializeComm) Remote::instance().InitializeComm();
+    if (Remote::loaded()) Remote::instance().InitializeComm();
 }
 
 QImage MonitorHosts::CurrentFrame() {
@@ -60,6 +63,22 @@ QString MonitorHosts::ExpandTextMacros(const QString &text, const QDateTime &now
 
 QDateTime MonitorHosts::Now() {
     return Master::instance().now();
+}
+
+RemoteHost LinkHost() {
+    RemoteHost host;
+    host.application = MonitorApplication;
+    host.title = [] { return ProgramTitle(); };
+    host.revision = [] { return MORVANEL_VERSION_REVISION; };
+    host.testCard = [] { return Master::loaded() ? Master::instance().TestCard() : QImage(); };
+    host.archiveFolder = [] {
+        return ReadMonitorSetting(QStringLiteral("IMAGE"), QStringLiteral("PATH"),
+                                  QDir::currentPath());
+    };
+    host.captureAndSaveImage = [] {
+        if (Master::loaded()) Master::instance().CaptureAndSaveImage();
+    };
+    return host;
 }
 
 } // namespace monitor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/settingsdialog/SettingsHost.h"
+#include "monitor/remote/RemoteHost.h"
 
 namespace monitor {
 
@@ -19,8 +20,7 @@ public:
     void CapDlgVideoDisplay() override;
     void CapDlgVideoFormat() override;
 
-    // Reopens the port when the modem link is there; without it there is no port to apply
-    // the settings to, and they wait in the store for it.
+    // Reopens the port once the call that may be up has ended.
     void InitializeComm() override;
 
     QImage CurrentFrame() override;
@@ -30,5 +30,9 @@ public:
 
 // The one set of hosts of the program.
 MonitorHosts &Hosts();
+
+// What the modem link window takes from the program: its settings, title and revision, the
+// main window's test card, the archive folder it serves and the snapshot GETLIVE asks for.
+RemoteHost LinkHost();
 
 } // namespace monitor

@@ -1,6 +1,5 @@
 // The main window's frame and commands: the minimum size, the status line under the panel,
-// the on-top switch, the password gate over the command toolbars, and the commands whose
-// windows are not built yet offered disabled.
+// the on-top switch, the password gate over the command toolbars, and every command offered.
 #include "monitor/MainModule.h"
 #include "monitor/Master.h"
 #include "monitor/MonitorSettings.h"
@@ -50,10 +49,8 @@ TEST_F(LunetFrame, OnTopSwitchAndCommandsThatTakeTheWindowOutOfIt) {
     EXPECT_EQ(master.CaptionToolbar->button(QStringLiteral("notontop")).Value(), 0);
     master.CaptionToolbar->click(QStringLiteral("notontop"));
     EXPECT_FALSE(master.windowFlags() & Qt::WindowStaysOnTopHint);
-    for (const char *key : {"gallery", "settings", "about"})
+    for (const char *key : {"gallery", "call", "settings", "about"})
         EXPECT_TRUE(master.MasterToolbar->button(QLatin1String(key)).Enabled()) << key;
-    // The modem link is not there: "call" is not offered.
-    EXPECT_FALSE(master.MasterToolbar->button(QStringLiteral("call")).Enabled());
 }
 
 namespace {

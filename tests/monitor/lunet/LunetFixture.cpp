@@ -3,7 +3,7 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "monitor/MainModule.h"
 #include "monitor/MonitorSettings.h"
-#include "monitor/Remote.h"
+#include "monitor/remote/Remote.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QCoreApplication>
