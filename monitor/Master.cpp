@@ -583,7 +583,6 @@ void Master::CallCommand() {
     // all a second "call" gets then.
     if (remote.callInProgress()) {
         remote.show();
-        remote.raise();
         return;
     }
     remote.Projector->setPixmap(QPixmap::fromImage(testCard_));
