@@ -109,14 +109,24 @@ public:
         return process_.state() == QProcess::Running;
     }
     bool running() const { return process_.state() == QProcess::Running; }
+    QString ending() const {
+        return running()
+                   ? QStringLiteral("still running")
+                   : QStringLiteral("ended with %1 (%2)")
+                         .arg(process_.exitCode())
+                         .arg(process_.exitStatus() == QProcess::CrashExit ? "crash" : "exit");
+    }
     // True once the program holds its port: its link window loads after the lock is taken.
     bool holdsPort(const QString &port) const {
-        return waitUntil([&] {
+        // The port is opened, closed and opened again as the window loads: once seen is enough.
+        bool seen = false;
+        waitUntil([&] {
             const QDir fds(QStringLiteral("/proc/%1/fd").arg(process_.processId()));
             for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
-                if (fd.symLinkTarget() == port) return true;
-            return false;
+                seen = seen || fd.symLinkTarget() == port;
+            return seen;
         });
+        return seen;
     }
 
     testing_support::TempFolder folder;
@@ -196,7 +206,7 @@ TEST_F(LinkEndToEnd, ACallListsSnapsFetchesByteForByteAndHangsUpBothSides) {
     monitor::Master &master = loadA();
     EXPECT_FALSE(remote().isVisible()) << "the link window waits hidden for a call";
 
-    ASSERT_TRUE(b.holdsPort(modems.path(1)));
+    ASSERT_TRUE(b.holdsPort(modems.path(1))) << b.ending().toStdString();
     // A ring that reaches B while its link window still opens its port is lost with the
     // port's first close: the caller then hears NO CARRIER and dials again, as a user would.
     for (int attempt = 0; attempt < 5 && !remote().callInProgress(); ++attempt) {
