@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -247,6 +248,28 @@ TEST_F(LinkEndToEnd, ACallListsSnapsFetchesByteForByteAndHangsUpBothSides) {
     remote().CaptionToolbar->click(QStringLiteral("close"));
     EXPECT_FALSE(remote().callInProgress());
     EXPECT_FALSE(remote().isVisible());
+    EXPECT_TRUE(b.running());
+}
+
+TEST_F(LinkEndToEnd, ExitDuringTheCallHangsUpAndEveryWindowGoes) {
+    ASSERT_TRUE(b.start());
+    monitor::Master &master = loadA();
+    ASSERT_TRUE(b.holdsPort(modems.path(1)));
+    // The tray's "Exit" comes while the call command is still placing the call.
+    QTimer exit;
+    exit.setInterval(5);
+    QObject::connect(&exit, &QTimer::timeout, [&exit] {
+        if (!monitor::Remote::loaded() || !remote().callInProgress()) return;
+        exit.stop();
+        monitor::UnloadAllForms();
+    });
+    exit.start();
+    for (int attempt = 0; attempt < 5 && exit.isActive(); ++attempt) {
+        ui::DialogSeam::push(QStringLiteral("555-0102"));
+        master.MasterToolbar->click(QStringLiteral("call"));
+    }
+    ASSERT_FALSE(exit.isActive()) << "the call never came up";
+    EXPECT_TRUE(waitUntil([] { return !monitor::Master::loaded() && !monitor::Remote::loaded(); }));
     EXPECT_TRUE(b.running());
 }
 
