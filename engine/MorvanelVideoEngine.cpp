@@ -845,35 +845,29 @@ void MorvanelVideoEngine::Overlay() {
 }
 
 void MorvanelVideoEngine::VideoSourceDialog() {
-    if (!connected_) return;
-    const QString system = upperSystem();
-    if (system == QLatin1String("VFW")) {
-        if (!win::SendMessage(captureWindow_, capture::WM_CAP_DLG_VIDEOSOURCE, 0, 0))
-            raiseError(ErrSourceDialog, QStringLiteral("Cannot Display Video Source Dialog"));
-    } else if (system == QLatin1String("FEB")) {
-        showBoardSetup(0);
-    }
+    showDeviceDialog(capture::WM_CAP_DLG_VIDEOSOURCE, ErrSourceDialog,
+                     QStringLiteral("Cannot Display Video Source Dialog"), 0);
 }
 
 void MorvanelVideoEngine::VideoDisplayDialog() {
-    if (!connected_) return;
-    const QString system = upperSystem();
-    if (system == QLatin1String("VFW")) {
-        if (!win::SendMessage(captureWindow_, capture::WM_CAP_DLG_VIDEODISPLAY, 0, 0))
-            raiseError(ErrDisplayDialog, QStringLiteral("Cannot Display Video Display Dialog"));
-    } else if (system == QLatin1String("FEB")) {
-        showBoardSetup(1);
-    }
+    showDeviceDialog(capture::WM_CAP_DLG_VIDEODISPLAY, ErrDisplayDialog,
+                     QStringLiteral("Cannot Display Video Display Dialog"), 1);
 }
 
 void MorvanelVideoEngine::VideoFormatDialog() {
+    showDeviceDialog(capture::WM_CAP_DLG_VIDEOFORMAT, ErrFormatDialog,
+                     QStringLiteral("Cannot Display Video Format Dialog"), 2);
+}
+
+// A driver shows its own dialog; a board shows its setup window on the matching tab.
+void MorvanelVideoEngine::showDeviceDialog(win::UINT driverMessage, int error,
+                                           const QString &errorText, int boardTab) {
     if (!connected_) return;
     const QString system = upperSystem();
     if (system == QLatin1String("VFW")) {
-        if (!win::SendMessage(captureWindow_, capture::WM_CAP_DLG_VIDEOFORMAT, 0, 0))
-            raiseError(ErrFormatDialog, QStringLiteral("Cannot Display Video Format Dialog"));
+        if (!win::SendMessage(captureWindow_, driverMessage, 0, 0)) raiseError(error, errorText);
     } else if (system == QLatin1String("FEB")) {
-        showBoardSetup(2);
+        showBoardSetup(boardTab);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/capture/CaptureRecords.h"
 #include "platform/com/Dispatch.h"
 #include "platform/framegrabber/FrameGrabberBoard.h"
+#include "platform/win/Window.h"
 
 #include <QImage>
 #include <QVariant>
@@ -275,6 +276,8 @@ private:
     void MenuVS_Click(int index);
     void PreviewRateSlider_Change(int value);
     void PreviewRateOkButton_Click();
+    void showDeviceDialog(win::UINT driverMessage, int error, const QString &errorText,
+                          int boardTab);
     void showBoardSetup(int tab);
     void raiseError(std::int32_t number, const QString &text);
     void setMenuVisible(std::initializer_list<int> items, bool visible);
