@@ -16,6 +16,9 @@
 //   back at the next load.
 // - Connect Refresh. Its arguments are the control's own fields: a handler that writes one
 //   changes the control's joystick number, position or buttons.
+// - Without a joystick, MORVANEL_JOYSTICK=sim gives the platform's stand-in, and
+//   MORVANEL_JOYSTICK_FIFO lets another process press its buttons
+//   (platform/joystick/JoystickApi.h).
 #pragma once
 
 #include "controls/joystick/PropertyBag.h"
