@@ -821,27 +821,31 @@ void MorvanelVideoEngine::PreviewRateOkButton_Click() {
 }
 
 void MorvanelVideoEngine::Preview() {
-    if (!connected_) return;
-    QPointer<MorvanelVideoEngine> self(this);
-    if (upperSystem() == QLatin1String("VFW") &&
-        !win::SendMessage(captureWindow_, capture::WM_CAP_SET_PREVIEW, 1, 0))
-        raiseError(ErrSetPreview, QStringLiteral("Cannot Set Preview Mode"));
-    if (!self) return;
-    MenuVS->item(MenuOverlay)->setChecked(false);
-    MenuVS->item(MenuPreview)->setChecked(true);
-    Q_EMIT PreviewMode();
+    switchDisplay(capture::WM_CAP_SET_PREVIEW, ErrSetPreview,
+                  QStringLiteral("Cannot Set Preview Mode"), MenuPreview);
 }
 
 void MorvanelVideoEngine::Overlay() {
+    switchDisplay(capture::WM_CAP_SET_OVERLAY, ErrSetOverlay,
+                  QStringLiteral("Cannot Set Overlay Mode"), MenuOverlay);
+}
+
+// A driver is switched by its message; the menu ticks the mode and its event follows, also
+// after a refusal (the error comes first).
+void MorvanelVideoEngine::switchDisplay(win::UINT driverMessage, int error,
+                                        const QString &errorText, int menuItem) {
     if (!connected_) return;
     QPointer<MorvanelVideoEngine> self(this);
     if (upperSystem() == QLatin1String("VFW") &&
-        !win::SendMessage(captureWindow_, capture::WM_CAP_SET_OVERLAY, 1, 0))
-        raiseError(ErrSetOverlay, QStringLiteral("Cannot Set Overlay Mode"));
+        !win::SendMessage(captureWindow_, driverMessage, 1, 0))
+        raiseError(error, errorText);
     if (!self) return;
-    MenuVS->item(MenuOverlay)->setChecked(true);
-    MenuVS->item(MenuPreview)->setChecked(false);
-    Q_EMIT OverlayMode();
+    MenuVS->item(MenuOverlay)->setChecked(menuItem == MenuOverlay);
+    MenuVS->item(MenuPreview)->setChecked(menuItem == MenuPreview);
+    if (menuItem == MenuOverlay)
+        Q_EMIT OverlayMode();
+    else
+        Q_EMIT PreviewMode();
 }
 
 void MorvanelVideoEngine::VideoSourceDialog() {
