@@ -325,31 +325,26 @@ bool MorvanelVideoEngine::OverlaySupported() const {
 }
 
 std::int32_t MorvanelVideoEngine::VideoHeight() const {
-    if (!connected_) return 0;
-    const QString system = upperSystem();
-    if (system == QLatin1String("VFW")) {
-        capture::CAPSTATUS status;
-        if (!win::SendMessage(captureWindow_, capture::WM_CAP_GET_STATUS, sizeof status,
-                              reinterpret_cast<win::LPARAM>(&status)))
-            return 0;
-        return static_cast<std::int32_t>(status.uiImageHeight);
-    }
-    if (system == QLatin1String("SCR") && screen_) return screen_->size().height();
-    return 0;
+    return videoSize().height();
 }
 
 std::int32_t MorvanelVideoEngine::VideoWidth() const {
-    if (!connected_) return 0;
+    return videoSize().width();
+}
+
+// The picture's size as the connected device gives it; nothing connected is 0 x 0.
+QSize MorvanelVideoEngine::videoSize() const {
+    if (!connected_) return {0, 0};
     const QString system = upperSystem();
     if (system == QLatin1String("VFW")) {
         capture::CAPSTATUS status;
         if (!win::SendMessage(captureWindow_, capture::WM_CAP_GET_STATUS, sizeof status,
                               reinterpret_cast<win::LPARAM>(&status)))
-            return 0;
-        return static_cast<std::int32_t>(status.uiImageWidth);
+            return {0, 0};
+        return {static_cast<int>(status.uiImageWidth), static_cast<int>(status.uiImageHeight)};
     }
-    if (system == QLatin1String("SCR") && screen_) return screen_->size().width();
-    return 0;
+    if (system == QLatin1String("SCR") && screen_) return screen_->size();
+    return {0, 0};
 }
 
 // --- device list ---------------------------------------------------------------------------

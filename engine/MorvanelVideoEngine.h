@@ -276,6 +276,7 @@ private:
     void MenuVS_Click(int index);
     void PreviewRateSlider_Change(int value);
     void PreviewRateOkButton_Click();
+    QSize videoSize() const;
     void switchDisplay(win::UINT driverMessage, int error, const QString &errorText, int menuItem);
     void showDeviceDialog(win::UINT driverMessage, int error, const QString &errorText,
                           int boardTab);

@@ -9,6 +9,7 @@
 #include "monitor/MonitorSettings.h"
 #include "monitor/remote/Remote.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/support/ModemPairProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -26,44 +27,6 @@ namespace {
 using testing_support::readFile;
 using testing_support::waitUntil;
 using testing_support::writeFile;
-
-// Bytes a line reader could take for its own: every byte value, line ends, the prompts and
-// the modem's words, then random bytes.
-QByteArray awkwardBytes(qsizetype size) {
-    QByteArray pattern;
-    for (int i = 0; i < 256; ++i)
-        pattern += char(i);
-    pattern += "\r\nCOMMAND>\rRING\r\nSENDBLOCK\nNO CARRIER\r\nPASSWORD>\r\n-END OF DIR-\r";
-    QByteArray bytes = pattern + testing_support::randomBytes(size);
-    bytes.truncate(size);
-    return bytes;
-}
-
-class ModemPair {
-public:
-    ModemPair() {
-        process_.setProgram(testing_support::programPath(QStringLiteral("modempair")));
-        process_.setArguments({QStringLiteral("--ring-interval-ms"), QStringLiteral("150"),
-                               QStringLiteral("5550101"), QStringLiteral("555-0102")});
-        process_.start();
-        while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line == QStringLiteral("READY")) return;
-                paths_ << line.section(QLatin1Char(' '), 1);
-            }
-        }
-    }
-    ~ModemPair() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    QString path(int index) const { return paths_.value(index); }
-
-private:
-    QProcess process_;
-    QStringList paths_;
-};
 
 // Monitor B: the program with its own store, folder (its archive) and port COM2.
 class AnsweringMonitor {
@@ -190,7 +153,8 @@ protected:
     }
     QByteArray received() const { return readFile(aFolder_.file(QStringLiteral("temp.jpg"))); }
 
-    ModemPair modems;
+    testing_support::ModemPairProcess modems{
+        QStringList{QStringLiteral("--ring-interval-ms"), QStringLiteral("150")}};
     AnsweringMonitor b{modems.path(1)};
     testing_support::TempFolder aFolder_;
     QString previousFolder_;
@@ -200,7 +164,7 @@ TEST_F(LinkEndToEnd, ACallListsSnapsFetchesByteForByteAndHangsUpBothSides) {
     std::map<QString, QByteArray> files;
     for (const qsizetype size : {1, 1023, 1024, 1025, 3000, 200000}) {
         const QString name = QStringLiteral("f%1.jpg").arg(size, 6, 10, QLatin1Char('0'));
-        files[name] = awkwardBytes(size);
+        files[name] = testing_support::awkwardLinkBytes(size);
         writeFile(b.folder.file(name), files[name]);
     }
     ASSERT_TRUE(b.start());

@@ -71,7 +71,7 @@ TEST_F(RemoteCall, FilesArriveByteForByteAndTheCallEndsOnBothSides) {
     std::map<QString, QByteArray> files;
     for (const qsizetype size : sizes) {
         const QString name = QStringLiteral("f%1.jpg").arg(size, 6, 10, QChar('0'));
-        files[name] = remotetest::awkwardBytes(size);
+        files[name] = testing_support::awkwardLinkBytes(size);
         writeFile(b.archive.file(name), files[name]);
     }
     writeFile(b.archive.file("notes.txt"), "not an image");
@@ -108,7 +108,7 @@ TEST_F(RemoteCall, FilesArriveByteForByteAndTheCallEndsOnBothSides) {
 TEST_F(RemoteCall, APasswordIsAskedAndAWrongOneAskedAgain) {
     b.set("MODEM", "ASKFORPASSWORD", " 1");
     programsettings::WriteProtectedSetting("NidoraB", "PREF", "PASSWORD", "Secret");
-    writeFile(b.archive.file("one.jpg"), remotetest::awkwardBytes(5000));
+    writeFile(b.archive.file("one.jpg"), testing_support::awkwardLinkBytes(5000));
     ui::DialogSeam::push(QStringLiteral("wrong"));
     ui::DialogSeam::push(QStringLiteral("sECRET"));
     call();
@@ -157,7 +157,7 @@ TEST_F(RemoteCall, SevenDataBitsChangeEveryHighByte) {
 }
 
 TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
-    writeFile(b.archive.file("big.jpg"), remotetest::awkwardBytes(200000));
+    writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(200000));
     writeFile(b.archive.file("a.jpg"), "first");
     call();
     QPointer<monitor::Remote> caller = a.deletedOnClose();

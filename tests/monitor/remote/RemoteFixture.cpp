@@ -6,29 +6,6 @@
 
 namespace remotetest {
 
-Modems::Modems(QStringList options) {
-    process_.setProgram(testing_support::programPath("modempair"));
-    process_.setArguments(options << "5550101"
-                                  << "555-0102");
-    process_.start();
-    while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
-        while (process_.canReadLine()) {
-            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-            if (line == "READY") return;
-            paths_ << line.section(' ', 1);
-            qputenv(QStringLiteral("MORVANEL_SERIAL_COM%1").arg(paths_.size()).toLatin1(),
-                    paths_.back().toUtf8());
-        }
-    }
-}
-
-Modems::~Modems() {
-    process_.terminate();
-    process_.waitForFinished(3000);
-    qunsetenv("MORVANEL_SERIAL_COM1");
-    qunsetenv("MORVANEL_SERIAL_COM2");
-}
-
 Monitor::Monitor(const QString &application, int comIndex)
     : application_(application) {
     set("MODEM", "COM", QString::number(comIndex));
@@ -79,18 +56,6 @@ QStringList Monitor::list() const {
     for (int i = 0; i < remote_->ImageIndex->ListCount(); ++i)
         names << remote_->ImageIndex->List(i);
     return names;
-}
-
-// Bytes a line reader could mistake for its own: every byte value, line ends, the prompts and
-// the modem's words, then random bytes.
-QByteArray awkwardBytes(qsizetype size) {
-    QByteArray pattern;
-    for (int i = 0; i < 256; ++i)
-        pattern += char(i);
-    pattern += "\r\nCOMMAND>\rRING\r\nSENDBLOCK\nNO CARRIER\r\nPASSWORD>\r\n-END OF DIR-\r";
-    QByteArray bytes = pattern + testing_support::randomBytes(size);
-    bytes.truncate(size);
-    return bytes;
 }
 
 } // namespace remotetest

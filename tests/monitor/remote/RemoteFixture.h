@@ -4,6 +4,7 @@
 #pragma once
 
 #include "monitor/remote/Remote.h"
+#include "tests/support/ModemPairProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -14,15 +15,11 @@
 
 namespace remotetest {
 
-class Modems {
+class Modems : public testing_support::ModemPairProcess {
 public:
-    explicit Modems(QStringList options = {});
-    ~Modems();
-    QString path(int index) const { return paths_.value(index); }
-
-private:
-    QProcess process_;
-    QStringList paths_;
+    explicit Modems(QStringList options = {})
+        : ModemPairProcess(std::move(options), {"5550101", "555-0102"},
+                           testing_support::ComPorts::Assign) {}
 };
 
 // One baby monitor's side: its settings tree, archive, host and window.
@@ -48,7 +45,5 @@ private:
     QString application_;
     std::unique_ptr<monitor::Remote> remote_;
 };
-
-QByteArray awkwardBytes(qsizetype size);
 
 } // namespace remotetest

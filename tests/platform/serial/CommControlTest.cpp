@@ -2,6 +2,7 @@
 #include "platform/serial/CommControl.h"
 
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/ModemPairProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -10,33 +11,6 @@
 namespace {
 
 using serial::CommControl;
-
-class Modems {
-public:
-    Modems() {
-        process_.setProgram(testing_support::programPath("modempair"));
-        process_.setArguments({"--ring-interval-ms", "150", "5550101", "5550102"});
-        process_.start();
-        int port = 1;
-        while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line == "READY") return;
-                qputenv(QStringLiteral("MORVANEL_SERIAL_COM%1").arg(port++).toLatin1(),
-                        line.section(' ', 1).toUtf8());
-            }
-        }
-    }
-    ~Modems() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-        qunsetenv("MORVANEL_SERIAL_COM1");
-        qunsetenv("MORVANEL_SERIAL_COM2");
-    }
-
-private:
-    QProcess process_;
-};
 
 QByteArray readUntil(CommControl &port, const QByteArray &want) {
     QByteArray got;
@@ -95,7 +69,8 @@ TEST(CommControl, PortNumbersNameDevices) {
 }
 
 TEST(CommControl, RingsOnlyInCommandStateAndBytesArriveWhole) {
-    Modems modems;
+    testing_support::ModemPairProcess modems({"--ring-interval-ms", "150"}, {"5550101", "5550102"},
+                                             testing_support::ComPorts::Assign);
     CommControl caller, called;
     open(caller, 1);
     open(called, 2);
@@ -143,7 +118,8 @@ TEST(CommControl, RingsOnlyInCommandStateAndBytesArriveWhole) {
 }
 
 TEST(CommControl, AWaitInsideTheRingHandlerSeesTheBytesThatFollow) {
-    Modems modems;
+    testing_support::ModemPairProcess modems({"--ring-interval-ms", "150"}, {"5550101", "5550102"},
+                                             testing_support::ComPorts::Assign);
     CommControl caller, called;
     open(caller, 1);
     open(called, 2);

@@ -1,5 +1,6 @@
 // The simulated modems as a program sees them: ports opened, AT commands written, results and
 // call data read back, through real pseudo-terminals.
+#include "tests/support/ModemPairProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
@@ -51,32 +52,14 @@ private:
     std::string received_;
 };
 
-class ModemPair {
+// The three numbers of these tests; ports are asked for by the number's digits.
+class ModemPair : public testing_support::ModemPairProcess {
 public:
-    explicit ModemPair(QStringList options = {}) {
-        process_.setProgram(testing_support::programPath("modempair"));
-        process_.setArguments(options << "5550101"
-                                      << "555-0102"
-                                      << "5550103");
-        process_.start();
-        while (process_.waitForReadyRead(5000) || process_.canReadLine()) {
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (line == "READY") return;
-                paths_[line.section(' ', 0, 0).remove('-').toStdString()] =
-                    line.section(' ', 1).toStdString();
-            }
-        }
+    explicit ModemPair(QStringList options = {})
+        : ModemPairProcess(std::move(options), {"5550101", "555-0102", "5550103"}) {}
+    std::string path(const std::string &digits) const {
+        return pathOfNumber(QString::fromStdString(digits)).toStdString();
     }
-    ~ModemPair() {
-        process_.terminate();
-        process_.waitForFinished(3000);
-    }
-    std::string path(const std::string &digits) { return paths_.at(digits); }
-
-private:
-    QProcess process_;
-    std::map<std::string, std::string> paths_;
 };
 
 const std::string Crlf = "\r\n";
