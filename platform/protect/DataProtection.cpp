@@ -33,36 +33,63 @@ std::optional<QByteArray> readKey() {
     return key;
 }
 
-// Creates the key file exclusively with mode 0600, so two processes never end up with two keys
-// and nobody else can read it even for a moment.
+bool isEmptyFile(const QByteArray &path) {
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size == 0;
+}
+
+// Where a new key was written whole, mode 0600, under a name of its own beside the key file;
+// nobody else can read it even for a moment.
+QByteArray writtenKeyCopy(const QByteArray &key) {
+    QByteArray copyPath = QFile::encodeName(keyFilePath()) + ".XXXXXX";
+    const int fd = ::mkostemp(copyPath.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw basic::RuntimeError(basic::ErrPermissionDenied,
+                                  QStringLiteral("Cannot create the protection key ") +
+                                      keyFilePath());
+    const bool written =
+        ::write(fd, key.constData(), KeySize) == static_cast<ssize_t>(KeySize) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(copyPath.constData());
+        throw basic::RuntimeError(
+            basic::ErrDiskFull, QStringLiteral("Cannot write the protection key ") + keyFilePath());
+    }
+    return copyPath;
+}
+
+// The key is written beside and linked into place whole, so a process that dies half way
+// leaves no key or a whole one, and two processes never end up with two keys: the second finds
+// the first's. An empty key file (left by an older build that died) sealed nothing, so it is
+// replaced.
 QByteArray createKey() {
     QDir().mkpath(settings::storeFolder());
     QByteArray key(static_cast<qsizetype>(KeySize), '\0');
     randombytes_buf(key.data(), KeySize);
     const QByteArray path = QFile::encodeName(keyFilePath());
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        if (errno == EEXIST) {
-            if (auto existing = readKey()) return *existing;
+    const QByteArray copyPath = writtenKeyCopy(key);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::link(copyPath.constData(), path.constData()) == 0) {
+            ::unlink(copyPath.constData());
+            return key;
         }
-        throw basic::RuntimeError(basic::ErrPermissionDenied,
-                                  QStringLiteral("Cannot create the protection key ") +
-                                      keyFilePath());
-    }
-    const bool written = ::write(fd, key.constData(), KeySize) == static_cast<ssize_t>(KeySize);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
+        if (errno != EEXIST) break;
+        if (auto existing = readKey()) {
+            ::unlink(copyPath.constData());
+            return *existing;
+        }
+        if (!isEmptyFile(path)) break;
         ::unlink(path.constData());
-        throw basic::RuntimeError(
-            basic::ErrDiskFull, QStringLiteral("Cannot write the protection key ") + keyFilePath());
     }
-    return key;
+    ::unlink(copyPath.constData());
+    throw basic::RuntimeError(basic::ErrPermissionDenied,
+                              QStringLiteral("Cannot create the protection key ") + keyFilePath());
 }
 
 QByteArray userKey() {
     if (auto key = readKey()) return *key;
-    if (QFile::exists(keyFilePath()))
+    if (QFile::exists(keyFilePath()) && !isEmptyFile(QFile::encodeName(keyFilePath())))
         throw basic::RuntimeError(basic::ErrPermissionDenied,
                                   QStringLiteral("The protection key is unreadable: ") +
                                       keyFilePath());

@@ -1,6 +1,8 @@
 #include "platform/protect/DataProtection.h"
+#include "platform/basic/RuntimeError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -48,4 +50,18 @@ TEST_F(DataProtectionTest, TheKeyFileIsPrivateToTheUser) {
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(key.size(), 32);
+}
+
+TEST_F(DataProtectionTest, AnEmptyKeyLeftByADeadProcessIsReplaced) {
+    testing_support::writeFile(keyFilePath(), QByteArray());
+    const QByteArray sealed = protectBytes("password");
+    EXPECT_EQ(unprotectBytes(sealed), QByteArray("password"));
+    EXPECT_EQ(QFileInfo(keyFilePath()).size(), 32);
+    EXPECT_EQ(QDir(userA.path()).entryList(QDir::Files), QStringList{"protect.key"});
+}
+
+TEST_F(DataProtectionTest, AKeyOfTheWrongSizeIsKeptAndReported) {
+    testing_support::writeFile(keyFilePath(), "short");
+    EXPECT_THROW(protectBytes("password"), basic::RuntimeError);
+    EXPECT_EQ(QFileInfo(keyFilePath()).size(), 5);
 }
