@@ -2,8 +2,11 @@
 
 #include "platform/basic/RuntimeError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -90,10 +93,26 @@ Store readStore(const QString &application) {
     return store;
 }
 
+// A save killed between naming its new copy and renaming it over the store leaves that copy
+// (the store's name and six random letters) behind. One untouched for a minute belongs to no
+// save still running, so the next write clears it.
+void removeStaleCopies(const QString &storeFilePath) {
+    const QFileInfo store(storeFilePath);
+    const QRegularExpression copyName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(store.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList candidates =
+        store.dir().entryInfoList({store.fileName() + QStringLiteral(".*")}, QDir::Files);
+    for (const QFileInfo &copy : candidates)
+        if (copyName.match(copy.fileName()).hasMatch() && copy.lastModified() < staleBefore)
+            QFile::remove(copy.filePath());
+}
+
 void writeStore(const QString &application, const Store &store) {
     if (!QDir().mkpath(storeFolder()))
         throw basic::RuntimeError(basic::ErrPathNotFound,
                                   QStringLiteral("Cannot create ") + storeFolder());
+    removeStaleCopies(storeFile(application));
     QSaveFile file(storeFile(application));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());

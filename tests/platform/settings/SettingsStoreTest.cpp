@@ -2,6 +2,7 @@
 #include "platform/basic/RuntimeError.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -57,4 +58,31 @@ TEST_F(SettingsStoreTest, AWriteLeavesNoTemporaryFileAndAnUnwritableStoreFailsLo
     qputenv("MORVANEL_CONFIG_HOME", folder.file("plain-file/store").toUtf8());
     EXPECT_THROW(saveSetting("QN", "S", "K", "w"), basic::RuntimeError);
     EXPECT_EQ(getSetting("QN", "S", "K", "default"), "default");
+}
+
+TEST_F(SettingsStoreTest, CopiesLeftByKilledSavesGoAtTheNextWrite) {
+    struct Row {
+        const char *name;
+        int ageSeconds;
+        bool removed;
+    };
+    const Row rows[] = {
+        {"qn.ini.Ab12Cd", 3600, true},      // a save killed an hour ago
+        {"qn.ini.zZ09yY", 120, true},       //
+        {"qn.ini.Qx7PLm", 0, false},        // another program's save still under way
+        {"studio.ini.Ab12Cd", 3600, false}, // another store's, cleared by its own saves
+        {"qn.ini.bak", 3600, false},        // not a copy the store makes
+        {"qn.ini.Ab12Cd.x", 3600, false},
+    };
+    for (const Row &row : rows) {
+        testing_support::writeFile(folder.file(row.name), "[S]\nK=half");
+        QFile copy(folder.file(row.name));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(copy.setFileTime(QDateTime::currentDateTime().addSecs(-row.ageSeconds),
+                                     QFileDevice::FileModificationTime));
+    }
+    saveSetting("QN", "S", "K", "v");
+    for (const Row &row : rows)
+        EXPECT_EQ(QFile::exists(folder.file(row.name)), !row.removed) << row.name;
+    EXPECT_EQ(getSetting("QN", "S", "K"), "v");
 }
