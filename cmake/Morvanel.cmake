@@ -46,11 +46,12 @@ function(morvanel_shared_modules out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
-# morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s])
+# morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s]
+#                [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
 # with the settings store in a folder of its own.
 function(morvanel_tests)
-  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -60,6 +61,7 @@ function(morvanel_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(environment QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE morvanel_test_support ${T_LIBS})
@@ -67,7 +69,7 @@ function(morvanel_tests)
     TEST_PREFIX ${T_PREFIX}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "${environment}")
 endfunction()
 
 # morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... CORPUS dir)

@@ -1,6 +1,7 @@
 #include "platform/avi/AviInput.h"
 
 #include "platform/media/StreamFrames.h"
+#include "platform/media/VideoPicture.h"
 
 #include <QFile>
 #include <cstring>
@@ -114,7 +115,8 @@ FrameReader::FrameReader(AviInput &input, int streamIndex, int width, int height
     frames_ = std::make_unique<media::StreamFrames>(input.format(), streamIndex);
     frames_->setLength(input.streamLength(streamIndex));
     const int stride = stride24(width);
-    dib_ = QByteArray(InfoHeaderBytes + stride * height, '\0');
+    frameBytes_ = static_cast<std::size_t>(InfoHeaderBytes + stride * height);
+    dib_ = QByteArray(InfoHeaderBytes + media::scalerBufferSize(stride, height), '\0');
     const std::int32_t header[] = {InfoHeaderBytes, width, height};
     std::memcpy(dib_.data(), header, sizeof header);
     const std::uint16_t planesAndBits[] = {1, 24};
@@ -140,13 +142,9 @@ const std::uint8_t *FrameReader::frame(std::int64_t n) {
                                    static_cast<AVPixelFormat>(decoded->format), width_, height_,
                                    AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_) return nullptr;
-    const int stride = stride24(width_);
-    // Bottom-up rows: start at the last row and step backwards.
-    std::uint8_t *lastRow = reinterpret_cast<std::uint8_t *>(dib_.data()) + InfoHeaderBytes +
-                            static_cast<std::ptrdiff_t>(stride) * (height_ - 1);
-    std::uint8_t *planes[4] = {lastRow, nullptr, nullptr, nullptr};
-    const int strides[4] = {-stride, 0, 0, 0};
-    sws_scale(scaler_, decoded->data, decoded->linesize, 0, decoded->height, planes, strides);
+    media::scaleInto(scaler_, *decoded,
+                     {reinterpret_cast<std::uint8_t *>(dib_.data()) + InfoHeaderBytes, width_,
+                      height_, 3, stride24(width_), media::RowOrder::BottomUp});
     dibFrame_ = n;
     return reinterpret_cast<const std::uint8_t *>(dib_.constData());
 }

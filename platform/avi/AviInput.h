@@ -55,14 +55,15 @@ public:
     bool isOpen() const;
     // The packed DIB of frame n; null when it cannot be decoded. Valid until the next call.
     const std::uint8_t *frame(std::int64_t n);
-    std::size_t frameBytes() const { return static_cast<std::size_t>(dib_.size()); }
+    std::size_t frameBytes() const { return frameBytes_; }
 
 private:
     std::unique_ptr<media::StreamFrames> frames_;
     int width_;
     int height_;
     SwsContext *scaler_ = nullptr;
-    QByteArray dib_;
+    QByteArray dib_; // the DIB, then the room the scaler may write past its last row
+    std::size_t frameBytes_ = 0;
     std::int64_t dibFrame_ = -1;
 };
 

@@ -215,21 +215,11 @@ std::optional<Frame> AvDeviceSource::decodedFrame(AVPacket *packet) {
     const int sent = avcodec_send_packet(decoder_, packet);
     av_packet_free(&packet);
     if (sent < 0 || avcodec_receive_frame(decoder_, decoded_) < 0) return std::nullopt;
-    const int width = decoded_->width;
-    const int height = decoded_->height;
-    scaler_ =
-        sws_getCachedContext(scaler_, width, height, static_cast<AVPixelFormat>(decoded_->format),
-                             width, height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!scaler_) return std::nullopt;
-    Frame frame = allocateFrame(width, height);
-    auto *bits = const_cast<std::uint8_t *>(frame.bits.get());
-    // Writing from the last row up with a negative stride turns the picture bottom-up.
-    std::uint8_t *rows[4] = {bits + (height - 1) * frame.stride(), nullptr, nullptr, nullptr};
-    const int strides[4] = {-frame.stride(), 0, 0, 0};
-    sws_scale(scaler_, decoded_->data, decoded_->linesize, 0, height, rows, strides);
+    std::optional<Frame> frame = pictureFrame(scaler_, *decoded_);
     av_frame_unref(decoded_);
-    format_.width = width;
-    format_.height = height;
+    if (!frame) return std::nullopt;
+    format_.width = frame->width;
+    format_.height = frame->height;
     return frame;
 }
 

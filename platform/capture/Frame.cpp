@@ -1,6 +1,15 @@
 #include "platform/capture/Frame.h"
 
+#include "platform/media/VideoPicture.h"
+
 #include <cstring>
+#include <new>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -12,9 +21,26 @@ Frame allocateFrame(int width, int height) {
     Frame frame;
     frame.width = width;
     frame.height = height;
+    auto *bits = static_cast<std::uint8_t *>(
+        av_malloc(static_cast<size_t>(media::scalerBufferSize(frame.stride(), height))));
+    if (!bits) throw std::bad_alloc();
     frame.bits = std::shared_ptr<const std::uint8_t>(
-        new std::uint8_t[static_cast<size_t>(frame.byteCount())],
-        std::default_delete<const std::uint8_t[]>());
+        bits, [](const std::uint8_t *owned) { av_free(const_cast<std::uint8_t *>(owned)); });
+    return frame;
+}
+
+std::optional<Frame> pictureFrame(SwsContext *&scaler, const AVFrame &picture) {
+    const int width = picture.width;
+    const int height = picture.height;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    scaler =
+        sws_getCachedContext(scaler, width, height, static_cast<AVPixelFormat>(picture.format),
+                             width, height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!scaler) return std::nullopt;
+    Frame frame = allocateFrame(width, height);
+    media::scaleInto(scaler, picture,
+                     {const_cast<std::uint8_t *>(frame.bits.get()), width, height, 3,
+                      frame.stride(), media::RowOrder::BottomUp});
     return frame;
 }
 

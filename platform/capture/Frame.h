@@ -6,6 +6,10 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+struct AVFrame;
+struct SwsContext;
 
 namespace capture {
 
@@ -20,8 +24,13 @@ struct Frame {
     bool isValid() const { return bits && width > 0 && height > 0; }
 };
 
-// A buffer of the right size for a frame of width x height, for sources that convert.
+// A buffer of the right size for a frame of width x height, for sources that convert: with
+// the room behind its last row that a scaler writing it needs.
 Frame allocateFrame(int width, int height);
+
+// A decoded camera picture as a frame of its own size; nothing when it cannot be converted.
+// scaler is reused across calls of the same shape and must be freed with sws_freeContext.
+std::optional<Frame> pictureFrame(SwsContext *&scaler, const AVFrame &picture);
 
 // The picture the right way up as a 32-bit image, for painting and the clipboard (one pass).
 QImage frameImage(const Frame &frame);
