@@ -72,23 +72,38 @@ function(morvanel_tests)
                ENVIRONMENT "${environment}")
 endfunction()
 
-# morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... CORPUS dir)
+# morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... [UNDER_TEST module ...] CORPUS dir)
 # SOURCES define LLVMFuzzerTestOneInput. Always builds name_replay, a CTest test that feeds
 # every file of CORPUS through it (so the kept corpus guards against regressions in every
 # build); with MORVANEL_FUZZ=ON under clang also builds the libFuzzer binary name_fuzzer.
+# UNDER_TEST names the modules the target exercises: the replay links them, the libFuzzer
+# binary compiles their sources itself, so its coverage and sanitizers see that code (it links
+# the modules too, for what they link; their archived copies are never pulled in).
 function(morvanel_fuzzer)
-  cmake_parse_arguments(F "" "NAME;PREFIX;CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;PREFIX;CORPUS" "SOURCES;LIBS;UNDER_TEST" ${ARGN})
   add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
   set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS})
+  target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS} ${F_UNDER_TEST})
   add_test(NAME ${F_PREFIX}fuzz_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
   set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS unit TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(MORVANEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_executable(${F_NAME}_fuzzer ${F_SOURCES})
+    set(module_sources)
+    foreach(module ${F_UNDER_TEST})
+      get_target_property(sources ${module} SOURCES)
+      get_target_property(folder ${module} SOURCE_DIR)
+      foreach(source ${sources})
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+        list(APPEND module_sources ${source})
+      endforeach()
+    endforeach()
+    add_executable(${F_NAME}_fuzzer ${F_SOURCES} ${module_sources})
     set_target_properties(${F_NAME}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     target_compile_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${F_NAME}_fuzzer PRIVATE project_options ${F_LIBS})
+    target_link_libraries(${F_NAME}_fuzzer PRIVATE project_options ${F_LIBS} ${F_UNDER_TEST})
+    foreach(module ${F_UNDER_TEST})
+      target_compile_definitions(${F_NAME}_fuzzer PRIVATE $<TARGET_PROPERTY:${module},COMPILE_DEFINITIONS>)
+    endforeach()
   endif()
 endfunction()
