@@ -1,5 +1,6 @@
 // Any bytes as a movie file, through the player's decoder: it opens what it can and turns up to
-// a few frames into whole pictures of the size it reports, never touching memory outside them.
+// a few frames into whole pictures (each of its own frame's size, which a damaged stream may
+// change on the way), never touching memory outside them.
 #include "platform/media/MovieDecoder.h"
 
 #include <QFile>
@@ -30,8 +31,8 @@ QString movieFile(const std::uint8_t *data, std::size_t size) {
 }
 
 // Reads every byte of the picture, so a row that is not really there is noticed.
-void touch(const QImage &picture, QSize expected) {
-    if (picture.size() != expected) std::abort();
+void touch(const QImage &picture) {
+    if (picture.isNull() || picture.bytesPerLine() < picture.width() * 4) std::abort();
     unsigned sum = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const uchar *row = picture.constScanLine(y);
@@ -53,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int n = 0; n < FramesRead; ++n) {
         const std::optional<QImage> picture = movie.nextFrame();
         if (!picture) break;
-        touch(*picture, frameSize);
+        touch(*picture);
     }
-    if (const std::optional<QImage> first = movie.frameAt(0)) touch(*first, frameSize);
+    if (const std::optional<QImage> first = movie.frameAt(0)) touch(*first);
     return 0;
 }
