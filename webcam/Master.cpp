@@ -465,7 +465,12 @@ void Master::Form_Load() {
             FTPStop();
     });
     if (!alive) return;
-    step([this] { startWebServer(); });
+    step([this] {
+        if (FirstRunPending())
+            holdWebServer();
+        else
+            startWebServer();
+    });
     if (!alive) return;
     step([this] {
         OtherToolbar->button(QStringLiteral("ftp"))
@@ -515,9 +520,37 @@ void Master::startWebServer() {
     if (www->Online())
         stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
                               QStringLiteral(" %1").arg(www->Port()));
-    www->setPath(WebRootSetting(QDir::currentPath()));
+    setWebRoot(WebRootSetting(QDir::currentPath()));
     www->setDefaultPage(ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("DefaultPage"),
                                           QStringLiteral("index.html")));
+}
+
+void Master::holdWebServer() {
+    heldWebServer_ =
+        HeldWebServer{ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
+                                        QStringLiteral("Yes")) == QStringLiteral("Yes"),
+                      WebPortSetting()};
+    ui::ToolbarButton &stream = MasterToolbar->button(QStringLiteral("stream"));
+    stream.setValue(0);
+    stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
+    setWebRoot(WebRootSetting(QDir::currentPath()));
+    www->setDefaultPage(ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("DefaultPage"),
+                                          QStringLiteral("index.html")));
+}
+
+void Master::FirstRunEnded(FirstRunOutcome outcome) {
+    if (!heldWebServer_) return;
+    heldWebServer_.reset();
+    // What the confirmed dialog stored is what every later start follows too.
+    if (outcome == FirstRunOutcome::Confirmed) startWebServer();
+}
+
+void Master::setWebRoot(const QString &folder) {
+    www->setPath(folder);
+    // The live image is written there: a start from a folder without one must still answer.
+    if (QDir(folder).exists() || QDir().mkpath(folder)) return;
+    showStatus(TranslateText(QStringLiteral("The web server's folder cannot be made:")) +
+               QLatin1Char(' ') + folder);
 }
 
 void Master::www_ListenFailed(int, const QString &description) {

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FTPTransfer;
 
@@ -95,6 +96,18 @@ public:
 
     void showStatus(const QString &text);
     QString statusText() const;
+    // The web server's folder, made when it is missing.
+    void setWebRoot(const QString &folder);
+
+    // On a first run the web server listens only once the user has confirmed the first
+    // settings; until then the dialog switches and sets this in its place.
+    struct HeldWebServer {
+        bool online;
+        int port;
+    };
+    HeldWebServer *heldWebServer() { return heldWebServer_ ? &*heldWebServer_ : nullptr; }
+    enum class FirstRunOutcome { Confirmed, Cancelled };
+    void FirstRunEnded(FirstRunOutcome outcome);
 
     ui::ImageList Bank16x16;
     ui::ImageList IconBank;
@@ -132,6 +145,7 @@ private:
     void wireControls();
     void restoreGeometry();
     void startWebServer();
+    void holdWebServer();
     void Form_QueryUnload();
 
     void MasterToolbar_ButtonClick(ui::ToolbarButton &button);
@@ -168,6 +182,7 @@ private:
     QTimer *clockPanels_;
     std::unique_ptr<MasterSettingsHost> settingsHost_;
     QPointer<Gallery> gallery_;
+    std::optional<HeldWebServer> heldWebServer_;
     QString deviceConnectedNow_;
     bool layingOut_ = false;
 };
