@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,11 @@ public:
     // The frame from the engine, stamped, written as the published image (and its archive
     // copy); false when there was no frame or another capture is under way.
     bool CaptureAndSaveImage(JpegFailureReport report);
+    // The failure of a scheduled step that still stands (shown in the status panel and the
+    // tray tip); empty when none does.
+    QString StandingFailure() const;
+    // The user has seen the failures: they no longer hold the status panel.
+    void AcknowledgeFailures();
     // The tick of PublishTimer, also run once at load.
     void PublishTimer_Timer();
     void MasterTimer_Timer();
@@ -165,6 +171,10 @@ private:
     void Status_Timer();
     void enableCommands(bool enabled);
     bool fixedTimeAlreadyPast() const;
+    enum class PublicationStep { Picture, ArchiveCopy, Count };
+    void noteStep(PublicationStep step, bool succeeded, JpegFailureReport report,
+                  const QString &fileName);
+    void showStandingFailure();
 
     std::function<QDateTime()> clock_;
     schedule::UpdateTime updateTime_;
@@ -183,6 +193,7 @@ private:
     std::unique_ptr<MasterSettingsHost> settingsHost_;
     QPointer<Gallery> gallery_;
     std::optional<HeldWebServer> heldWebServer_;
+    std::array<QString, static_cast<std::size_t>(PublicationStep::Count)> standingFailures_;
     QString deviceConnectedNow_;
     bool layingOut_ = false;
 };

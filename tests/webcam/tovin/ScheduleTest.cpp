@@ -3,6 +3,7 @@
 // picture to every usable server of the list, skipping the ones it cannot use.
 #include "common/imagejpeg/ImageJpeg.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/systemtray/SystemTray.h"
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "tests/support/FtpServer.h"
 #include "tests/webcam/tovin/MasterFixture.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 using namespace tovin_tests;
 using testing_support::FtpServer;
@@ -206,6 +208,79 @@ TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
     EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
     EXPECT_EQ(readFile(published()), before);
     EXPECT_FALSE(decodeJpeg(published()).isNull());
+}
+
+TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) {
+    // Each way makes the write fail for the root user too: a missing folder, and a file where
+    // the archive folder should be.
+    struct Row {
+        const char *name;
+        std::function<void()> breakStep;
+        std::function<void()> mendStep;
+    };
+    const QString archive = folder_.file(QStringLiteral("archive"));
+    const Row rows[] = {
+        {"the published picture",
+         [] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
+                          QStringLiteral("missing-folder/webcam.jpg"));
+         },
+         [] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
+                          QStringLiteral("webcam.jpg"));
+         }},
+        {"the archive copy",
+         [&] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("SAVEACOPY"),
+                          QStringLiteral(" 1"));
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("PATH"), archive);
+             QDir(archive).removeRecursively();
+             testing_support::writeFile(archive, "not a folder");
+         },
+         [&] {
+             QFile::remove(archive);
+             QDir().mkpath(archive);
+         }},
+    };
+    webcam::Master &master = load();
+    const QString nextUpdate = QStringLiteral(" Next Update: ");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakStep();
+        master.FTPRun();
+        const auto runDue = [&] {
+            setClock(clock_.addSecs(30));
+            master.MasterTimer->fire();
+        };
+        runDue();
+        const QString failure = master.StandingFailure();
+        ASSERT_TRUE(failure.startsWith(QStringLiteral("Error writing "))) << failure.toStdString();
+        EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+        // The ticks that count down to the next run leave it where it is.
+        for (int tick = 0; tick < 3; ++tick)
+            master.MasterTimer->fire();
+        EXPECT_EQ(master.statusText(), failure);
+        EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+        // Failing again, it still stands; once the step works the countdown comes back.
+        runDue();
+        EXPECT_EQ(master.statusText().left(14), QStringLiteral("Error writing "));
+        row.mendStep();
+        runDue();
+        master.MasterTimer->fire();
+        EXPECT_TRUE(master.statusText().startsWith(nextUpdate))
+            << master.statusText().toStdString();
+        EXPECT_EQ(master.SystemTray->ToolTip(), QStringLiteral("Ready"));
+        // A command of the user's also puts it away.
+        row.breakStep();
+        runDue();
+        EXPECT_FALSE(master.StandingFailure().isEmpty());
+        master.OtherToolbar->click(QStringLiteral("ftp"));
+        master.MasterTimer->fire();
+        EXPECT_TRUE(master.statusText().startsWith(nextUpdate));
+        EXPECT_EQ(master.SystemTray->ToolTip(), QStringLiteral("Ready"));
+        row.mendStep();
+        master.FTPStop();
+    }
 }
 
 TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
