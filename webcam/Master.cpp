@@ -689,8 +689,9 @@ bool Master::CaptureAndUpload(JpegFailureReport report) {
         WebcamSwitch(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0"))) {
         const QString fileName = ReadWebcamSetting(
             QStringLiteral("IMAGE"), QStringLiteral("FILENAME"), QStringLiteral("webcam.jpg"));
-        const bool present = UploadToServers(*FTPEngine, fileName,
-                                             [this](const QString &text) { showStatus(text); });
+        const bool present = UploadToServers(
+            *FTPEngine, fileName, [this](const QString &text) { showStatus(text); },
+            [this, alive] { return !alive || queryUnloadDone_; });
         if (!present || !alive) return false; // the window closed during the run
         if (WebcamSwitch(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral("1")))
             basic::resumeNext([] { platformcalls::HangUpDialUp(); });

@@ -8,9 +8,14 @@
 #include "tests/support/FtpServer.h"
 #include "tests/webcam/tovin/MasterFixture.h"
 #include "tests/webcam/tovin/TovinFixture.h"
+#include "webcam/webserver/WebServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
 #include <functional>
 
 using namespace tovin_tests;
@@ -281,6 +286,47 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
         row.mendStep();
         master.FTPStop();
     }
+}
+
+TEST_F(MasterTest, AnFtpServerThatStopsAnsweringLeavesTheWebcamAnsweringAndClosable) {
+    // Connections are taken (the kernel's backlog) and never spoken to.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 2"));
+    writeServer(1, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    writeServer(2, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Path"), folder_.path());
+    webcam::Master &master = load();
+    const QPointer<webcam::Master> window(&master);
+
+    QProcess client;
+    bool uploadPending = true;
+    bool answeredDuringTheUpload = false;
+    QObject::connect(&client, &QProcess::finished, [&] {
+        answeredDuringTheUpload = uploadPending;
+        // The user closes the window while the upload still waits.
+        if (window) window->close();
+    });
+    QObject::connect(master.FTPEngine, &FTPTransfer::Connecting, &client, [&] {
+        if (client.state() == QProcess::NotRunning && !answeredDuringTheUpload)
+            client.start(
+                QStringLiteral("curl"),
+                {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("10"),
+                 QStringLiteral("http://127.0.0.1:%1/zvh_execute$thumb").arg(master.www->Port())});
+    });
+    QElapsedTimer took;
+    took.start();
+    master.FTPNow();
+    uploadPending = false;
+    EXPECT_TRUE(answeredDuringTheUpload);
+    EXPECT_EQ(decodeJpegBytes(client.readAllStandardOutput()).size(), QSize(160, 120));
+    // Ended by the close, well before the session's 30-second timeout, and the second
+    // server was not tried by a closing window.
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_FALSE(window && window->isVisible());
 }
 
 TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
