@@ -329,6 +329,39 @@ TEST_F(MasterTest, AnFtpServerThatStopsAnsweringLeavesTheWebcamAnsweringAndClosa
     EXPECT_FALSE(window && window->isVisible());
 }
 
+TEST(TovinSilentServer, ATerminationRequestEndsAnUploadThatWaitsOnASilentServer) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TovinProcess webcam;
+    const quint16 port = freePort();
+    webcam.useItsSettings();
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
+    // The schedule runs from the start and publishes two seconds later.
+    writeSetting(QStringLiteral("PREF"), QStringLiteral("ARUN"), QStringLiteral(" 1"));
+    writeSetting(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral(" 0"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("TYPE"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("UNITI"), QStringLiteral("3"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("PARTI"), QStringLiteral("2"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    webcam.start();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return listensOn(port); }));
+    // The upload has reached the server, which never says a word.
+    ASSERT_TRUE(silent.waitForNewConnection(15000));
+    const QByteArray picture = runCommand(
+        QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-m"), QStringLiteral("5"),
+         QStringLiteral("http://127.0.0.1:%1/zvh_execute$micro_thumb").arg(port)});
+    EXPECT_EQ(decodeJpegBytes(picture).size(), QSize(80, 60));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(webcam.terminate(), 0);
+    // Far below the session's 30-second timeout: the request ended the wait.
+    EXPECT_LT(took.elapsed(), 10000);
+}
+
 TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
