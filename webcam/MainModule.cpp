@@ -59,19 +59,22 @@ void DescribeSmallWindows() {
 }
 
 void FirstRun() {
-    if (ReadWebcamSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
-                          QStringLiteral("YES")) != QStringLiteral("YES"))
-        return;
+    if (!FirstRunPending()) return;
     const QString title = ProgramTitle();
     basic::resumeNext([&] {
         ui::MsgBox(title + QStringLiteral(", now will configure all settings that is needed to "
                                           "work..."),
                    ui::vbInformation, title);
     });
+    auto outcome = Master::FirstRunOutcome::Cancelled;
     if (Master::loaded())
-        basic::resumeNext([] { settingsdialog::frmAllSettings::instance().exec(); });
+        basic::resumeNext([&] {
+            if (settingsdialog::frmAllSettings::instance().exec() == QDialog::Accepted)
+                outcome = Master::FirstRunOutcome::Confirmed;
+        });
     // Confirmed or cancelled, the next start goes without it.
     WriteWebcamSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
+    if (Master::loaded()) Master::instance().FirstRunEnded(outcome);
 }
 
 bool Main(const QString &arguments) {

@@ -465,7 +465,12 @@ void Master::Form_Load() {
             FTPStop();
     });
     if (!alive) return;
-    step([this] { startWebServer(); });
+    step([this] {
+        if (FirstRunPending())
+            holdWebServer();
+        else
+            startWebServer();
+    });
     if (!alive) return;
     step([this] {
         OtherToolbar->button(QStringLiteral("ftp"))
@@ -515,9 +520,37 @@ void Master::startWebServer() {
     if (www->Online())
         stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
                               QStringLiteral(" %1").arg(www->Port()));
-    www->setPath(WebRootSetting(QDir::currentPath()));
+    setWebRoot(WebRootSetting(QDir::currentPath()));
     www->setDefaultPage(ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("DefaultPage"),
                                           QStringLiteral("index.html")));
+}
+
+void Master::holdWebServer() {
+    heldWebServer_ =
+        HeldWebServer{ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
+                                        QStringLiteral("Yes")) == QStringLiteral("Yes"),
+                      WebPortSetting()};
+    ui::ToolbarButton &stream = MasterToolbar->button(QStringLiteral("stream"));
+    stream.setValue(0);
+    stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
+    setWebRoot(WebRootSetting(QDir::currentPath()));
+    www->setDefaultPage(ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("DefaultPage"),
+                                          QStringLiteral("index.html")));
+}
+
+void Master::FirstRunEnded(FirstRunOutcome outcome) {
+    if (!heldWebServer_) return;
+    heldWebServer_.reset();
+    // What the confirmed dialog stored is what every later start follows too.
+    if (outcome == FirstRunOutcome::Confirmed) startWebServer();
+}
+
+void Master::setWebRoot(const QString &folder) {
+    www->setPath(folder);
+    // The live image is written there: a start from a folder without one must still answer.
+    if (QDir(folder).exists() || QDir().mkpath(folder)) return;
+    showStatus(TranslateText(QStringLiteral("The web server's folder cannot be made:")) +
+               QLatin1Char(' ') + folder);
 }
 
 void Master::www_ListenFailed(int, const QString &description) {
@@ -624,8 +657,12 @@ void Master::FTPNow() {
 }
 
 void Master::MasterTimer_Timer() {
-    showStatus(TranslateText(QStringLiteral(" Next Update: ")) +
-               schedule::UpdateTimeText(updateTime_, 4));
+    // A failure of the last run stays in sight until its step works again or the user acts.
+    if (const QString failure = StandingFailure(); !failure.isEmpty())
+        showStatus(failure);
+    else
+        showStatus(TranslateText(QStringLiteral(" Next Update: ")) +
+                   schedule::UpdateTimeText(updateTime_, 4));
     // A publication under way (one made now by hand) ends first; a later tick fires then.
     if (publishing_ || fixedTimePast_) return;
     if (!schedule::UpdateTimeReached(updateTime_, now())) return;
@@ -652,8 +689,9 @@ bool Master::CaptureAndUpload(JpegFailureReport report) {
         WebcamSwitch(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0"))) {
         const QString fileName = ReadWebcamSetting(
             QStringLiteral("IMAGE"), QStringLiteral("FILENAME"), QStringLiteral("webcam.jpg"));
-        const bool present = UploadToServers(*FTPEngine, fileName,
-                                             [this](const QString &text) { showStatus(text); });
+        const bool present = UploadToServers(
+            *FTPEngine, fileName, [this](const QString &text) { showStatus(text); },
+            [this, alive] { return !alive || queryUnloadDone_; });
         if (!present || !alive) return false; // the window closed during the run
         if (WebcamSwitch(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral("1")))
             basic::resumeNext([] { platformcalls::HangUpDialUp(); });
@@ -687,20 +725,58 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
     imagestamp::StampPicture(*TargetPic, options, caption, stampTime);
     const QString published = folder + options.FileName;
     bool saved = imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality, report);
-    if (!saved && report == JpegFailureReport::Silent)
-        showStatus(QStringLiteral("Error writing ") + published + QStringLiteral("JPEG File."));
+    noteStep(PublicationStep::Picture, saved, report, published);
     QCoreApplication::processEvents();
     if (!alive) return false;
     if (options.SaveACopy) {
         const QString copy = imagestamp::UniqueArchiveCopyPath(options.ArchiveFolder, now());
-        if (!imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality, report) &&
-            report == JpegFailureReport::Silent)
-            showStatus(QStringLiteral("Error writing ") + copy + QStringLiteral("JPEG File."));
+        const bool copied = imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality, report);
+        noteStep(PublicationStep::ArchiveCopy, copied, report, copy);
         QCoreApplication::processEvents();
         if (!alive) return false;
     }
     capturing_ = false;
     return saved;
+}
+
+void Master::noteStep(PublicationStep step, bool succeeded, JpegFailureReport report,
+                      const QString &fileName) {
+    const auto index = static_cast<std::size_t>(step);
+    if (succeeded) {
+        if (standingFailures_[index].isEmpty()) return;
+        standingFailures_[index].clear();
+        showStandingFailure();
+        return;
+    }
+    // A message box has told the user already, who has answered it.
+    if (report != JpegFailureReport::Silent) return;
+    standingFailures_[index] =
+        QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File.");
+    showStandingFailure();
+}
+
+QString Master::StandingFailure() const {
+    // The latest step's failure when several stand: the archive copy is written last.
+    for (auto failure = standingFailures_.rbegin(); failure != standingFailures_.rend(); ++failure)
+        if (!failure->isEmpty()) return *failure;
+    return {};
+}
+
+void Master::showStandingFailure() {
+    const QString failure = StandingFailure();
+    if (!failure.isEmpty()) showStatus(failure);
+    const QString tip = failure.isEmpty() ? TranslateText(QStringLiteral("Ready")) : failure;
+    basic::resumeNext([&] {
+        SystemTray->setToolTip(tip);
+        SystemTray->Update(QPixmap(), tip);
+    });
+}
+
+void Master::AcknowledgeFailures() {
+    if (StandingFailure().isEmpty()) return;
+    for (QString &failure : standingFailures_)
+        failure.clear();
+    showStandingFailure();
 }
 
 // ---- the live image and the announcement
@@ -768,6 +844,7 @@ bool Master::PasswordGate(ui::ToolbarButton &button) {
 
 void Master::MasterToolbar_ButtonClick(ui::ToolbarButton &button) {
     if (!PasswordGate(button)) return;
+    AcknowledgeFailures();
     const QString &key = button.Key();
     if (key == QStringLiteral("stream")) {
         StreamCommand(button);
@@ -819,6 +896,7 @@ void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {
 
 void Master::OtherToolbar_ButtonClick(ui::ToolbarButton &button) {
     if (!PasswordGate(button)) return;
+    AcknowledgeFailures();
     const QString &key = button.Key();
     if (key == QStringLiteral("timer")) {
         if (button.down())

@@ -27,9 +27,11 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FTPTransfer;
 
@@ -72,6 +74,11 @@ public:
     // The frame from the engine, stamped, written as the published image (and its archive
     // copy); false when there was no frame or another capture is under way.
     bool CaptureAndSaveImage(JpegFailureReport report);
+    // The failure of a scheduled step that still stands (shown in the status panel and the
+    // tray tip); empty when none does.
+    QString StandingFailure() const;
+    // The user has seen the failures: they no longer hold the status panel.
+    void AcknowledgeFailures();
     // The tick of PublishTimer, also run once at load.
     void PublishTimer_Timer();
     void MasterTimer_Timer();
@@ -95,6 +102,18 @@ public:
 
     void showStatus(const QString &text);
     QString statusText() const;
+    // The web server's folder, made when it is missing.
+    void setWebRoot(const QString &folder);
+
+    // On a first run the web server listens only once the user has confirmed the first
+    // settings; until then the dialog switches and sets this in its place.
+    struct HeldWebServer {
+        bool online;
+        int port;
+    };
+    HeldWebServer *heldWebServer() { return heldWebServer_ ? &*heldWebServer_ : nullptr; }
+    enum class FirstRunOutcome { Confirmed, Cancelled };
+    void FirstRunEnded(FirstRunOutcome outcome);
 
     ui::ImageList Bank16x16;
     ui::ImageList IconBank;
@@ -132,6 +151,7 @@ private:
     void wireControls();
     void restoreGeometry();
     void startWebServer();
+    void holdWebServer();
     void Form_QueryUnload();
 
     void MasterToolbar_ButtonClick(ui::ToolbarButton &button);
@@ -151,6 +171,10 @@ private:
     void Status_Timer();
     void enableCommands(bool enabled);
     bool fixedTimeAlreadyPast() const;
+    enum class PublicationStep { Picture, ArchiveCopy, Count };
+    void noteStep(PublicationStep step, bool succeeded, JpegFailureReport report,
+                  const QString &fileName);
+    void showStandingFailure();
 
     std::function<QDateTime()> clock_;
     schedule::UpdateTime updateTime_;
@@ -168,6 +192,8 @@ private:
     QTimer *clockPanels_;
     std::unique_ptr<MasterSettingsHost> settingsHost_;
     QPointer<Gallery> gallery_;
+    std::optional<HeldWebServer> heldWebServer_;
+    std::array<QString, static_cast<std::size_t>(PublicationStep::Count)> standingFailures_;
     QString deviceConnectedNow_;
     bool layingOut_ = false;
 };

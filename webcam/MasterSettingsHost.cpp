@@ -64,22 +64,30 @@ void MasterSettingsHost::RedrawMainWindow() {
 }
 
 bool MasterSettingsHost::Online() {
+    if (const Master::HeldWebServer *held = master_.heldWebServer()) return held->online;
     return master_.www->Online();
 }
 void MasterSettingsHost::setOnline(bool online) {
-    master_.www->setOnline(online);
+    if (Master::HeldWebServer *held = master_.heldWebServer())
+        held->online = online;
+    else
+        master_.www->setOnline(online);
 }
 int MasterSettingsHost::Port() {
+    if (const Master::HeldWebServer *held = master_.heldWebServer()) return held->port;
     return master_.www->Port();
 }
 void MasterSettingsHost::setPort(int port) {
-    master_.www->setPort(port);
+    if (Master::HeldWebServer *held = master_.heldWebServer())
+        held->port = port;
+    else
+        master_.www->setPort(port);
 }
 QString MasterSettingsHost::Path() {
     return master_.www->Path();
 }
 void MasterSettingsHost::setPath(const QString &folder) {
-    master_.www->setPath(folder);
+    master_.setWebRoot(folder);
 }
 QString MasterSettingsHost::DefaultPage() {
     return master_.www->DefaultPage();

@@ -33,8 +33,10 @@ bool connectTo(FTPTransfer &engine, const ftpserverlist::FtpServerEntry &entry) 
 } // namespace
 
 bool UploadToServers(FTPTransfer &engine, const QString &fileName,
-                     const std::function<void(const QString &)> &showStatus) {
+                     const std::function<void(const QString &)> &showStatus,
+                     const std::function<bool()> &windowClosing) {
     const QPointer<FTPTransfer> alive(&engine);
+    const auto ended = [&] { return !alive || windowClosing(); };
     for (const ftpserverlist::FtpServerEntry &entry :
          ftpserverlist::ReadFtpServerList(WebcamApplication)) {
         if (const QString reason = entry.unusableReason(); !reason.isEmpty()) {
@@ -43,14 +45,14 @@ bool UploadToServers(FTPTransfer &engine, const QString &fileName,
             continue;
         }
         const bool connected = connectTo(engine, entry);
-        if (!alive) return false;
+        if (ended()) return false;
         if (!connected) {
             showStatus(TranslateText(QStringLiteral("Server skipped:")) +
                        QStringLiteral(" %1 (%2)").arg(entry.Number).arg(entry.Address));
             continue;
         }
         engine.SendFile(fileName, fileName);
-        if (!alive) return false;
+        if (ended()) return false;
     }
     return true;
 }

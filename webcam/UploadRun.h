@@ -13,8 +13,10 @@ class FTPTransfer;
 
 namespace webcam {
 
-// False when the control went away during the run (its window closed).
+// False when the control went away during the run or its window is closing (a closing
+// window's Disconnect has cancelled the step under way; the entries after it are not tried).
 bool UploadToServers(FTPTransfer &engine, const QString &fileName,
-                     const std::function<void(const QString &)> &showStatus);
+                     const std::function<void(const QString &)> &showStatus,
+                     const std::function<bool()> &windowClosing);
 
 } // namespace webcam

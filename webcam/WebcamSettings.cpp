@@ -43,6 +43,11 @@ bool IsPortNumber(int port) {
     return port >= 0 && port <= 65535;
 }
 
+bool FirstRunPending() {
+    return ReadWebcamSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
+                             QStringLiteral("YES")) == QStringLiteral("YES");
+}
+
 QString WebRootSetting(const QString &startFolder) {
     return ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Path"),
                              startFolder + QStringLiteral("/public_html"));

@@ -26,6 +26,8 @@ bool WebcamSwitch(const QString &section, const QString &key, const QString &def
 // of an int; a number outside 0 to 65535 is no port, which the server refuses with a message.
 int WebPortSetting();
 bool IsPortNumber(int port);
+// True until the first run's settings have been shown (FT/FIRSTTIME "YES", the default).
+bool FirstRunPending();
 // WWW/Path, or the start folder followed by "/public_html".
 QString WebRootSetting(const QString &startFolder);
 

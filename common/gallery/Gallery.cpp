@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -39,6 +40,30 @@ QString generalDateTimeText(const QDateTime &when) {
     if (when.time() == QTime(0, 0)) return date;
     return date + QLatin1Char(' ') + basic::longTimeText(when.time());
 }
+
+// An item whose picture is decoded only when the list asks for it, which it does for the
+// items it draws.
+class GalleryItem : public QListWidgetItem {
+public:
+    GalleryItem(const Gallery &gallery, const QString &text, const QString &path)
+        : QListWidgetItem(text, nullptr, QListWidgetItem::UserType)
+        , gallery_(gallery)
+        , path_(path) {}
+
+    QVariant data(int role) const override {
+        // The list also draws items it has just taken in before it has placed them: only
+        // an item in view is worth a decode.
+        if (role == Qt::DecorationRole)
+            return gallery_.inView(*this) ? gallery_.shownThumbnail(path_)
+                                          : gallery_.keptThumbnail(path_);
+        if (role == Qt::UserRole) return path_;
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    const Gallery &gallery_;
+    QString path_;
+};
 
 } // namespace
 
@@ -93,6 +118,41 @@ QImage Gallery::thumbnailOf(const QString &path) {
     return thumbnail;
 }
 
+bool Gallery::inView(const QListWidgetItem &item) const {
+    return MasterControls->visualItemRect(&item).intersects(MasterControls->viewport()->rect());
+}
+
+QImage Gallery::keptThumbnail(const QString &path) const {
+    if (const QImage *kept = thumbnails_.object(path)) return *kept;
+    static const QImage notYetShown = ImageView::placeholderPicture(ThumbnailSize);
+    return notYetShown;
+}
+
+QImage Gallery::shownThumbnail(const QString &path) const {
+    if (const QImage *kept = thumbnails_.object(path)) return *kept;
+    QImage thumbnail = thumbnailOf(path);
+    if (thumbnail.isNull()) thumbnail = ImageView::placeholderPicture(ThumbnailSize);
+    ++thumbnailsDecoded_;
+    // 24-bit pixels, turned into a screen picture only while the item is painted.
+    auto *kept = new QImage(thumbnail.convertToFormat(QImage::Format_RGB888));
+    const QImage shown = *kept;
+    thumbnails_.insert(path, kept);
+    return shown;
+}
+
+// True once the items reach past the bottom of the list's view.
+bool Gallery::screenFilled() const {
+    const int count = MasterControls->count();
+    if (count == 0) return false;
+    const QRect last = MasterControls->visualItemRect(MasterControls->item(count - 1));
+    return last.bottom() >= MasterControls->viewport()->height();
+}
+
+void Gallery::showFirstScreen() {
+    MasterControls->viewport()->repaint();
+    Q_EMIT FirstScreenShown();
+}
+
 void Gallery::Get_Pictures() {
     const QPointer<Gallery> self(this);
     // Closing deletes the window only once control is back in the event loop: until then
@@ -106,6 +166,7 @@ void Gallery::Get_Pictures() {
     if (gone() || Loading) return;
 
     MasterControls->clear();
+    thumbnails_.clear();
     QString folder;
     const QStringList files = refreshFileList(folder);
     letPendingEventsRun();
@@ -120,24 +181,41 @@ void Gallery::Get_Pictures() {
     Loading = true;
     ui::setMousePointer(MasterControls, ui::vbHourglass);
     const qsizetype n = files.size();
-    for (qsizetype i = 1; i <= n; ++i) {
+    bool firstScreenShown = false;
+    // Until the first screen is full the events run after every file, so each item shows as
+    // it comes; after that a pass of the events (a redraw of the list among them) comes at
+    // most every EventPassMs, or a week of archive pictures would spend minutes redrawing.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const auto letEventsRun = [&] {
+        if (firstScreenShown && sinceEvents.elapsed() < EventPassMs) return;
         letPendingEventsRun();
+        sinceEvents.restart();
+    };
+    for (qsizetype i = 1; i <= n; ++i) {
+        letEventsRun();
         if (gone()) return;
         const QString &fileName = files[i - 1];
         FootNote->setText(QStringLiteral("Loading %1... (%2 of %3)").arg(fileName).arg(i).arg(n));
         addPicture(folder, fileName);
-        letPendingEventsRun();
+        if (!firstScreenShown && screenFilled()) {
+            firstScreenShown = true;
+            showFirstScreen();
+            if (gone()) return;
+        }
+        letEventsRun();
         if (gone()) return;
         if (StopLoading) {
             StopLoading = false;
             break;
         }
-        letPendingEventsRun();
+        letEventsRun();
         if (gone()) return;
     }
     Loading = false;
     ui::setMousePointer(MasterControls, ui::vbDefault);
     FootNote->clear();
+    if (!firstScreenShown) showFirstScreen();
 }
 
 // The BMP and JPEG files of the archive folder, sorted by name, extensions in any case.
@@ -153,16 +231,9 @@ QStringList Gallery::refreshFileList(QString &folder) const {
 void Gallery::addPicture(const QString &folder, const QString &fileName) {
     const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName
                                                            : folder + QLatin1Char('/') + fileName;
-    QImage thumbnail = thumbnailOf(path);
-    if (thumbnail.isNull()) thumbnail = ImageView::placeholderPicture(ThumbnailSize);
     const QString text =
         fileName + QLatin1Char('\n') + generalDateTimeText(QFileInfo(path).lastModified());
-    auto *item = new QListWidgetItem(text);
-    // Kept as 24-bit pixels, turned into a screen picture only while the item is painted: a
-    // week of archive copies holds tens of thousands of thumbnails.
-    item->setData(Qt::DecorationRole, thumbnail.convertToFormat(QImage::Format_RGB888));
-    item->setData(Qt::UserRole, path);
-    MasterControls->addItem(item);
+    MasterControls->addItem(new GalleryItem(*this, text, path));
 }
 
 void Gallery::resizeEvent(QResizeEvent *event) {

@@ -6,17 +6,22 @@
 //
 // Get_Pictures fills it one file at a time, letting events run between files, so the user can
 // close, resize or open pictures while it loads. Each item carries its own thumbnail, decoded
-// at thumbnail size; a file that cannot be read gets the placeholder. The loop holds the
-// window by QPointer: closing the window during the loading ends it cleanly.
+// at the size shown when the item first comes into view and kept while it is one of the
+// latest thousand shown, so an archive of tens of thousands of pictures costs the memory
+// of a screenful; a file that cannot be read gets the placeholder. The loop holds the window
+// by QPointer: closing the window during the loading ends it cleanly.
 #pragma once
 
 #include "platform/ui/ImageList.h"
 
+#include <QCache>
+#include <QImage>
 #include <QWidget>
 
 class PictureBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 namespace ui {
 class Toolbar;
 }
@@ -38,6 +43,17 @@ public:
     // The thumbnail of a picture file: decoded straight at thumbnail size, or nothing when
     // the file is no readable picture.
     static QImage thumbnailOf(const QString &path);
+    // The thumbnail an item in view shows: decoded on first demand, then kept among the
+    // latest ThumbnailsKept ones asked for.
+    QImage shownThumbnail(const QString &path) const;
+    // What an item out of view shows: its kept thumbnail, else the placeholder.
+    QImage keptThumbnail(const QString &path) const;
+    bool inView(const QListWidgetItem &item) const;
+    static constexpr int ThumbnailsKept = 1000;
+    // Once the first screen is shown, the loading lets the events run this often.
+    static constexpr int EventPassMs = 20;
+    // How many thumbnails have been decoded since the window opened.
+    int thumbnailsDecoded() const { return thumbnailsDecoded_; }
 
     ui::ImageList Bank16x16;
     ui::Toolbar *CaptionToolbar;
@@ -47,6 +63,11 @@ public:
 
     bool Loading = false;
     bool StopLoading = false;
+
+Q_SIGNALS:
+    // The list has been drawn with every thumbnail in view: the first screen of a filling
+    // (once per Get_Pictures, also when the folder holds fewer files than a screen).
+    void FirstScreenShown();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -60,6 +81,11 @@ private:
     void CaptionToolbar_ButtonClick(const QString &key);
     void MasterControls_DblClick();
 
+    bool screenFilled() const;
+    void showFirstScreen();
+
     QString application_;
     bool closed_ = false;
+    mutable QCache<QString, QImage> thumbnails_{ThumbnailsKept};
+    mutable int thumbnailsDecoded_ = 0;
 };

@@ -42,6 +42,7 @@ WebServerPage::WebServerPage(const SettingsDialogSetup &setup, QWidget *parent)
     , ServerDescription(new QLineEdit(this))
     , Publisher(new QLineEdit(this))
     , PublishMorvanelNet(new ui::CheckBox(QString(), this))
+    , LiveDirectory(new QLineEdit(this))
     , EnableServer(new QPushButton(this))
     , StreamPort(new QLineEdit(this))
     , wwwpath(new QPushButton(this))
@@ -59,7 +60,8 @@ WebServerPage::WebServerPage(const SettingsDialogSetup &setup, QWidget *parent)
     layout->addWidget(ServerDescription, 0, 1, 1, 2);
     layout->addWidget(Labels[2], 1, 0);
     layout->addWidget(Publisher, 1, 1, 1, 2);
-    layout->addWidget(PublishMorvanelNet, 2, 0, 1, 3);
+    layout->addWidget(PublishMorvanelNet, 2, 0, 1, 2);
+    layout->addWidget(LiveDirectory, 2, 2);
     layout->addWidget(Labels[3], 3, 0);
     layout->addWidget(StreamPort, 3, 1);
     layout->addWidget(EnableServer, 3, 2);
@@ -72,6 +74,7 @@ WebServerPage::WebServerPage(const SettingsDialogSetup &setup, QWidget *parent)
 
     connect(EnableServer, &QPushButton::clicked, this, [this] { EnableServer_Click(); });
     connect(wwwpath, &QPushButton::clicked, this, [this] { wwwpath_Click(); });
+    connect(LiveDirectory, &QLineEdit::textChanged, this, [this] { showPublishCaption(); });
 }
 
 void WebServerPage::Load() {
@@ -83,8 +86,6 @@ void WebServerPage::Load() {
         "all requests are made to this computer and images are sent directly from the video "
         "capture device. A integrated Web server ables you publish web pages without other "
         "special software. With Morvanel Live you can publish your own live camera.")));
-    PublishMorvanelNet->setText(
-        setup_.shown(QStringLiteral("Publish this webcam on Morvanel Live")));
 
     WebServerHost &server = *setup_.WebServer;
     StreamPort->setText(QString::number(server.Port()));
@@ -106,6 +107,17 @@ void WebServerPage::Load() {
     ServerDescription->setText(read("Description", ServerDescription->text()));
     Publisher->setText(read("Publisher", Publisher->text()));
     PublishMorvanelNet->setValue(read("Publish", QStringLiteral("Yes")) == QLatin1String("Yes"));
+    LiveDirectory->setPlaceholderText(setup_.shown(QStringLiteral("Live directory host")));
+    LiveDirectory->setText(read("Directory", QString()));
+    showPublishCaption();
+}
+
+// A ticked option with no directory to tell would announce nothing; the option says so.
+void WebServerPage::showPublishCaption() {
+    QString caption = setup_.shown(QStringLiteral("Publish this webcam on Morvanel Live"));
+    if (LiveDirectory->text().trimmed().isEmpty())
+        caption += QLatin1Char(' ') + setup_.shown(QStringLiteral("(no live directory is set)"));
+    PublishMorvanelNet->setText(caption);
 }
 
 void WebServerPage::showServerState() {
@@ -152,6 +164,7 @@ void WebServerPage::Store(SettingsWriter &writer) const {
     writer.write(Section, QStringLiteral("Description"), ServerDescription->text());
     writer.write(Section, QStringLiteral("Publish"),
                  PublishMorvanelNet->Value() == 1 ? QStringLiteral("Yes") : QStringLiteral("No"));
+    writer.write(Section, QStringLiteral("Directory"), LiveDirectory->text().trimmed());
     writer.write(Section, QStringLiteral("Path"), wwwpathTag);
     writer.write(Section, QStringLiteral("DefaultPage"), wwwIndexPage->text());
     server.setPath(wwwpathTag);

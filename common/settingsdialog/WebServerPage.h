@@ -29,6 +29,8 @@ public:
     QLineEdit *ServerDescription;
     QLineEdit *Publisher;
     ui::CheckBox *PublishMorvanelNet;
+    // The live directory's host (WWW/Directory); while it is empty nothing is announced.
+    QLineEdit *LiveDirectory;
     QPushButton *EnableServer;
     QLineEdit *StreamPort;
     QPushButton *wwwpath;
@@ -52,6 +54,7 @@ public:
 
 private:
     void showServerState();
+    void showPublishCaption();
 
     const SettingsDialogSetup &setup_;
 };

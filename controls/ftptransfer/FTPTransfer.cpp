@@ -89,8 +89,18 @@ void FTPTransfer::RaiseWininetError(std::uint32_t errorCode) {
 }
 
 void FTPTransfer::Disconnect() {
+    ++disconnects_;
+    // A step under way still holds the session: closing it is what ends that step's wait.
+    if (connection_) connection_->close();
     connection_.reset();
     Q_EMIT Disconnected();
+}
+
+inet::KeepWaiting FTPTransfer::keepWaitingUntilDisconnect() {
+    return [self = QPointer<FTPTransfer>(this), generation = disconnects_] {
+        letPendingEventsRun();
+        return self && self->disconnects_ == generation;
+    };
 }
 
 void FTPTransfer::Connect() {
@@ -98,9 +108,18 @@ void FTPTransfer::Connect() {
     Q_EMIT Connecting();
     if (!self) return;
     connection_.reset();
-    connection_ = inet::FtpConnection::open(url_, static_cast<std::uint16_t>(port_), username_,
-                                            password_, inet::FtpMode::Active);
-    const std::uint32_t connectError = inet::lastError();
+    const std::uint64_t generation = disconnects_;
+    std::shared_ptr<inet::FtpConnection> opened = inet::FtpConnection::open(
+        url_, static_cast<std::uint16_t>(port_), username_, password_, inet::FtpMode::Active,
+        inet::FtpConnection::DefaultTimeoutMs, keepWaitingUntilDisconnect());
+    std::uint32_t connectError = inet::lastError();
+    if (!self) return;
+    // A Disconnect while the session opened stands, however far the opening got.
+    if (opened && disconnects_ != generation) {
+        opened.reset();
+        connectError = inet::ErrInternetOperationCancelled;
+    }
+    connection_ = std::move(opened);
     // A directory that cannot be entered ends the connection: the host would otherwise upload
     // into the login folder believing it is somewhere else.
     const bool connected = connection_ != nullptr;
@@ -124,18 +143,23 @@ void FTPTransfer::Connect() {
 // Without a connection every step fails: the directory reads as "" and the check reports 903.
 bool FTPTransfer::enterDirectory() {
     QPointer<FTPTransfer> self(this);
-    const bool connected = connection_ != nullptr;
-    // A host that disconnects from a Status handler ends the steps without a stray error.
+    const std::shared_ptr<inet::FtpConnection> connection = connection_;
+    const bool connected = connection != nullptr;
+    // A host that disconnects from a Status handler, or while a step waits, ends the steps
+    // without a stray error.
     const auto dropped = [&] { return !self || (connected && !connection_); };
     const QString current =
-        connected ? connection_->currentDirectory().value_or(QString()) : QString();
+        connected ? connection->currentDirectory().value_or(QString()) : QString();
+    if (dropped()) return false;
     Q_EMIT Status(QStringLiteral("Getting FTP Directory..."));
     if (dropped()) return false;
     const QString target = directoryTarget(current, directory_);
-    const bool changed = connected && connection_->setCurrentDirectory(target);
+    const bool changed = connected && connection->setCurrentDirectory(target);
+    if (dropped()) return false;
     Q_EMIT Status(QStringLiteral("Set FTP Directory ") + target + QStringLiteral(" ..."));
     if (dropped()) return false;
-    const auto now = connected ? connection_->currentDirectory() : std::nullopt;
+    const auto now = connected ? connection->currentDirectory() : std::nullopt;
+    if (dropped()) return false;
     if (!changed || !now || comparablePath(*now) != comparablePath(target)) {
         Q_EMIT Error(QStringLiteral("903: Error changing directory."));
         return false;
@@ -158,7 +182,9 @@ void FTPTransfer::SendFile(const QString &LocalFile, const QString &Remotefile) 
         RaiseWininetError(inet::ErrInternetIncorrectHandleState);
         return;
     }
-    auto remote = connection_->openFileForWriting(Remotefile);
+    const std::shared_ptr<inet::FtpConnection> connection = connection_;
+    auto remote = connection->openFileForWriting(Remotefile);
+    if (!self) return;
     if (!remote) {
         RaiseWininetError(inet::lastError());
         return;

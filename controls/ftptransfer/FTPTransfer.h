@@ -3,18 +3,22 @@
 // synchronously in the order the host relies on). Hosts set the five connection properties,
 // call Connect and then SendFile, directly or by member number (com::Dispatch). The FTP work
 // itself is the platform's (platform/inet); the control lets pending events run after the
-// connection and after every 100-byte block, so its host stays responsive.
+// connection, after every 100-byte block and all through every wait for the server, so its
+// host stays responsive when a server stops answering, and a Disconnect (also the one its
+// host's closing makes) ends the wait at once.
 #pragma once
 
 #include "platform/com/Dispatch.h"
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace inet {
 class FtpConnection;
-}
+using KeepWaiting = std::function<bool()>;
+} // namespace inet
 
 class FTPTransfer : public QWidget, public com::Dispatch {
     Q_OBJECT
@@ -80,11 +84,17 @@ Q_SIGNALS:
 private:
     bool enterDirectory();
     void RaiseWininetError(std::uint32_t errorCode);
+    // What runs while a step of this connection waits for the server: the host's events, and
+    // the step ends once the host has disconnected or the control has gone.
+    inet::KeepWaiting keepWaitingUntilDisconnect();
 
     QString url_;
     std::int16_t port_ = 0;
     QString username_;
     QString password_;
     QString directory_;
-    std::unique_ptr<inet::FtpConnection> connection_;
+    // Shared with the step under way, which keeps it while the host's events run.
+    std::shared_ptr<inet::FtpConnection> connection_;
+    // Counts the Disconnects: a wait begun before the latest one is cancelled.
+    std::uint64_t disconnects_ = 0;
 };

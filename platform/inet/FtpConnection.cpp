@@ -34,11 +34,13 @@ FtpConnection::~FtpConnection() {
 
 std::unique_ptr<FtpConnection> FtpConnection::open(const QString &server, std::uint16_t port,
                                                    const QString &user, const QString &password,
-                                                   FtpMode mode, int timeoutMs) {
+                                                   FtpMode mode, int timeoutMs,
+                                                   KeepWaiting keepWaiting) {
     setLastResponseInfo({});
     auto control = std::make_shared<FtpControlChannel>();
     const std::uint32_t error =
-        control->open(server.trimmed().toStdString(), port == 0 ? DefaultPort : port, timeoutMs);
+        control->open(server.trimmed().toStdString(), port == 0 ? DefaultPort : port, timeoutMs,
+                      std::move(keepWaiting));
     if (error != ErrNone) {
         setLastError(error);
         return nullptr;
@@ -158,6 +160,7 @@ bool FtpConnection::startStore(const std::string &storeCommand) {
 
 std::unique_ptr<SocketChannel> FtpConnection::openActiveData(const std::string &storeCommand) {
     auto listener = std::make_unique<SocketChannel>();
+    listener->setWaitHook(control_->keepWaiting());
     const SocketAddress local = control_->localAddress();
     std::uint32_t error = listener->listenOn(local);
     if (error != ErrNone) {
@@ -191,8 +194,10 @@ std::unique_ptr<SocketChannel> FtpConnection::openPassiveData(const std::string 
     SocketAddress target = server;
     target.setPort(*port);
     auto data = std::make_unique<SocketChannel>();
+    data->setWaitHook(control_->keepWaiting());
     const std::uint32_t error = data->connectTo(target, control_->timeoutMs());
-    if (error == ErrInternetTimeout) control_->abandon(error);
+    if (error == ErrInternetTimeout || error == ErrInternetOperationCancelled)
+        control_->abandon(error);
     if (error != ErrNone) {
         setLastError(error);
         return nullptr;

@@ -3,8 +3,11 @@
 // return false or null on failure and leave the reason in lastError() and the server's words
 // in lastResponseInfo() (InternetError.h). Everything blocks with a deadline: a reply must be
 // whole within the timeout, and data must keep moving. A timeout or a reply that breaks the
-// protocol ends the session; later steps report that the connection is gone. Only a remote
-// file's waits for a slow server let the program's events run (FtpRemoteFile.h).
+// protocol ends the session; later steps report that the connection is gone. The program's
+// events run through the waits when the caller asks for that (keepWaiting, and a remote
+// file's own wait, FtpRemoteFile.h), so a silent server never freezes the program; a step
+// cancelled there fails with ErrInternetOperationCancelled. An object a caller may let go of
+// from those events must be kept by the caller until the step returns.
 #pragma once
 
 #include "platform/inet/FtpRemoteFile.h"
@@ -27,10 +30,13 @@ public:
     static constexpr int DefaultTimeoutMs = 30000;
 
     // Connects and logs in; port 0 means the FTP default port, an empty user name logs in as
-    // "anonymous". timeoutMs bounds every wait of the session. Null on failure.
+    // "anonymous". timeoutMs bounds every wait of the session; keepWaiting, when given, runs
+    // the program's events through each of them and cancels the step when it answers false.
+    // Null on failure.
     static std::unique_ptr<FtpConnection> open(const QString &server, std::uint16_t port,
                                                const QString &user, const QString &password,
-                                               FtpMode mode, int timeoutMs = DefaultTimeoutMs);
+                                               FtpMode mode, int timeoutMs = DefaultTimeoutMs,
+                                               KeepWaiting keepWaiting = {});
     ~FtpConnection();
     FtpConnection(const FtpConnection &) = delete;
     FtpConnection &operator=(const FtpConnection &) = delete;

@@ -7,19 +7,24 @@
 
 namespace inet {
 
-std::uint32_t FtpControlChannel::open(const std::string &host, std::uint16_t port, int timeoutMs) {
+std::uint32_t FtpControlChannel::open(const std::string &host, std::uint16_t port, int timeoutMs,
+                                      KeepWaiting keepWaiting) {
     timeoutMs_ = timeoutMs;
     received_.clear();
     replyEnd_ = {};
     lost_ = false;
+    keepWaiting_ = std::move(keepWaiting);
+    socket_.setWaitHook(keepWaiting_);
     const std::uint32_t error = socket_.connectTo(host, port, timeoutMs_);
     socket_.sendWithoutDelay();
     return error;
 }
 
 void FtpControlChannel::sendQuit() {
+    // Only what the socket takes at once: a goodbye must not wait on a silent server.
     static constexpr char quit[] = "QUIT\r\n";
-    socket_.sendAll(quit, sizeof quit - 1, 1000);
+    std::size_t sent = 0;
+    socket_.sendSome(quit, sizeof quit - 1, 0, sent);
 }
 
 void FtpControlChannel::close() {
@@ -56,6 +61,8 @@ std::optional<FtpReply> FtpControlChannel::takeReply(std::size_t length) {
 }
 
 std::optional<FtpReply> FtpControlChannel::readReply(const WhileWaiting &whileWaiting) {
+    // The events that run while it waits may let go of the session's last other holder.
+    const auto keep = shared_from_this();
     if (!isOpen()) {
         setLastError(closedError());
         return std::nullopt;
@@ -108,6 +115,7 @@ std::optional<FtpReply> FtpControlChannel::command(const std::string &line,
         setLastError(closedError());
         return std::nullopt;
     }
+    const auto keep = shared_from_this();
     const std::string wire = line + "\r\n";
     const std::uint32_t error = socket_.sendAll(wire.data(), wire.size(), timeoutMs_);
     if (error != ErrNone) {

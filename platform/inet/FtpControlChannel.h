@@ -9,6 +9,7 @@
 #include "platform/inet/SocketChannel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,11 @@ namespace inet {
 // run; it may close the connection, which ends the wait as a cancel.
 using WhileWaiting = std::function<void()>;
 
-class FtpControlChannel {
+// Runs the program's events while a step of the session waits for the server; false
+// cancels the step and ends the session.
+using KeepWaiting = std::function<bool()>;
+
+class FtpControlChannel : public std::enable_shared_from_this<FtpControlChannel> {
 public:
     // Longer replies are not something an FTP server sends; a server that does is broken.
     static constexpr std::size_t MaxReplyBytes = 64 * 1024;
@@ -27,7 +32,10 @@ public:
 
     // timeoutMs bounds every wait of the session: for a whole reply, and for any byte to move
     // on its connections.
-    std::uint32_t open(const std::string &host, std::uint16_t port, int timeoutMs);
+    // keepWaiting, when given, runs through every wait of the session on this connection.
+    std::uint32_t open(const std::string &host, std::uint16_t port, int timeoutMs,
+                       KeepWaiting keepWaiting = {});
+    const KeepWaiting &keepWaiting() const { return keepWaiting_; }
     // Sends one command line (CR LF added) and reads its final reply. preliminaryExpected lets
     // a 1xx reply through to the caller, who reads on with readReply(); anywhere else a 1xx
     // reply ends the connection. Sets the last error and last response on failure; nothing
@@ -64,6 +72,7 @@ private:
     FtpReplyEndFinder replyEnd_;
     int timeoutMs_ = 0;
     bool lost_ = false;
+    KeepWaiting keepWaiting_;
 };
 
 } // namespace inet

@@ -2,6 +2,7 @@
 
 #include "platform/inet/InternetError.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -103,6 +104,22 @@ void SocketChannel::shutdownSending() {
 }
 
 std::uint32_t SocketChannel::waitFor(short events, int timeoutMs) {
+    if (!waitHook_ || timeoutMs <= WaitSliceMs) return pollFor(events, timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int left = remainingMs(deadline);
+        const std::uint32_t error = pollFor(events, std::min(left, WaitSliceMs));
+        if (error != ErrInternetTimeout || left <= WaitSliceMs) return error;
+        if (!waitHook_()) {
+            close();
+            return ErrInternetOperationCancelled;
+        }
+        if (descriptor_ < 0) return ErrInternetOperationCancelled;
+    }
+}
+
+std::uint32_t SocketChannel::pollFor(short events, int timeoutMs) {
+    if (descriptor_ < 0) return ErrInternetOperationCancelled;
     pollfd entry{descriptor_, events, 0};
     for (;;) {
         const int ready = ::poll(&entry, 1, timeoutMs);
@@ -136,7 +153,7 @@ std::uint32_t SocketChannel::connectTo(const std::string &host, std::uint16_t po
         std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
         address.length = entry->ai_addrlen;
         error = connectTo(address, timeoutMs);
-        if (error == ErrNone) break;
+        if (error == ErrNone || error == ErrInternetOperationCancelled) break;
     }
     ::freeaddrinfo(found);
     return error;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -66,14 +67,23 @@ public:
     // True when bytes (or the end of the stream) wait to be read, within waitMs.
     bool waitReadable(int waitMs);
 
+    // Run between short slices of every longer wait, so the program's events run while the
+    // peer is silent; false ends the wait, and the connection, as cancelled. The hook may
+    // also close the channel, which ends the wait the same way.
+    using WaitHook = std::function<bool()>;
+    static constexpr int WaitSliceMs = 5;
+    void setWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
+
     bool isOpen() const { return descriptor_ >= 0; }
     SocketAddress localAddress() const;
     SocketAddress peerAddress() const;
 
 private:
     std::uint32_t waitFor(short events, int timeoutMs);
+    std::uint32_t pollFor(short events, int timeoutMs);
 
     int descriptor_ = -1;
+    WaitHook waitHook_;
 };
 
 } // namespace inet

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,53 @@ TEST(Gallery, ItemsCarryTheirOwnThumbnails) {
     QFile::remove(QDir(archive.path()).filePath(QStringLiteral("f_magenta.jpeg")));
     gallery->Get_Pictures();
     expectListed(*gallery, archive.path(), 5);
+    gallery->close();
+}
+
+TEST(Gallery, ThumbnailsAreDecodedAsTheyComeIntoViewAndTheListStaysWhole) {
+    TempFolder archive;
+    constexpr int Files = 300;
+    std::vector<Picture> pictures;
+    for (int i = Files - 1; i >= 0; --i) // written out of order; listed by name
+        pictures.push_back({QStringLiteral("cam%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+                            QColor::fromHsv(i * 359 / Files, 255, 255)});
+    writePictures(archive.path(), pictures);
+    pointArchiveAt(Webcam, archive.path());
+    QPointer<Gallery> gallery = new Gallery(Webcam);
+    QSignalSpy firstScreen(gallery.data(), &Gallery::FirstScreenShown);
+    gallery->Get_Pictures();
+    ASSERT_EQ(gallery->MasterControls->count(), Files);
+    EXPECT_EQ(firstScreen.count(), 1);
+
+    QListWidget &list = *gallery->MasterControls;
+    const auto inView = [&list] {
+        int shown = 0;
+        for (int i = 0; i < list.count(); ++i)
+            shown += list.visualItemRect(list.item(i)).intersects(list.viewport()->rect());
+        return shown;
+    };
+    const int firstScreenItems = inView();
+    ASSERT_GT(firstScreenItems, 0);
+    ASSERT_LT(firstScreenItems, Files / 4) << "the test needs a list longer than its view";
+    EXPECT_LE(gallery->thumbnailsDecoded(), firstScreenItems);
+
+    // Scrolled to the end, the pictures that come into view are decoded, no others.
+    list.scrollToBottom();
+    list.viewport()->repaint();
+    const int decoded = gallery->thumbnailsDecoded();
+    EXPECT_GT(decoded, firstScreenItems);
+    EXPECT_LE(decoded, firstScreenItems + inView());
+
+    // Every item keeps its name order, caption, path and, once in view, its own picture.
+    for (int i = 0; i < Files; i += 37) {
+        const QString name = QStringLiteral("cam%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        SCOPED_TRACE(name.toStdString());
+        QListWidgetItem *item = list.item(i);
+        list.scrollToItem(item);
+        EXPECT_TRUE(item->text().startsWith(name + QLatin1Char('\n')));
+        EXPECT_EQ(item->data(Qt::UserRole).toString(), QDir(archive.path()).filePath(name));
+        EXPECT_TRUE(near(thumbnailColour(item), QColor::fromHsv(i * 359 / Files, 255, 255)));
+    }
     gallery->close();
 }
 

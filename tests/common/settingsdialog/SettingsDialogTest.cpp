@@ -355,6 +355,40 @@ TEST_F(WebcamDialog, TheAddressShowsThePortUnlessItIs80) {
     }
 }
 
+TEST_F(WebcamDialog, TheLiveDirectorySitsBesideThePublishOptionWhichSaysWhenItIsMissing) {
+    const QString publish = QStringLiteral("Publish this webcam on Morvanel Live");
+    const QString missing = publish + QStringLiteral(" (no live directory is set)");
+    struct Row {
+        const char *stored; // nullptr: the key is missing
+        const char *typed;  // nullptr: left as loaded
+        QString shownAtLoad;
+        QString shownAfterTyping;
+        QString storedByOk;
+    };
+    const Row rows[] = {
+        {nullptr, nullptr, missing, missing, ""},
+        {nullptr, " live.example.org ", missing, publish, "live.example.org"},
+        {"live.example.org", nullptr, publish, publish, "live.example.org"},
+        {"live.example.org", "  ", publish, missing, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.stored ? row.stored : "missing") + " / " +
+                     (row.typed ? row.typed : "as loaded"));
+        app = freshApplication();
+        if (row.stored) store("WWW", "Directory", QLatin1String(row.stored));
+        open();
+        WebServerPage &page = *dialog->WebServer;
+        EXPECT_EQ(page.LiveDirectory->text(), QLatin1String(row.stored ? row.stored : ""));
+        EXPECT_EQ(page.PublishMorvanelNet->text(), row.shownAtLoad);
+        if (row.typed) page.LiveDirectory->setText(QLatin1String(row.typed));
+        EXPECT_EQ(page.PublishMorvanelNet->text(), row.shownAfterTyping);
+        // The option keeps its own value whatever the field holds.
+        EXPECT_EQ(page.PublishMorvanelNet->Value(), 1);
+        ASSERT_TRUE(pressOk());
+        EXPECT_EQ(stored("WWW", "Directory"), row.storedByOk);
+    }
+}
+
 TEST_F(WebcamDialog, CancelledFolderChoicesKeepTheFolders) {
     store("IMAGE", "SAVEACOPY", QStringLiteral(" 1"));
     store("IMAGE", "PATH", QStringLiteral("/pictures"));

@@ -467,3 +467,50 @@ TEST(FtpConnection, AFullDiskOnTheServerIsReportedInTheServersWords) {
         EXPECT_TRUE(errorDescription(lastError()).contains(lastResponseInfo()));
     }
 }
+
+TEST(FtpConnection, EveryWaitOnASilentServerRunsTheCallersEventsAndEndsWhenTheyCancel) {
+    // The server falls silent at one step; the session's own timeout is far off.
+    struct Row {
+        const char *step;
+        FtpMode mode;
+        ScriptedServer::Script script;
+        std::function<bool(FtpConnection &)> stepThatWaits; // null: the login itself waits
+    };
+    const auto untilCwd = [](ScriptedServer &s) { s.send("220 ready\r\n") && s.serveUntil("CWD"); };
+    const Row rows[] = {
+        {"the greeting", FtpMode::Passive, [](ScriptedServer &) {}, nullptr},
+        {"a command's reply", FtpMode::Passive, untilCwd,
+         [](FtpConnection &c) { return c.setCurrentDirectory(QStringLiteral("slow")); }},
+        {"the data connection of an active upload", FtpMode::Active,
+         [](ScriptedServer &s) {
+             if (s.send("220 ready\r\n") && s.serveUntil("PORT") && s.send("200 ok\r\n") &&
+                 s.serveUntil("STOR"))
+                 s.send("150 go ahead\r\n"); // and it never connects back
+         },
+         [](FtpConnection &c) {
+             return c.openFileForWriting(QStringLiteral("never.bin")) != nullptr;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.step);
+        ScriptedServer server(row.script);
+        // The program's events run meanwhile; after a while one of them cancels.
+        bool armed = !row.stepThatWaits;
+        int waits = 0;
+        const auto keepWaiting = [&] { return !armed || ++waits < 20; };
+        auto connection = FtpConnection::open(QStringLiteral("127.0.0.1"), server.port(),
+                                              QStringLiteral("u"), QStringLiteral("p"), row.mode,
+                                              FtpConnection::DefaultTimeoutMs, keepWaiting);
+        if (row.stepThatWaits) {
+            ASSERT_TRUE(connection) << errorDescription(lastError()).toStdString();
+            armed = true;
+            EXPECT_FALSE(row.stepThatWaits(*connection));
+            EXPECT_FALSE(connection->isOpen());
+        } else {
+            EXPECT_FALSE(connection);
+        }
+        EXPECT_EQ(waits, 20);
+        EXPECT_EQ(lastError(), ErrInternetOperationCancelled)
+            << errorDescription(lastError()).toStdString();
+    }
+}

@@ -47,6 +47,9 @@ void closeSettingsWith(Close button) {
 TEST_F(MasterTest, FirstRunShowsItsBoxAndTheSettingsThenNeverAgain) {
     for (Close outcome : {Close::Cancel, Close::Ok}) {
         writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("YES"));
+        // The first run's server waits for the confirmation, so the dialog shows the stored
+        // port, which OK must accept.
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(freePort()));
         load().show();
         ui::DialogSeam::clear();
         ui::DialogSeam::push(ui::vbOK);

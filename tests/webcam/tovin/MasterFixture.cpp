@@ -13,6 +13,7 @@ void MasterTest::SetUp() {
     QDir::setCurrent(folder_.path());
     writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QStringLiteral("0"));
     writeSetting(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral(" 0"));
+    writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
     clock_ = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3));
 }
 

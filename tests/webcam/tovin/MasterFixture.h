@@ -1,7 +1,8 @@
 // The webcam's main window in this process, for the checks that need its clock in hand or its
 // controls within reach: a folder of its own as the current folder (where the published image
 // goes), the test card, the web server on a port of the system's choosing, no dial-up hang-up
-// (the machine's own links are none of a test's business) and the schedule stopped at load.
+// (the machine's own links are none of a test's business), the first run done and the
+// schedule stopped at load.
 #pragma once
 
 #include "tests/support/TestSupport.h"

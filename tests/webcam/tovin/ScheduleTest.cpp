@@ -3,13 +3,20 @@
 // picture to every usable server of the list, skipping the ones it cannot use.
 #include "common/imagejpeg/ImageJpeg.h"
 #include "common/programsettings/ProgramSettings.h"
+#include "common/systemtray/SystemTray.h"
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "tests/support/FtpServer.h"
 #include "tests/webcam/tovin/MasterFixture.h"
 #include "tests/webcam/tovin/TovinFixture.h"
+#include "webcam/webserver/WebServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTcpServer>
+#include <functional>
 
 using namespace tovin_tests;
 using testing_support::FtpServer;
@@ -206,6 +213,153 @@ TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
     EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
     EXPECT_EQ(readFile(published()), before);
     EXPECT_FALSE(decodeJpeg(published()).isNull());
+}
+
+TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) {
+    // Each way makes the write fail for the root user too: a missing folder, and a file where
+    // the archive folder should be.
+    struct Row {
+        const char *name;
+        std::function<void()> breakStep;
+        std::function<void()> mendStep;
+    };
+    const QString archive = folder_.file(QStringLiteral("archive"));
+    const Row rows[] = {
+        {"the published picture",
+         [] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
+                          QStringLiteral("missing-folder/webcam.jpg"));
+         },
+         [] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
+                          QStringLiteral("webcam.jpg"));
+         }},
+        {"the archive copy",
+         [&] {
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("SAVEACOPY"),
+                          QStringLiteral(" 1"));
+             writeSetting(QStringLiteral("IMAGE"), QStringLiteral("PATH"), archive);
+             QDir(archive).removeRecursively();
+             testing_support::writeFile(archive, "not a folder");
+         },
+         [&] {
+             QFile::remove(archive);
+             QDir().mkpath(archive);
+         }},
+    };
+    webcam::Master &master = load();
+    const QString nextUpdate = QStringLiteral(" Next Update: ");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakStep();
+        master.FTPRun();
+        const auto runDue = [&] {
+            setClock(clock_.addSecs(30));
+            master.MasterTimer->fire();
+        };
+        runDue();
+        const QString failure = master.StandingFailure();
+        ASSERT_TRUE(failure.startsWith(QStringLiteral("Error writing "))) << failure.toStdString();
+        EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+        // The ticks that count down to the next run leave it where it is.
+        for (int tick = 0; tick < 3; ++tick)
+            master.MasterTimer->fire();
+        EXPECT_EQ(master.statusText(), failure);
+        EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+        // Failing again, it still stands; once the step works the countdown comes back.
+        runDue();
+        EXPECT_EQ(master.statusText().left(14), QStringLiteral("Error writing "));
+        row.mendStep();
+        runDue();
+        master.MasterTimer->fire();
+        EXPECT_TRUE(master.statusText().startsWith(nextUpdate))
+            << master.statusText().toStdString();
+        EXPECT_EQ(master.SystemTray->ToolTip(), QStringLiteral("Ready"));
+        // A command of the user's also puts it away.
+        row.breakStep();
+        runDue();
+        EXPECT_FALSE(master.StandingFailure().isEmpty());
+        master.OtherToolbar->click(QStringLiteral("ftp"));
+        master.MasterTimer->fire();
+        EXPECT_TRUE(master.statusText().startsWith(nextUpdate));
+        EXPECT_EQ(master.SystemTray->ToolTip(), QStringLiteral("Ready"));
+        row.mendStep();
+        master.FTPStop();
+    }
+}
+
+TEST_F(MasterTest, AnFtpServerThatStopsAnsweringLeavesTheWebcamAnsweringAndClosable) {
+    // Connections are taken (the kernel's backlog) and never spoken to.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 2"));
+    writeServer(1, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    writeServer(2, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Path"), folder_.path());
+    webcam::Master &master = load();
+    const QPointer<webcam::Master> window(&master);
+
+    QProcess client;
+    bool uploadPending = true;
+    bool answeredDuringTheUpload = false;
+    QObject::connect(&client, &QProcess::finished, [&] {
+        answeredDuringTheUpload = uploadPending;
+        // The user closes the window while the upload still waits.
+        if (window) window->close();
+    });
+    QObject::connect(master.FTPEngine, &FTPTransfer::Connecting, &client, [&] {
+        if (client.state() == QProcess::NotRunning && !answeredDuringTheUpload)
+            client.start(
+                QStringLiteral("curl"),
+                {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("10"),
+                 QStringLiteral("http://127.0.0.1:%1/zvh_execute$thumb").arg(master.www->Port())});
+    });
+    QElapsedTimer took;
+    took.start();
+    master.FTPNow();
+    uploadPending = false;
+    EXPECT_TRUE(answeredDuringTheUpload);
+    EXPECT_EQ(decodeJpegBytes(client.readAllStandardOutput()).size(), QSize(160, 120));
+    // Ended by the close, well before the session's 30-second timeout, and the second
+    // server was not tried by a closing window.
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_FALSE(window && window->isVisible());
+}
+
+TEST(TovinSilentServer, ATerminationRequestEndsAnUploadThatWaitsOnASilentServer) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TovinProcess webcam;
+    const quint16 port = freePort();
+    webcam.useItsSettings();
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
+    // The schedule runs from the start and publishes two seconds later.
+    writeSetting(QStringLiteral("PREF"), QStringLiteral("ARUN"), QStringLiteral(" 1"));
+    writeSetting(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral(" 0"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("TYPE"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("UNITI"), QStringLiteral("3"));
+    writeSetting(QStringLiteral("UPDATE"), QStringLiteral("PARTI"), QStringLiteral("2"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"),
+                QStringLiteral("p"), QString());
+    webcam.start();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return listensOn(port); }));
+    // The upload has reached the server, which never says a word.
+    ASSERT_TRUE(silent.waitForNewConnection(15000));
+    const QByteArray picture = runCommand(
+        QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-m"), QStringLiteral("5"),
+         QStringLiteral("http://127.0.0.1:%1/zvh_execute$micro_thumb").arg(port)});
+    EXPECT_EQ(decodeJpegBytes(picture).size(), QSize(80, 60));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(webcam.terminate(), 0);
+    // Far below the session's 30-second timeout: the request ended the wait.
+    EXPECT_LT(took.elapsed(), 10000);
 }
 
 TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
