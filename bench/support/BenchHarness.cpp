@@ -105,14 +105,29 @@ double threadCpuSeconds() {
 }
 
 double runningCpuSeconds(pid_t pid) {
-    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    // The process and its descendants, found by their parents: not every kernel lists a
+    // task's children.
+    std::vector<pid_t> family{pid};
+    std::vector<std::pair<pid_t, pid_t>> parents; // process, parent
+    for (const std::string &entry : entriesOf("/proc")) {
+        const pid_t candidate = std::atoi(entry.c_str());
+        if (candidate <= 0) continue;
+        std::ifstream stat("/proc/" + entry + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // The fields after the command name, which may hold blanks, start after its ")".
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos || end + 4 >= line.size()) continue;
+        parents.emplace_back(candidate, std::atoi(line.c_str() + end + 4));
+    }
+    for (size_t i = 0; i < family.size(); ++i)
+        for (const auto &[process, parent] : parents)
+            if (parent == family[i]) family.push_back(process);
     double total = 0;
-    for (const std::string &task : entriesOf(folder)) {
-        total += threadRunSeconds(folder + "/" + task);
-        std::ifstream children(folder + "/" + task + "/children");
-        pid_t child = 0;
-        while (children >> child)
-            total += runningCpuSeconds(child);
+    for (const pid_t member : family) {
+        const std::string tasks = "/proc/" + std::to_string(member) + "/task";
+        for (const std::string &task : entriesOf(tasks))
+            total += threadRunSeconds(tasks + "/" + task);
     }
     return total;
 }
@@ -234,7 +249,7 @@ void printFigure(std::string_view label, const std::vector<double> &ours,
                       aimText(*aim, ratio));
         aimPart = text;
     }
-    std::printf("%-40.*s ours %10.3f %-5.*s anchor %10.3f %-5.*s ratio %6.2f%s  %s\n",
+    std::printf("%-46.*s ours %10.3f %-5.*s anchor %10.3f %-5.*s ratio %6.2f%s  %s\n",
                 static_cast<int>(label.size()), label.data(), oursMedian,
                 static_cast<int>(unit.size()), unit.data(), anchorMedian,
                 static_cast<int>(unit.size()), unit.data(), ratio, aimPart.c_str(),
@@ -243,7 +258,7 @@ void printFigure(std::string_view label, const std::vector<double> &ours,
 }
 
 void printValue(std::string_view label, double value, std::string_view unit) {
-    std::printf("%-40.*s ours %10.3f %-5.*s %s\n", static_cast<int>(label.size()), label.data(),
+    std::printf("%-46.*s ours %10.3f %-5.*s %s\n", static_cast<int>(label.size()), label.data(),
                 value, static_cast<int>(unit.size()), unit.data(), loadText().c_str());
     std::fflush(stdout);
 }
