@@ -5,15 +5,15 @@
 //                          to the server's close; prints "<status> <body bytes> <wall ns>"
 //                          and, with a file, writes the body there
 //   cpu                    prints this process's CPU seconds so far
+#include "bench/support/BenchHarness.h"
+
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,20 +58,13 @@ Answer get(int port, const std::string &path) {
     return answer;
 }
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 } // namespace
 
 int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line == "cpu") {
-            std::printf("%.9f\n", cpuSeconds());
+            std::printf("%.9f\n", bench::processCpuSeconds());
             std::fflush(stdout);
             continue;
         }
@@ -79,17 +72,14 @@ int main() {
         int port = 0;
         std::string path, file;
         words >> port >> path >> file;
-        const auto start = std::chrono::steady_clock::now();
-        const Answer answer = get(port, path);
-        const auto wall = std::chrono::steady_clock::now() - start;
+        Answer answer;
+        const bench::Cost cost = bench::measure([&] { answer = get(port, path); });
         if (!file.empty())
             if (FILE *out = std::fopen(file.c_str(), "wb")) {
                 std::fwrite(answer.body.data(), 1, answer.body.size(), out);
                 std::fclose(out);
             }
-        std::printf("%d %zu %lld\n", answer.status, answer.body.size(),
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count()));
+        std::printf("%d %zu %.0f\n", answer.status, answer.body.size(), cost.wallSeconds * 1e9);
         std::fflush(stdout);
     }
     return 0;
