@@ -6,6 +6,7 @@
 // the in-memory figure of our encoder is printed too.
 // Usage: bench_jpeg [--rounds N] [--quick]
 #include "bench/support/BenchHarness.h"
+#include "bench/support/Tjbench.h"
 #include "common/dibsection/cDIBSection.h"
 #include "common/jpeg/JpegWriter.h"
 #include "platform/jpeg/JpegEncoder.h"
@@ -38,24 +39,6 @@ std::optional<bench::Cost> costOfOne(double seconds, const std::function<bool()>
     return batch / frames;
 }
 
-// tjbench's seconds to compress the frame once, from its megapixels a second.
-std::optional<double> tjbenchSeconds(const QString &ppm, int pixels, double seconds) {
-    const bench::ChildRun run =
-        bench::runChild({"tjbench", ppm.toStdString(), std::to_string(Quality), "-bgr", "-bottomup",
-                         "-subsamp", "420", "-componly", "-nowrite", "-quiet", "-benchtime",
-                         std::to_string(seconds), "-warmup", "0.2"},
-                        bench::Output::Capture);
-    if (!run.ok) return std::nullopt;
-    // Last line: BGR (BU) 4:2:0 90 640 480 <comp perf> <ratio> N/A
-    const QList<QByteArray> lines = QByteArray::fromStdString(run.output).trimmed().split('\n');
-    const QList<QByteArray> fields = lines.last().simplified().split(' ');
-    if (fields.size() < 8) return std::nullopt;
-    bool ok = false;
-    const double megapixels = fields[fields.size() - 3].toDouble(&ok);
-    if (!ok || megapixels <= 0) return std::nullopt;
-    return pixels / (megapixels * 1e6);
-}
-
 bool benchSize(int width, int height, const QTemporaryDir &folder, const bench::Options &options) {
     const QString ppm = folder.filePath(QString("frame-%1x%2.ppm").arg(width).arg(height));
     if (!bench::runChild({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -66,7 +49,6 @@ bool benchSize(int width, int height, const QTemporaryDir &folder, const bench::
     cDIBSection section;
     section.CreateFromPicture(QImage(ppm));
     if (section.Width() != width) return false;
-    const int pixels = width * height;
     const QString jpegFile = folder.filePath("out.jpg");
     jpeg::Encoder encoder;
     const jpeg::BgrPicture picture{section.DIBSectionBitsPtr(), width, height,
@@ -87,7 +69,8 @@ bool benchSize(int width, int height, const QTemporaryDir &folder, const bench::
              return true;
          },
          [&] {
-             const auto reference = tjbenchSeconds(ppm, pixels, 2 * seconds);
+             const auto reference = bench::tjbenchSecondsPerFrame(
+                 ppm.toStdString(), Quality, {"-bgr", "-bottomup"}, 2 * seconds);
              if (reference) tjbench.push_back(*reference * 1e3);
              return reference.has_value();
          }});

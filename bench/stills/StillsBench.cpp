@@ -9,6 +9,7 @@
 // ratios are printed.
 // Usage: bench_stills [--rounds N] [--quick]
 #include "bench/support/BenchHarness.h"
+#include "bench/support/Tjbench.h"
 #include "common/imagejpeg/ImageJpeg.h"
 #include "platform/capture/CaptureWindow.h"
 #include "platform/clipboard/Clipboard.h"
@@ -45,24 +46,6 @@ double averageMs(int count, const std::function<void()> &step) {
                    step();
            }).wallSeconds *
            1e3 / count;
-}
-
-// tjbench's milliseconds per frame for compressing the picture.
-std::optional<double> tjbenchMs(const QString &ppm, double seconds) {
-    const bench::ChildRun run =
-        bench::runChild({"tjbench", ppm.toStdString(), std::to_string(Quality), "-bgrx", "-subsamp",
-                         "420", "-componly", "-nowrite", "-quiet", "-benchtime",
-                         std::to_string(seconds), "-warmup", "0.2"},
-                        bench::Output::Capture);
-    if (!run.ok) return std::nullopt;
-    // Last line: BGRX (TD) 4:2:0 90 640 480 <megapixels a second> <ratio> N/A
-    const QList<QByteArray> fields =
-        QByteArray::fromStdString(run.output).trimmed().split('\n').last().simplified().split(' ');
-    if (fields.size() < 8) return std::nullopt;
-    bool ok = false;
-    const double megapixels = fields[fields.size() - 3].toDouble(&ok);
-    if (!ok || megapixels <= 0) return std::nullopt;
-    return Width * Height / (megapixels * 1e6) * 1e3;
 }
 
 bool waitFor(const std::function<bool()> &done) {
@@ -148,8 +131,9 @@ int main(int argc, char **argv) {
              return true;
          },
          [&] {
-             const auto reference = tjbenchMs(ppm, options.quick ? 0.3 : 1.0);
-             if (reference) references.push_back(*reference);
+             const auto reference = bench::tjbenchSecondsPerFrame(
+                 ppm.toStdString(), Quality, {"-bgrx"}, options.quick ? 0.3 : 1.0);
+             if (reference) references.push_back(*reference * 1e3);
              return reference.has_value();
          }});
     master.OperationBar->click("record");
