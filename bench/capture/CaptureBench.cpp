@@ -1,7 +1,11 @@
-// Records the test card at 640x480 and 30 frames per second through a capture window, then
-// has the ffmpeg command line record the same picture uncompressed into an AVI file, and
-// prints frames, dropped frames and CPU time of both, and their CPU ratio.
-// Usage: bench_capture [seconds]   (20 by default)
+// Records the test card at 640x480 and 30 frames per second through a capture window, and has
+// the ffmpeg command line record the same picture the same way: the same lavfi graph ending in
+// bottom-up 24-bit BGR, written as it comes into an uncompressed AVI file, so neither side
+// converts a pixel. Rounds alternate ours and ffmpeg; ffmpeg's bare start-up is taken off its
+// figures, since starting a program is not the recording. Prints the frames written and the
+// medians of wall and CPU time.
+// Usage: bench_capture [--rounds N] [--quick] [seconds a recording, 10]
+#include "bench/support/BenchHarness.h"
 #include "platform/capture/CaptureApi.h"
 #include "platform/capture/CaptureWindow.h"
 
@@ -9,12 +13,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace capture;
 
@@ -24,34 +24,23 @@ constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr int FramesPerSecond = 30;
 
-double cpuSeconds(const rusage &usage) {
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSeconds(usage);
-}
-
 int framesInFile(const QString &path) {
-    QProcess probe;
-    probe.start("ffprobe",
-                {"-v", "error", "-select_streams", "v:0", "-show_streams", "-of", "json", path});
-    probe.waitForFinished(-1);
+    const bench::ChildRun probe =
+        bench::runChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_streams", "-of",
+                         "json", path.toStdString()},
+                        bench::Output::Capture);
     const QJsonArray streams =
-        QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"].toArray();
+        QJsonDocument::fromJson(QByteArray::fromStdString(probe.output))["streams"].toArray();
     return streams.isEmpty() ? -1 : streams[0]["nb_frames"].toString().toInt();
 }
 
-struct Result {
+struct Recording {
+    bool ok = false;
     int frames = 0;
-    int dropped = 0;
-    double cpu = 0;
+    bench::Cost cost;
 };
 
-Result recordThroughCaptureWindow(const QString &path, int seconds) {
+Recording recordThroughCaptureWindow(const QString &path, int seconds) {
     const win::HWND window = capCreateCaptureWindowA("bench", 0, 0, 0, Width, Height, 0, 0);
     win::SendMessage(window, WM_CAP_DRIVER_CONNECT, 0, 0);
     auto *capture = qobject_cast<CaptureWindow *>(win::widgetOf(window));
@@ -73,36 +62,36 @@ Result recordThroughCaptureWindow(const QString &path, int seconds) {
     win::SendMessage(window, WM_CAP_SET_SEQUENCE_SETUP, sizeof parms,
                      reinterpret_cast<win::LPARAM>(&parms));
 
-    const double cpuBefore = processCpuSeconds();
-    const bool started = win::SendMessage(window, WM_CAP_SEQUENCE, 0, 0) != 0;
-    const double cpu = processCpuSeconds() - cpuBefore;
+    bool started = false;
+    Recording recording;
+    recording.cost =
+        bench::measure([&] { started = win::SendMessage(window, WM_CAP_SEQUENCE, 0, 0) != 0; });
     if (!started) std::fprintf(stderr, "capture failed: %s\n", qPrintable(capLastError(window)));
     CAPSTATUS status;
     win::SendMessage(window, WM_CAP_GET_STATUS, sizeof status,
                      reinterpret_cast<win::LPARAM>(&status));
     win::DestroyWindow(window);
-    return {framesInFile(path), static_cast<int>(status.dwCurrentVideoFramesDropped), cpu};
+    recording.frames = framesInFile(path);
+    recording.ok = started && status.dwCurrentVideoFramesDropped == 0 &&
+                   recording.frames == seconds * FramesPerSecond;
+    if (status.dwCurrentVideoFramesDropped != 0)
+        std::fprintf(stderr, "the capture window dropped %u frames\n",
+                     static_cast<unsigned>(status.dwCurrentVideoFramesDropped));
+    return recording;
 }
 
-Result recordThroughFfmpeg(const QString &path, int seconds) {
-    const QByteArray source = QStringLiteral("testsrc2=size=%1x%2:rate=%3")
-                                  .arg(Width)
-                                  .arg(Height)
-                                  .arg(FramesPerSecond)
-                                  .toUtf8();
-    const QByteArray duration = QByteArray::number(seconds);
-    const QByteArray output = path.toLocal8Bit();
-    const pid_t child = fork();
-    if (child == 0) {
-        execlp("ffmpeg", "ffmpeg", "-v", "error", "-y", "-re", "-f", "lavfi", "-i",
-               source.constData(), "-t", duration.constData(), "-pix_fmt", "bgr24", "-c:v",
-               "rawvideo", output.constData(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {framesInFile(path), 0, cpuSeconds(usage)};
+Recording recordThroughFfmpeg(const QString &path, int seconds) {
+    // The test card's own graph: ffmpeg reads bottom-up BGR and writes it unchanged.
+    const std::string source = QStringLiteral("testsrc2=size=%1x%2:rate=%3,vflip,format=bgr24")
+                                   .arg(Width)
+                                   .arg(Height)
+                                   .arg(FramesPerSecond)
+                                   .toStdString();
+    const bench::ChildRun run =
+        bench::runChild({"ffmpeg", "-v", "error", "-y", "-re", "-f", "lavfi", "-i", source, "-t",
+                         std::to_string(seconds), "-c:v", "rawvideo", path.toStdString()});
+    Recording recording{run.ok, framesInFile(path), run.cost};
+    return recording;
 }
 
 } // namespace
@@ -110,19 +99,51 @@ Result recordThroughFfmpeg(const QString &path, int seconds) {
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard");
+    const bench::Options options = bench::parseOptions(argc, argv, "[seconds]");
+    const int seconds = !options.arguments.empty()
+                            ? std::max(1, std::atoi(options.arguments[0].c_str()))
+                        : options.quick ? 2
+                                        : 10;
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     QTemporaryDir folder;
 
-    std::printf("Recording the test card, %dx%d at %d fps for %d s\n", Width, Height,
-                FramesPerSecond, seconds);
-    const Result ours = recordThroughCaptureWindow(folder.filePath("ours.avi"), seconds);
-    std::printf("capture window: %5d frames written, %3d dropped, CPU %.2f s\n", ours.frames,
-                ours.dropped, ours.cpu);
-    const Result ffmpeg = recordThroughFfmpeg(folder.filePath("ffmpeg.avi"), seconds);
-    std::printf("ffmpeg command: %5d frames written,   - dropped, CPU %.2f s\n", ffmpeg.frames,
-                ffmpeg.cpu);
-    if (ffmpeg.cpu > 0)
-        std::printf("CPU ratio (capture window / ffmpeg): %.2f\n", ours.cpu / ffmpeg.cpu);
-    return ours.frames == seconds * FramesPerSecond && ours.dropped == 0 ? 0 : 1;
+    bench::printHeading(
+        QStringLiteral("Recording the test card, %1x%2 at %3 fps for %4 s, uncompressed BGR")
+            .arg(Width)
+            .arg(Height)
+            .arg(FramesPerSecond)
+            .arg(seconds)
+            .toStdString(),
+        "capture window (WM_CAP_SEQUENCE), this process's CPU",
+        "ffmpeg -re -f lavfi (same graph) -c:v rawvideo, its own CPU", options.rounds);
+    const bench::Cost startUp = bench::startUpOf({"ffmpeg", "-hide_banner", "-version"});
+    bench::printStartUp("ffmpeg", startUp);
+
+    bench::Series ours, anchor;
+    std::vector<double> oursFrames, anchorFrames;
+    const QString oursFile = folder.filePath("ours.avi");
+    const QString anchorFile = folder.filePath("ffmpeg.avi");
+    const bool ok =
+        bench::inTurns(options.rounds, {[&] {
+                                            const Recording recording =
+                                                recordThroughCaptureWindow(oursFile, seconds);
+                                            ours.add(recording.cost);
+                                            oursFrames.push_back(recording.frames);
+                                            return recording.ok;
+                                        },
+                                        [&] {
+                                            const Recording recording =
+                                                recordThroughFfmpeg(anchorFile, seconds);
+                                            anchor.add(recording.cost - startUp);
+                                            anchorFrames.push_back(recording.frames);
+                                            return recording.ok;
+                                        }});
+    if (!ok) {
+        std::fputs("a recording failed\n", stderr);
+        return 1;
+    }
+    bench::printFigure("frames written", oursFrames, anchorFrames, "");
+    bench::printFigure("wall", ours.wall, anchor.wall, "s");
+    bench::printFigure("CPU", ours.cpu, anchor.cpu, "s");
+    return 0;
 }

@@ -1,79 +1,31 @@
 // 100 MB from Debian's nginx on loopback through ctlWSDownloader and through curl, and the
 // update window's installer check (copy into a private folder, Ed25519 signature of the copy)
-// beside sha512sum of the same file. Each pair runs alternately, ours then the anchor, seven
-// rounds; medians of wall time and CPU time (ours in this process, the anchor's as a child)
-// and the ratios ours / anchor.
+// beside sha512sum of the same file. Each pair runs in turns, ours then the anchor; medians
+// of wall time and CPU time (ours in this process, the anchor's its own as a child, less its
+// bare start-up, since starting a program is not the download or the check) and the ratios
+// ours / anchor.
+// Usage: bench_download [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
 #include "controls/update/SignedInstaller.h"
 #include "controls/update/ctlWSDownloader.h"
 #include "tests/support/NginxServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sodium.h>
-#include <sys/resource.h>
-#include <vector>
 
 namespace {
 
-constexpr qint64 FileBytes = 100LL * 1024 * 1024;
-constexpr int Rounds = 7;
+qint64 FileBytes = 100LL * 1024 * 1024;
 
-struct Figures {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-double seconds(const timeval &time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs work and measures it; CPU time of this process and of children it waited for.
-Figures measure(const std::function<bool()> &work) {
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer clock;
-    clock.start();
-    if (!work()) std::fprintf(stderr, "a run failed\n");
-    Figures figures;
-    figures.wallSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    figures.cpuSeconds = cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    return figures;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report(const char *name, const char *anchorName, const std::vector<Figures> &ours,
-            const std::vector<Figures> &anchor) {
-    auto column = [](const std::vector<Figures> &runs, double Figures::*field) {
-        std::vector<double> values;
-        for (const auto &run : runs)
-            values.push_back(run.*field);
-        return median(values);
-    };
-    const double oursWall = column(ours, &Figures::wallSeconds);
-    const double oursCpu = column(ours, &Figures::cpuSeconds);
-    const double anchorWall = column(anchor, &Figures::wallSeconds);
-    const double anchorCpu = column(anchor, &Figures::cpuSeconds);
-    std::printf("%-26s wall %7.3f s  cpu %7.3f s\n", name, oursWall, oursCpu);
-    std::printf("%-26s wall %7.3f s  cpu %7.3f s\n", anchorName, anchorWall, anchorCpu);
-    std::printf("%-26s wall %7.2fx    cpu %7.2fx\n\n", "ratio", oursWall / anchorWall,
-                oursCpu / anchorCpu);
-    std::fflush(stdout);
+void report(const char *name, const char *anchorName, const bench::Series &ours,
+            const bench::Series &anchor) {
+    bench::printFigure(std::string(name) + " / " + anchorName + ", wall", ours.wall, anchor.wall,
+                       "s");
+    bench::printFigure(std::string(name) + " / " + anchorName + ", CPU", ours.cpu, anchor.cpu, "s");
 }
 
 QByteArray filler() {
@@ -96,17 +48,20 @@ bool download(int port, const QString &destination) {
     return completed && QFile(destination).size() == FileBytes;
 }
 
-bool runChild(const QString &program, const QStringList &arguments) {
-    QProcess child;
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(program, arguments);
-    return child.waitForFinished(120000) && child.exitCode() == 0;
-}
-
 } // namespace
+
+// A program's run less its bare start.
+bool runAnchor(const std::vector<std::string> &argv, const bench::Cost &startUp,
+               bench::Series &series) {
+    const bench::ChildRun run = bench::runChild(argv);
+    series.add(run.cost - startUp);
+    return run.ok;
+}
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv);
+    if (options.quick) FileBytes = 20LL * 1024 * 1024;
     QApplication app(argc, argv);
     if (sodium_init() < 0 || QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("sha512sum")).isEmpty()) {
@@ -135,28 +90,47 @@ int main(int argc, char **argv) {
                          static_cast<unsigned long long>(bytes.size()), secretKey);
     const QByteArray key(reinterpret_cast<const char *>(publicKey), sizeof(publicKey));
 
-    std::printf("100 MB over loopback from nginx, %d rounds, medians\n\n", Rounds);
+    bench::printHeading(QStringLiteral("%1 MB over loopback from nginx, then the installer check")
+                            .arg(FileBytes / (1024 * 1024))
+                            .toStdString(),
+                        "ctlWSDownloader; SignedInstaller's private copy and signature check",
+                        "curl -s -o; sha512sum of the same file", options.rounds);
+    const bench::Cost curlStart = bench::startUpOf({"curl", "--version"});
+    bench::printStartUp("curl", curlStart);
+    const bench::Cost shaStart = bench::startUpOf({"sha512sum", "--version"});
+    bench::printStartUp("sha512sum", shaStart);
     const QString ours = work.filePath(QStringLiteral("ours.bin"));
-    const QString theirs = work.filePath(QStringLiteral("curl.bin"));
-    std::vector<Figures> control, curl;
-    for (int round = 0; round < Rounds; ++round) {
-        control.push_back(measure([&] { return download(nginx.port(), ours); }));
-        curl.push_back(measure([&] {
-            return runChild(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                     theirs, nginx.url("big.bin")});
-        }));
-    }
+    const std::string theirs = work.filePath(QStringLiteral("curl.bin")).toStdString();
+    bench::Series control, curl;
+    bool ok = bench::inTurns(
+        options.rounds,
+        {[&] {
+             bool done = false;
+             control.add(bench::measure([&] { done = download(nginx.port(), ours); }));
+             return done;
+         },
+         [&] {
+             return runAnchor({"curl", "-s", "-o", theirs, nginx.url("big.bin").toStdString()},
+                              curlStart, curl);
+         }});
     report("ctlWSDownloader", "curl", control, curl);
 
-    std::vector<Figures> check, sha;
-    for (int round = 0; round < Rounds; ++round) {
-        check.push_back(measure([&] {
-            const auto copy = SignedInstaller::verifiedCopy(ours, signature, key);
-            if (copy) SignedInstaller::removeCopy(*copy);
-            return copy.has_value();
-        }));
-        sha.push_back(measure([&] { return runChild(QStringLiteral("sha512sum"), {ours}); }));
-    }
+    bench::Series check, sha;
+    ok = ok && bench::inTurns(
+                   options.rounds,
+                   {[&] {
+                        bool verified = false;
+                        check.add(bench::measure([&] {
+                            const auto copy = SignedInstaller::verifiedCopy(ours, signature, key);
+                            if (copy) SignedInstaller::removeCopy(*copy);
+                            verified = copy.has_value();
+                        }));
+                        return verified;
+                    },
+                    [&] {
+                        return runAnchor({"sha512sum", ours.toStdString()}, shaStart, sha);
+                    }});
     report("copy and signature check", "sha512sum", check, sha);
-    return 0;
+    if (!ok) std::fprintf(stderr, "a run failed\n");
+    return ok ? 0 : 1;
 }

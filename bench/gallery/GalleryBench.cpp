@@ -1,71 +1,30 @@
-// The gallery's filling against libjpeg-turbo's djpeg on the same archive pictures: 2,000
-// JPEG files of 640x480 (the webcam's archive copies), the gallery's Get_Pictures (thumbnail
-// decode, item, date, footnote and event pumping per file) beside one `djpeg -scale 1/8` per
-// file, run in turns A B A B. Prints the medians of wall and CPU time (djpeg's CPU counts
-// its processes) and their ratios, with the cost of starting as many empty processes for
-// scale. Then the resident memory of a gallery of 20,000 files, a week of archive copies at
-// the default interval.
+// The gallery's filling against TurboJPEG decoding the same archive pictures in this process:
+// 2,000 JPEG files of 640x480 (the webcam's archive copies); the gallery's Get_Pictures
+// (thumbnail, item, date, footnote and event pumping per file) beside reading each file and
+// decoding it at the smallest scale that still covers the thumbnail, in turns A B A B. Prints
+// the medians of wall and CPU time. Then a gallery of 20,000 files, a week of archive copies
+// at the default interval: the time until its first screen of thumbnails is painted, and the
+// resident memory once it is filled.
+// Usage: bench_gallery [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
 #include "common/gallery/Gallery.h"
 #include "common/programsettings/ProgramSettings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <functional>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <turbojpeg.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
-constexpr int Files = 2000;
-const int MemoryFiles = qEnvironmentVariableIntValue("GALLERY_BENCH_FILES") > 0
-                            ? qEnvironmentVariableIntValue("GALLERY_BENCH_FILES")
-                            : 20000;
-constexpr int Rounds = 5;
 const QString Application = QStringLiteral("GalleryBench");
-
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double seconds(const timeval &t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-Cost measure(const std::function<void()> &work, bool countChildren) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = countChildren ? childrenCpuSeconds() : processCpuSeconds();
-    work();
-    const double cpuEnd = countChildren ? childrenCpuSeconds() : processCpuSeconds();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    return {wall.count(), cpuEnd - cpuStart};
-}
 
 // One archive picture: a scene with detail (gradients, shapes and the frame's time stamp),
 // so the decoder works as it does on camera frames.
@@ -88,9 +47,9 @@ QImage archiveFrame(int index) {
     return frame;
 }
 
-QStringList writeArchive(const QString &folder) {
+QStringList writeArchive(const QString &folder, int files) {
     QStringList paths;
-    for (int i = 0; i < Files; ++i) {
+    for (int i = 0; i < files; ++i) {
         const QString path =
             QDir(folder).filePath(QStringLiteral("cam%1.jpg").arg(i, 5, 10, QChar('0')));
         archiveFrame(i).save(path, "JPG", 75);
@@ -99,51 +58,65 @@ QStringList writeArchive(const QString &folder) {
     return paths;
 }
 
-bool run(const char *program, const std::vector<const char *> &arguments) {
-    std::vector<char *> argv;
-    for (const char *argument : arguments)
-        argv.push_back(const_cast<char *>(argument));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// Each file read and decoded at the smallest of TurboJPEG's scales that still covers the
+// thumbnail, the work a thumbnail needs at the least.
+class ScaledDecoder {
+public:
+    ScaledDecoder()
+        : handle_(tjInitDecompress()) {}
+    ~ScaledDecoder() { tjDestroy(handle_); }
+    ScaledDecoder(const ScaledDecoder &) = delete;
+    ScaledDecoder &operator=(const ScaledDecoder &) = delete;
 
-void djpegEach(const QStringList &paths) {
-    for (const QString &path : paths) {
-        const QByteArray file = path.toLocal8Bit();
-        if (!run("djpeg", {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file.constData()}))
-            std::fprintf(stderr, "djpeg failed on %s\n", file.constData());
+    bool decode(const QString &path) {
+        QFile file(path);
+        if (!handle_ || !file.open(QIODevice::ReadOnly)) return false;
+        const QByteArray bytes = file.readAll();
+        const auto *jpeg = reinterpret_cast<const unsigned char *>(bytes.constData());
+        const auto size = static_cast<unsigned long>(bytes.size());
+        int width = 0, height = 0, subsampling = 0, colourspace = 0;
+        if (tjDecompressHeader3(handle_, jpeg, size, &width, &height, &subsampling, &colourspace) !=
+            0)
+            return false;
+        const QSize scaled = scaledSize(width, height);
+        pixels_.resize(static_cast<size_t>(scaled.width()) * scaled.height() * 3);
+        return tjDecompress2(handle_, jpeg, size, pixels_.data(), scaled.width(), 0,
+                             scaled.height(), TJPF_RGB, 0) == 0;
     }
-}
 
-void emptyProcesses(int count) {
-    for (int i = 0; i < count; ++i)
-        run("true", {"true"});
-}
+private:
+    static QSize scaledSize(int width, int height) {
+        int count = 0;
+        const tjscalingfactor *factors = tjGetScalingFactors(&count);
+        QSize best(width, height);
+        for (int i = 0; i < count; ++i) {
+            const QSize candidate(TJSCALED(width, factors[i]), TJSCALED(height, factors[i]));
+            if (candidate.width() >= Gallery::ThumbnailSize.width() &&
+                candidate.height() >= Gallery::ThumbnailSize.height() &&
+                candidate.width() < best.width())
+                best = candidate;
+        }
+        return best;
+    }
 
-void fillGallery(const QString &folder, int expected) {
+    tjhandle handle_;
+    std::vector<unsigned char> pixels_;
+};
+
+void pointGalleryAt(const QString &folder) {
     programsettings::WriteSetting(Application, QStringLiteral("IMAGE"), QStringLiteral("PATH"),
                                   folder);
-    auto *gallery = new Gallery(Application);
-    gallery->Get_Pictures();
-    if (gallery->MasterControls->count() != expected)
-        std::fprintf(stderr, "the gallery listed %d files of %d\n",
-                     gallery->MasterControls->count(), expected);
-    gallery->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+bool fillGallery(int expected) {
+    auto *gallery = new Gallery(Application);
+    gallery->Get_Pictures();
+    const int listed = gallery->MasterControls->count();
+    gallery->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (listed != expected)
+        std::fprintf(stderr, "the gallery listed %d files of %d\n", listed, expected);
+    return listed == expected;
 }
 
 long residentKilobytes() {
@@ -157,63 +130,108 @@ long residentKilobytes() {
     return kilobytes;
 }
 
+// Notes when the list first paints a whole screen: items reach past its bottom edge. The paint
+// runs inside the filter, so the time taken includes whatever the painting itself decodes.
+class FirstScreenWatch : public QObject {
+public:
+    explicit FirstScreenWatch(QListWidget *list)
+        : list_(list) {
+        list_->viewport()->installEventFilter(this);
+    }
+    std::optional<double> seconds() const { return seconds_; }
+    void start() { start_ = bench::wallSeconds(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (seconds_ || !list_ || event->type() != QEvent::Paint || list_->count() == 0)
+            return false;
+        const QRect last = list_->visualItemRect(list_->item(list_->count() - 1));
+        if (last.bottom() < list_->viewport()->height()) return false;
+        list_->viewport()->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        seconds_ = bench::wallSeconds() - start_;
+        return true;
+    }
+
+private:
+    QPointer<QListWidget> list_;
+    double start_ = 0;
+    std::optional<double> seconds_;
+};
+
+void measureWeek(const QStringList &paths, int files) {
+    // A week of archive copies: the same pictures again under more names.
+    QTemporaryDir week;
+    for (int i = 0; i < files; ++i)
+        QFile::link(
+            paths[i % paths.size()],
+            QDir(week.path()).filePath(QStringLiteral("w%1.jpg").arg(i, 6, 10, QChar('0'))));
+    pointGalleryAt(week.path());
+    const long before = residentKilobytes();
+    auto *gallery = new Gallery(Application);
+    FirstScreenWatch watch(gallery->MasterControls);
+    watch.start();
+    const bench::Cost filling = bench::measure([&] { gallery->Get_Pictures(); });
+    const long after = residentKilobytes();
+    const int listed = gallery->MasterControls->count();
+    std::printf("A gallery of %d files (%d listed)\n", files, listed);
+    if (watch.seconds())
+        bench::printValue("time to the first screen", *watch.seconds(), "s");
+    else
+        std::printf("  no whole first screen was painted\n");
+    bench::printValue("filled, wall", filling.wallSeconds, "s");
+    bench::printValue("resident before the gallery", before / 1024.0, "MB");
+    bench::printValue("resident with the gallery filled", after / 1024.0, "MB");
+    if (listed > 0) bench::printValue("resident a file", double(after - before) / listed, "KB");
+    gallery->close();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv);
     QTemporaryDir store, archive;
     qputenv("MORVANEL_CONFIG_HOME", store.path().toLocal8Bit());
     QApplication app(argc, argv);
+    const int files = options.quick ? 300 : 2000;
+    const int weekFiles = options.quick ? 2000 : 20000;
 
-    std::printf("writing %d archive pictures of 640x480...\n", Files);
-    const QStringList paths = writeArchive(archive.path());
-
-    std::vector<double> oursWall, oursCpu, djpegWall, djpegCpu, decodeWall;
-    fillGallery(archive.path(), Files); // warm the file cache and the decoder
-    for (int round = 0; round < Rounds; ++round) {
-        const Cost ours = measure([&] { fillGallery(archive.path(), Files); }, false);
-        const Cost anchor = measure([&] { djpegEach(paths); }, true);
-        decodeWall.push_back(measure(
-                                 [&] {
-                                     for (const QString &path : paths)
-                                         Gallery::thumbnailOf(path);
-                                 },
-                                 false)
-                                 .wallSeconds);
-        oursWall.push_back(ours.wallSeconds);
-        oursCpu.push_back(ours.cpuSeconds);
-        djpegWall.push_back(anchor.wallSeconds);
-        djpegCpu.push_back(anchor.cpuSeconds);
+    std::printf("writing %d archive pictures of 640x480...\n", files);
+    const QStringList paths = writeArchive(archive.path(), files);
+    pointGalleryAt(archive.path());
+    bench::printHeading(
+        QStringLiteral("Filling a gallery of %1 JPEG files of 640x480").arg(files).toStdString(),
+        "Gallery::Get_Pictures (thumbnails, items, dates, events)",
+        "TurboJPEG in this process: each file read and decoded at the smallest "
+        "scale covering the thumbnail",
+        options.rounds);
+    ScaledDecoder decoder;
+    fillGallery(files); // warms the file cache and both decoders
+    for (const QString &path : paths)
+        decoder.decode(path);
+    bench::Series ours, anchor;
+    const bool ok = bench::inTurns(
+        options.rounds, {[&] {
+                             bool filled = false;
+                             ours.add(bench::measure([&] { filled = fillGallery(files); }));
+                             return filled;
+                         },
+                         [&] {
+                             bool decoded = true;
+                             anchor.add(bench::measure([&] {
+                                 for (const QString &path : paths)
+                                     decoded = decoder.decode(path) && decoded;
+                             }));
+                             return decoded;
+                         }});
+    if (!ok) {
+        std::fputs("a round failed\n", stderr);
+        return 1;
     }
-    const Cost spawning = measure([] { emptyProcesses(Files); }, true);
-
-    std::printf("%d files, medians of %d rounds      wall s    CPU s\n", Files, Rounds);
-    std::printf("gallery Get_Pictures              %8.3f %8.3f\n", median(oursWall),
-                median(oursCpu));
-    std::printf("  of which thumbnail decoding     %8.3f\n", median(decodeWall));
-    std::printf("djpeg -scale 1/8, one per file    %8.3f %8.3f\n", median(djpegWall),
-                median(djpegCpu));
-    std::printf("  of which starting %d processes %8.3f %8.3f\n", Files, spawning.wallSeconds,
-                spawning.cpuSeconds);
-    std::printf("ratio gallery / djpeg             %8.2f %8.2f\n",
-                median(oursWall) / median(djpegWall), median(oursCpu) / median(djpegCpu));
-
-    // A week of archive copies: the same pictures again under more names.
-    QTemporaryDir week;
-    for (int i = 0; i < MemoryFiles; ++i)
-        QFile::link(
-            paths[i % Files],
-            QDir(week.path()).filePath(QStringLiteral("w%1.jpg").arg(i, 6, 10, QChar('0'))));
-    programsettings::WriteSetting(Application, QStringLiteral("IMAGE"), QStringLiteral("PATH"),
-                                  week.path());
-    const long before = residentKilobytes();
-    auto *gallery = new Gallery(Application);
-    const Cost big = measure([&] { gallery->Get_Pictures(); }, false);
-    const long after = residentKilobytes();
-    std::printf("%d files: resident %ld MB before, %ld MB with the gallery filled "
-                "(%.1f KB a file), filled in %.1f s\n",
-                gallery->MasterControls->count(), before / 1024, after / 1024,
-                double(after - before) / gallery->MasterControls->count(), big.wallSeconds);
-    gallery->close();
+    const bench::Aim aim{bench::Aim::Kind::AtMost, 1.5};
+    bench::printFigure("wall", ours.wall, anchor.wall, "s", aim);
+    bench::printFigure("CPU", ours.cpu, anchor.cpu, "s", aim);
+    measureWeek(paths, weekFiles);
     return 0;
 }

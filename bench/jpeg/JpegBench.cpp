@@ -1,17 +1,19 @@
 // SaveDibToJpeg against libjpeg-turbo's own benchmark, tjbench, on the same frames (ffmpeg's
-// test picture at 640x480 and 1920x1080, quality 90, 4:2:0, bottom-up BGR rows): frames per
-// second and megapixels per second side by side, and their ratio. tjbench compresses in
-// memory; SaveDibToJpeg also writes each file, so the in-memory figure of our encoder is
-// printed too.
+// test picture at 640x480 and 1920x1080, quality 90, 4:2:0, bottom-up BGR rows). Rounds
+// alternate ours (a batch of encodes for a while) and one tjbench run of the same length;
+// the medians of the time a frame are printed. tjbench compresses in memory and reports its
+// own time, so its start-up is outside its figure; SaveDibToJpeg also writes each file, so
+// the in-memory figure of our encoder is printed too.
+// Usage: bench_jpeg [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
+#include "bench/support/Tjbench.h"
 #include "common/dibsection/cDIBSection.h"
 #include "common/jpeg/JpegWriter.h"
 #include "platform/jpeg/JpegEncoder.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -19,80 +21,63 @@
 namespace {
 
 constexpr int Quality = 90;
-constexpr double MeasureSeconds = 3.0;
 
-bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().constData());
-        return false;
-    }
-    if (output != nullptr) *output = process.readAllStandardOutput();
-    return true;
-}
-
-// Megapixels a second of a step repeated for a while after a warm-up.
-double megapixelsPerSecond(int pixels, const std::function<bool()> &step) {
-    using Clock = std::chrono::steady_clock;
-    for (int i = 0; i < 5; ++i)
+// The cost of one step, from a batch repeated for a while after a warm-up.
+std::optional<bench::Cost> costOfOne(double seconds, const std::function<bool()> &step) {
+    for (int i = 0; i < 3; ++i)
         step();
     int frames = 0;
-    const auto start = Clock::now();
-    std::chrono::duration<double> elapsed{};
-    do {
-        if (!step()) return 0;
-        ++frames;
-        elapsed = Clock::now() - start;
-    } while (elapsed.count() < MeasureSeconds);
-    return double(frames) * pixels / elapsed.count() / 1e6;
+    bool ok = true;
+    const bench::Cost batch = bench::measure([&] {
+        const double end = bench::wallSeconds() + seconds;
+        do {
+            ok = step();
+            ++frames;
+        } while (ok && bench::wallSeconds() < end);
+    });
+    if (!ok) return std::nullopt;
+    return batch / frames;
 }
 
-// tjbench's compression figure (megapixels a second) from its table.
-std::optional<double> tjbenchMegapixels(const QString &ppm) {
-    QByteArray output;
-    if (!runTool("tjbench",
-                 {ppm, QString::number(Quality), "-bgr", "-bottomup", "-subsamp", "420",
-                  "-componly", "-nowrite", "-quiet", "-benchtime", QString::number(MeasureSeconds),
-                  "-warmup", "1"},
-                 &output))
-        return std::nullopt;
-    // Last line: BGR (BU) 4:2:0 90 640 480 <comp perf> <ratio> N/A
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    const QList<QByteArray> fields = lines.last().simplified().split(' ');
-    if (fields.size() < 8) return std::nullopt;
-    bool ok = false;
-    const double figure = fields[fields.size() - 3].toDouble(&ok);
-    return ok ? std::optional<double>(figure) : std::nullopt;
-}
-
-bool benchSize(int width, int height, const QTemporaryDir &folder) {
+bool benchSize(int width, int height, const QTemporaryDir &folder, const bench::Options &options) {
     const QString ppm = folder.filePath(QString("frame-%1x%2.ppm").arg(width).arg(height));
-    if (!runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QString("testsrc2=size=%1x%2").arg(width).arg(height), "-frames:v", "1",
-                            "-pix_fmt", "rgb24", ppm}))
+    if (!bench::runChild({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          QString("testsrc2=size=%1x%2").arg(width).arg(height).toStdString(),
+                          "-frames:v", "1", "-pix_fmt", "rgb24", ppm.toStdString()})
+             .ok)
         return false;
     cDIBSection section;
     section.CreateFromPicture(QImage(ppm));
     if (section.Width() != width) return false;
-    const int pixels = width * height;
     const QString jpegFile = folder.filePath("out.jpg");
-
-    const double ours =
-        megapixelsPerSecond(pixels, [&] { return SaveDibToJpeg(section, jpegFile, Quality); });
     jpeg::Encoder encoder;
     const jpeg::BgrPicture picture{section.DIBSectionBitsPtr(), width, height,
                                    section.BytesPerScanLine(), jpeg::RowOrder::BottomUp};
-    const double inMemory =
-        megapixelsPerSecond(pixels, [&] { return encoder.encode(picture, Quality) == jpeg::Ok; });
-    const auto reference = tjbenchMegapixels(ppm);
-    if (!reference || *reference <= 0) return false;
+    const double seconds = options.quick ? 0.3 : 1.0;
 
-    std::printf("%5dx%-5d  SaveDibToJpeg %7.1f MP/s (%6.1f fps)  in memory %7.1f MP/s  "
-                "tjbench %7.1f MP/s (%6.1f fps)  ratio %.2f (in memory %.2f)\n",
-                width, height, ours, ours * 1e6 / pixels, inMemory, *reference,
-                *reference * 1e6 / pixels, ours / *reference, inMemory / *reference);
+    std::vector<double> saved, inMemory, tjbench;
+    const bool ok = bench::inTurns(
+        options.rounds,
+        {[&] {
+             const auto file =
+                 costOfOne(seconds, [&] { return SaveDibToJpeg(section, jpegFile, Quality); });
+             const auto memory =
+                 costOfOne(seconds, [&] { return encoder.encode(picture, Quality) == jpeg::Ok; });
+             if (!file || !memory) return false;
+             saved.push_back(file->wallSeconds * 1e3);
+             inMemory.push_back(memory->wallSeconds * 1e3);
+             return true;
+         },
+         [&] {
+             const auto reference = bench::tjbenchSecondsPerFrame(
+                 ppm.toStdString(), Quality, {"-bgr", "-bottomup"}, 2 * seconds);
+             if (reference) tjbench.push_back(*reference * 1e3);
+             return reference.has_value();
+         }});
+    if (!ok) return false;
+    const QString size = QString("%1x%2").arg(width).arg(height);
+    bench::printFigure((size + " SaveDibToJpeg, a frame").toStdString(), saved, tjbench, "ms");
+    bench::printFigure((size + " in memory, a frame").toStdString(), inMemory, tjbench, "ms");
     return true;
 }
 
@@ -100,12 +85,17 @@ bool benchSize(int width, int height, const QTemporaryDir &folder) {
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv);
     QGuiApplication app(argc, argv);
     QTemporaryDir folder;
-    std::printf("JPEG encoding at quality %d, 4:2:0, bottom-up BGR (ratio = ours / tjbench)\n",
-                Quality);
+    bench::printHeading(
+        QStringLiteral("JPEG encoding at quality %1, 4:2:0, bottom-up BGR, wall time a frame")
+            .arg(Quality)
+            .toStdString(),
+        "SaveDibToJpeg (encode and write the file), and our encoder in memory",
+        "tjbench -componly, in memory, its own timing", options.rounds);
     bool ok = true;
     for (const auto &[width, height] : {std::pair{640, 480}, std::pair{1920, 1080}})
-        ok = benchSize(width, height, folder) && ok;
+        ok = benchSize(width, height, folder, options) && ok;
     return ok ? 0 : 1;
 }

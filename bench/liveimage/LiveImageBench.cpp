@@ -1,9 +1,13 @@
-// The webcam's live image against what the same work costs elsewhere: one "webcam" and one
-// "thumb" request of a 640x480 test-card frame, answered by the webcam's main window in this
-// process and fetched by curl over loopback, alternated (A B A B) with the reference: curl
-// fetching a file of the same bytes from one nginx worker, plus tjbench's time to encode the
-// same picture at the same quality. Prints the medians of wall and CPU time per request and
-// the ratio ours / reference (the goal is at most 1.5).
+// The webcam's live image against the same work done by the usual tools: "webcam" and "thumb"
+// requests of a 640x480 test-card frame answered by the webcam's main window in this process,
+// in turns (A B A B) with the reference: TurboJPEG encoding the same picture at the same
+// quality, the result written into nginx's root and nginx serving it. One client process
+// (bench_http_client) makes every request of both sides over a new connection, so no side
+// pays a client's start-up. Prints the medians over the rounds of wall and CPU time a request
+// (ours: this process's main thread and the client; the reference: the encode, nginx's
+// processes and the client) and the ratio ours / reference; the aim is at most 1.5.
+// Usage: bench_liveimage [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/capture/CaptureWindow.h"
 #include "tests/support/NginxServer.h"
@@ -14,90 +18,97 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <sys/resource.h>
-#include <vector>
+#include <turbojpeg.h>
 
 namespace {
 
-constexpr int Rounds = 40;
 constexpr int Quality = 60;
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// CPU seconds of a process and its children that are still running (nginx's worker).
-double processTreeCpuSeconds(qint64 pid) {
-    double total = 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            total += (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+// The one client process of both sides.
+class Client {
+public:
+    Client() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/bench_http_client"));
     }
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (children.open(QIODevice::ReadOnly))
-        for (const QByteArray &child : children.readAll().simplified().split(' '))
-            if (!child.isEmpty()) total += processTreeCpuSeconds(child.toLongLong());
-    return total;
-}
+    ~Client() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) process_.kill();
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
 
-struct Sample {
-    double wallMs;
-    double cpuMs;
+    bool isRunning() { return process_.waitForStarted(10000); }
+
+    struct Fetch {
+        int status = 0;
+        qint64 bytes = 0;
+        double wallSeconds = 0;
+    };
+    // This process's events run meanwhile: it may be the server.
+    std::optional<Fetch> get(int port, const QString &path, const QString &into = {}) {
+        const QByteArray line = ask(QStringLiteral("%1 %2 %3").arg(port).arg(path, into));
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 3 || fields[0].toInt() != 200) return std::nullopt;
+        return Fetch{fields[0].toInt(), fields[1].toLongLong(), fields[2].toDouble() / 1e9};
+    }
+    double cpuSeconds() { return ask(QStringLiteral("cpu")).toDouble(); }
+
+private:
+    QByteArray ask(const QString &command) {
+        process_.write(command.trimmed().toUtf8() + '\n');
+        while (!process_.canReadLine() && process_.state() == QProcess::Running)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return process_.readLine().trimmed();
+    }
+
+    QProcess process_;
 };
 
-// curl fetches the URL to a file while this process's event loop runs (it may be the server).
-std::optional<Sample> fetch(const QString &url, const QString &into,
-                            const std::function<double()> &serverCpu) {
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN) + serverCpu();
-    QElapsedTimer wall;
-    wall.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-m"),
-                QStringLiteral("10"), QStringLiteral("-o"), into, url});
-    while (curl.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const double wallMs = wall.nsecsElapsed() / 1e6;
-    if (curl.exitCode() != 0) return std::nullopt;
-    return Sample{wallMs, (cpuSeconds(RUSAGE_CHILDREN) + serverCpu() - cpuBefore) * 1e3};
-}
+// The reference's encoder: TurboJPEG over the picture's RGB rows, 4:2:0, as the live image is.
+class ReferenceEncoder {
+public:
+    ReferenceEncoder()
+        : handle_(tjInitCompress()) {}
+    ~ReferenceEncoder() {
+        tjFree(buffer_);
+        tjDestroy(handle_);
+    }
+    ReferenceEncoder(const ReferenceEncoder &) = delete;
+    ReferenceEncoder &operator=(const ReferenceEncoder &) = delete;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+    bool encodeInto(const QImage &picture, const QString &file) {
+        // A buffer of the largest size the picture can take, made once, as an encoder that
+        // runs for every request keeps it.
+        const unsigned long capacity = tjBufSize(picture.width(), picture.height(), TJSAMP_420);
+        if (capacity > capacity_) {
+            tjFree(buffer_);
+            buffer_ = tjAlloc(static_cast<int>(capacity));
+            capacity_ = buffer_ ? capacity : 0;
+        }
+        unsigned long size = capacity_;
+        if (tjCompress2(handle_, picture.constBits(), picture.width(),
+                        static_cast<int>(picture.bytesPerLine()), picture.height(), TJPF_RGB,
+                        &buffer_, &size, TJSAMP_420, Quality, TJFLAG_NOREALLOC) != 0)
+            return false;
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               out.write(reinterpret_cast<const char *>(buffer_), qint64(size)) == qint64(size);
+    }
 
-// tjbench's milliseconds to compress the picture once (4:2:0, the live image's quality).
-std::optional<double> tjbenchMs(const QString &ppm, int pixels) {
-    QProcess tjbench;
-    tjbench.start(QStringLiteral("tjbench"),
-                  {ppm, QString::number(Quality), QStringLiteral("-subsamp"), QStringLiteral("420"),
-                   QStringLiteral("-componly"), QStringLiteral("-nowrite"),
-                   QStringLiteral("-quiet"), QStringLiteral("-benchtime"), QStringLiteral("1"),
-                   QStringLiteral("-warmup"), QStringLiteral("1")});
-    if (!tjbench.waitForFinished(60000) || tjbench.exitCode() != 0) return std::nullopt;
-    const QList<QByteArray> fields =
-        tjbench.readAllStandardOutput().trimmed().split('\n').last().simplified().split(' ');
-    if (fields.size() < 8) return std::nullopt;
-    const double megapixelsPerSecond = fields[fields.size() - 3].toDouble();
-    if (megapixelsPerSecond <= 0) return std::nullopt;
-    return pixels / (megapixelsPerSecond * 1e6) * 1e3;
-}
+private:
+    tjhandle handle_;
+    unsigned char *buffer_ = nullptr;
+    unsigned long capacity_ = 0;
+};
 
 // The test card's size is chosen in its format dialog, as a user would.
 bool chooseFrameSize(webcam::Master &master, QSize size) {
@@ -120,45 +131,82 @@ bool chooseFrameSize(webcam::Master &master, QSize size) {
     return chosen;
 }
 
-bool benchKeyword(webcam::Master &master, const QString &keyword, QSize expected,
-                  testing_support::NginxServer &nginx, const QTemporaryDir &work) {
-    const QString live =
-        QStringLiteral("http://127.0.0.1:%1/zvh_execute$%2").arg(master.www->Port()).arg(keyword);
-    const QString ours = work.filePath(QStringLiteral("ours.jpg"));
-    if (!fetch(live, ours, [] { return 0.0; })) return false;
-    const QImage answer(ours);
-    if (answer.size() != expected) {
-        std::fprintf(stderr, "%s: the answer is %dx%d\n", qPrintable(keyword), answer.width(),
-                     answer.height());
+struct Setup {
+    webcam::Master &master;
+    testing_support::NginxServer &nginx;
+    Client &client;
+    const QTemporaryDir &work;
+    const bench::Options &options;
+};
+
+bool benchKeyword(const Setup &setup, const QString &keyword, QSize expected) {
+    const int ourPort = setup.master.www->Port();
+    const QString live = QStringLiteral("/zvh_execute$") + keyword;
+    const QString answerFile = setup.work.filePath(QStringLiteral("answer.jpg"));
+    if (!setup.client.get(ourPort, live, answerFile)) return false;
+    const QImage picture = QImage(answerFile).convertToFormat(QImage::Format_RGB888);
+    if (picture.size() != expected) {
+        std::fprintf(stderr, "%s: the answer is %dx%d\n", qPrintable(keyword), picture.width(),
+                     picture.height());
         return false;
     }
-    // The reference serves the same bytes and encodes the same picture.
-    QFile::remove(nginx.file(QStringLiteral("live.jpg")));
-    QFile::copy(ours, nginx.file(QStringLiteral("live.jpg")));
-    const QString ppm = work.filePath(QStringLiteral("frame.ppm"));
-    answer.convertToFormat(QImage::Format_RGB888).save(ppm, "PPM");
-    const auto encodeMs = tjbenchMs(ppm, expected.width() * expected.height());
-    if (!encodeMs) return false;
-    const qint64 nginxPid = nginx.processId();
-    std::vector<double> ourWall, ourCpu, refWall, refCpu;
-    for (int round = 0; round < Rounds; ++round) {
-        const auto a = fetch(live, ours, [] { return cpuSeconds(RUSAGE_SELF); });
-        const auto b =
-            fetch(nginx.url(QStringLiteral("live.jpg")), work.filePath(QStringLiteral("ref.jpg")),
-                  [nginxPid] { return processTreeCpuSeconds(nginxPid); });
-        if (!a || !b) return false;
-        ourWall.push_back(a->wallMs);
-        ourCpu.push_back(a->cpuMs);
-        refWall.push_back(b->wallMs + *encodeMs);
-        refCpu.push_back(b->cpuMs + *encodeMs);
+    ReferenceEncoder encoder;
+    const QString served = setup.nginx.file(QStringLiteral("live.jpg"));
+    if (!encoder.encodeInto(picture, served) || !setup.client.get(setup.nginx.port(), "/live.jpg"))
+        return false;
+    const pid_t nginxPid = static_cast<pid_t>(setup.nginx.processId());
+    const int requests = setup.options.quick ? 10 : 40;
+
+    bench::Series ours, reference;
+    const auto round = [&](bench::Series &series, const std::function<bool(bench::Cost &)> &one,
+                           const std::function<double()> &serverCpu) {
+        const double cpuBefore =
+            bench::threadCpuSeconds() + setup.client.cpuSeconds() + serverCpu();
+        bench::Cost total;
+        for (int i = 0; i < requests; ++i)
+            if (!one(total)) return false;
+        total.cpuSeconds =
+            bench::threadCpuSeconds() + setup.client.cpuSeconds() + serverCpu() - cpuBefore;
+        series.add(total, requests, 1e-3);
+        return true;
+    };
+    const bool ok = bench::inTurns(
+        setup.options.rounds,
+        {[&] {
+             return round(
+                 ours,
+                 [&](bench::Cost &total) {
+                     const auto fetch = setup.client.get(ourPort, live);
+                     if (fetch) total.wallSeconds += fetch->wallSeconds;
+                     return fetch.has_value();
+                 },
+                 [] { return 0.0; });
+         },
+         [&] {
+             return round(
+                 reference,
+                 [&](bench::Cost &total) {
+                     bool encoded = false;
+                     total.wallSeconds += bench::measure([&] {
+                                              encoded = encoder.encodeInto(picture, served);
+                                          }).wallSeconds;
+                     const auto fetch = setup.client.get(setup.nginx.port(), "/live.jpg");
+                     if (fetch) total.wallSeconds += fetch->wallSeconds;
+                     return encoded && fetch.has_value();
+                 },
+                 [nginxPid] { return bench::runningCpuSeconds(nginxPid); });
+         }});
+    if (!ok) {
+        std::fprintf(stderr, "%s: a request failed\n", qPrintable(keyword));
+        return false;
     }
-    const double wallRatio = median(ourWall) / median(refWall);
-    const double cpuRatio = median(ourCpu) / median(refCpu);
-    std::printf("%-7s %dx%-4d  ours: wall %6.2f ms  CPU %6.2f ms   reference (tjbench %.2f ms + "
-                "nginx/curl): wall %6.2f ms  CPU %6.2f ms   ratio wall %.2f  CPU %.2f  %s\n",
-                qPrintable(keyword), expected.width(), expected.height(), median(ourWall),
-                median(ourCpu), *encodeMs, median(refWall), median(refCpu), wallRatio, cpuRatio,
-                wallRatio <= 1.5 ? "(goal 1.5 met)" : "(goal 1.5 missed)");
+    const bench::Aim aim{bench::Aim::Kind::AtMost, 1.5};
+    const QString label =
+        QStringLiteral("%1 %2x%3").arg(keyword).arg(expected.width()).arg(expected.height());
+    bench::printFigure((label + " wall a request").toStdString(), ours.wall, reference.wall, "ms",
+                       aim);
+    bench::printFigure((label + " CPU a request").toStdString(), ours.cpu, reference.cpu, "ms",
+                       aim);
     return true;
 }
 
@@ -167,6 +215,7 @@ bool benchKeyword(webcam::Master &master, const QString &keyword, QSize expected
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("MORVANEL_CAPTURE_DRIVERS", "testcard");
+    const bench::Options options = bench::parseOptions(argc, argv);
     QTemporaryDir work;
     qputenv("MORVANEL_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
@@ -184,16 +233,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "nginx did not start: %s\n", qPrintable(nginx.failure()));
         return 1;
     }
+    Client client;
+    if (!client.isRunning()) {
+        std::fprintf(stderr, "bench_http_client did not start\n");
+        return 1;
+    }
     webcam::Master &master = webcam::Master::instance();
     if (!chooseFrameSize(master, QSize(640, 480))) {
         std::fprintf(stderr, "the test card's size could not be chosen\n");
         return 1;
     }
-    std::printf("Live image per request, median of %d, alternated with the reference "
-                "(ratio = ours / reference)\n",
-                Rounds);
-    bool ok = benchKeyword(master, QStringLiteral("webcam"), QSize(640, 480), nginx, work);
-    ok = benchKeyword(master, QStringLiteral("thumb"), QSize(160, 120), nginx, work) && ok;
+    bench::printHeading("Live image of the test card, a request over a new connection each",
+                        "the webcam's main window answering zvh_execute$<keyword> in this "
+                        "process",
+                        "TurboJPEG encoding the same picture at the same quality into nginx's "
+                        "root, nginx (one worker) serving it",
+                        options.rounds);
+    const Setup setup{master, nginx, client, work, options};
+    bool ok = benchKeyword(setup, QStringLiteral("webcam"), QSize(640, 480));
+    ok = benchKeyword(setup, QStringLiteral("thumb"), QSize(160, 120)) && ok;
     webcam::Master::unload();
     return ok ? 0 : 1;
 }

@@ -1,122 +1,145 @@
-// The motion detector's measure against FFmpeg on the same 640x480 frames (its moving test
-// picture): ours makes the 100 x 100 work picture and the change value over the whole area
-// for each frame; FFmpeg scales each frame to 100 x 100 grey and computes its statistics
-// (scale=100:100,format=gray,signalstats). Runs alternate, ours then FFmpeg's, and the
-// medians of wall and CPU time per frame are printed with their ratio. Then one whole
-// detector tick of a connected engine, with every yield the tick makes, beside the
-// interval the webcam's capture driver runs it at.
+// The motion detector's measure against a plain reference doing the same work on the same
+// 640x480 frames (FFmpeg's moving test picture, held in memory): ours makes the 100 x 100 work
+// picture and the change value over the whole area for each frame; the reference has
+// libswscale point-sample the same 100 x 100 grid, averages its grey levels and folds the
+// change the same way. Rounds alternate ours and the reference, in this process; the medians
+// of wall and CPU time per frame are printed with their ratio. Then one whole detector tick of
+// a connected engine, with every yield the tick makes, beside the interval the webcam's
+// capture driver runs it at.
+// Usage: bench_motion [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
 #include "engine/MorvanelVideoEngine.h"
 #include "engine/MotionMeasure.h"
 #include "platform/ui/Timer.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
+#include <cstdlib>
 #include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
 constexpr int Width = 640;
 constexpr int Height = 480;
-constexpr int Frames = 600;
-constexpr int Rounds = 5;
+constexpr int FrameBytes = Width * Height * 3;
+constexpr int WorkSize = motion::WorkSize;
 constexpr int Ticks = 15;
 
-using Clock = std::chrono::steady_clock;
-
-struct Cost {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-};
-
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+std::optional<QByteArray> makeFrames(const QString &path, int frames) {
+    const bench::ChildRun ffmpeg = bench::runChild(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         QString("testsrc2=size=%1x%2:rate=25").arg(Width).arg(Height).toStdString(), "-frames:v",
+         std::to_string(frames), "-pix_fmt", "rgb24", "-f", "rawvideo", path.toStdString()});
+    QFile file(path);
+    if (!ffmpeg.ok || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(path);
+    if (bytes.size() != qsizetype(frames) * FrameBytes) return std::nullopt;
+    return bytes;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
+const uchar *frameAt(const QByteArray &frames, int index) {
+    return reinterpret_cast<const uchar *>(frames.constData()) + qsizetype(index) * FrameBytes;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-bool makeFrames(const QString &path) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  QString("testsrc2=size=%1x%2:rate=25").arg(Width).arg(Height), "-frames:v",
-                  QString::number(Frames), "-pix_fmt", "rgb24", "-f", "rawvideo", path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
-Cost ours(const QByteArray &frames) {
-    const auto start = Clock::now();
-    const double cpuStart = processCpuSeconds();
+// Counts the frames whose change fires at the webcam's sensitivity, so no side's work can be
+// left out by the compiler.
+long long oursOver(const QByteArray &frames, int count) {
     const motion::AreaBounds whole = motion::areaBounds(0, 100, 0, 100);
     double previous = 0;
     long long fired = 0;
-    for (int i = 0; i < Frames; ++i) {
-        const QImage frame(reinterpret_cast<const uchar *>(frames.constData()) +
-                               static_cast<qsizetype>(i) * Width * Height * 3,
-                           Width, Height, Width * 3, QImage::Format_RGB888);
+    for (int i = 0; i < count; ++i) {
+        const QImage frame(frameAt(frames, i), Width, Height, Width * 3, QImage::Format_RGB888);
         const double value = motion::MotionValue(motion::workPicture(frame), whole);
         if (previous == 0) previous = value;
         if (value == 0) continue;
         fired += motion::changeAlpha(motion::changeRatio(value, previous)) > 95;
         previous = value;
     }
-    const Cost cost{std::chrono::duration<double>(Clock::now() - start).count(),
-                    processCpuSeconds() - cpuStart};
-    if (fired < 0) std::puts(""); // keeps the loop's work
-    return cost;
+    return fired;
 }
 
-Cost theirs(const QString &path) {
-    const auto start = Clock::now();
-    const double cpuStart = childrenCpuSeconds();
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                            QString("%1x%2").arg(Width).arg(Height), "-i", path, "-vf",
-                            "scale=100:100,format=gray,signalstats", "-f", "null", "-"});
-    ffmpeg.waitForFinished(120000);
-    return {std::chrono::duration<double>(Clock::now() - start).count(),
-            childrenCpuSeconds() - cpuStart};
-}
+// The same sampling and difference, written plainly over libswscale's point sampling.
+class PlainReference {
+public:
+    PlainReference()
+        : scaler_(sws_getContext(Width, Height, AV_PIX_FMT_RGB24, WorkSize, WorkSize,
+                                 AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr)) {}
+    ~PlainReference() { sws_freeContext(scaler_); }
+    PlainReference(const PlainReference &) = delete;
+    PlainReference &operator=(const PlainReference &) = delete;
 
-void compareMeasures(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray frames = file.readAll();
-    std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu;
-    for (int round = 0; round < Rounds; ++round) {
-        const Cost a = ours(frames);
-        const Cost b = theirs(path);
-        oursWall.push_back(a.wallSeconds / Frames);
-        oursCpu.push_back(a.cpuSeconds / Frames);
-        theirsWall.push_back(b.wallSeconds / Frames);
-        theirsCpu.push_back(b.cpuSeconds / Frames);
+    bool isReady() const { return scaler_ != nullptr; }
+
+    long long over(const QByteArray &frames, int count) {
+        double previous = 0;
+        long long fired = 0;
+        for (int i = 0; i < count; ++i) {
+            const double value = valueOf(frameAt(frames, i));
+            if (previous == 0) previous = value;
+            if (value == 0) continue;
+            int ratio = static_cast<int>(std::floor(value * 100 / previous));
+            if (ratio < 0) ratio = -ratio;
+            if (ratio > 100) ratio -= 100;
+            fired += std::abs(100 - ratio) > 95;
+            previous = value;
+        }
+        return fired;
     }
-    const double ow = median(oursWall), oc = median(oursCpu);
-    const double tw = median(theirsWall), tc = median(theirsCpu);
-    std::printf("per 640x480 frame (median of %d rounds of %d frames)\n", Rounds, Frames);
-    std::printf("  ours:   wall %8.1f us  cpu %8.1f us  (%.0f frames/s)\n", ow * 1e6, oc * 1e6,
-                1 / ow);
-    std::printf("  ffmpeg: wall %8.1f us  cpu %8.1f us  (%.0f frames/s)\n", tw * 1e6, tc * 1e6,
-                1 / tw);
-    std::printf("  ratio (ffmpeg / ours): wall %.1fx  cpu %.1fx\n", tw / ow, tc / oc);
+
+private:
+    double valueOf(const uchar *frame) {
+        const uint8_t *const source[] = {frame};
+        const int sourceStride[] = {Width * 3};
+        uint8_t *const target[] = {work_};
+        const int targetStride[] = {WorkSize * 3};
+        sws_scale(scaler_, source, sourceStride, 0, Height, target, targetStride);
+        long sum = 0;
+        for (int i = 0; i < WorkSize * WorkSize * 3; i += 3)
+            sum += (work_[i] + work_[i + 1] + work_[i + 2]) / 3;
+        const double mean = double(sum) / (WorkSize * WorkSize);
+        return mean - std::trunc(mean);
+    }
+
+    SwsContext *scaler_;
+    uint8_t work_[WorkSize * WorkSize * 3] = {};
+};
+
+bool compareMeasures(const QByteArray &frames, int count, int rounds) {
+    PlainReference reference;
+    if (!reference.isReady()) return false;
+    bench::printHeading(
+        QStringLiteral("Motion measure of %1 frames of 640x480 in memory, per frame")
+            .arg(count)
+            .toStdString(),
+        "workPicture + MotionValue over the whole area + changeRatio/changeAlpha",
+        "libswscale point sampling to 100x100 + mean grey + the same fold", rounds);
+    bench::Series ours, anchor;
+    volatile long long fired = 0; // keeps both sides' work
+    const bool ok = bench::inTurns(
+        rounds,
+        {[&] {
+             ours.add(bench::measure([&] { fired = fired + oursOver(frames, count); }), count,
+                      1e-6);
+             return true;
+         },
+         [&] {
+             anchor.add(bench::measure([&] { fired = fired + reference.over(frames, count); }),
+                        count, 1e-6);
+             return true;
+         }});
+    const bench::Aim aim{bench::Aim::Kind::AtMost, 1.0}; // at least the reference's speed
+    bench::printFigure("wall per frame", ours.wall, anchor.wall, "us", aim);
+    bench::printFigure("CPU per frame", ours.cpu, anchor.cpu, "us", aim);
+    return ok;
 }
 
 void measureTick() {
@@ -136,33 +159,30 @@ void measureTick() {
     engine.setMotionArea_y1(0);
     engine.setMotionArea_Y2(100);
     const int intervalMs = engine.MotionTimer->Interval();
-    std::vector<double> wall, cpu;
+    bench::Series ticks;
     engine.MotionTimer->fire(); // the first frame
-    for (int i = 0; i < Ticks; ++i) {
-        const auto start = Clock::now();
-        const double cpuStart = processCpuSeconds();
-        engine.MotionTimer->fire();
-        wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        cpu.push_back(processCpuSeconds() - cpuStart);
-    }
-    const double w = median(wall);
-    std::printf("one whole tick, yields included (median of %d): wall %.2f ms  cpu %.2f ms  "
-                "= %.1f%% of its %d ms interval\n",
-                Ticks, w * 1e3, median(cpu) * 1e3, w * 1e3 * 100 / intervalMs, intervalMs);
+    for (int i = 0; i < Ticks; ++i)
+        ticks.add(bench::measure([&] { engine.MotionTimer->fire(); }), 1, 1e-3);
+    std::printf("One whole detector tick, yields included, median of %d\n", Ticks);
+    bench::printValue("tick wall", bench::median(ticks.wall), "ms");
+    bench::printValue("tick CPU", bench::median(ticks.cpu), "ms");
+    bench::printValue("tick wall / interval", bench::median(ticks.wall) * 100 / intervalMs, "%");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv);
     QApplication app(argc, argv);
+    const int count = options.quick ? 50 : 300;
     QTemporaryDir folder;
-    const QString path = folder.filePath("frames.rgb");
-    if (!makeFrames(path)) {
+    const auto frames = makeFrames(folder.filePath("frames.rgb"), count);
+    if (!frames) {
         std::fputs("ffmpeg could not make the frames\n", stderr);
         return 1;
     }
-    compareMeasures(path);
+    if (!compareMeasures(*frames, count, options.rounds)) return 1;
     measureTick();
     return 0;
 }

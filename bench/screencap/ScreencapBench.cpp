@@ -2,8 +2,10 @@
 // a while with Pemrick's recorder and with ffmpeg's x11grab, taking turns (A B A B), into the
 // same codec: full frames to /dev/shm and Motion JPEG at the same quantiser. Prints, for each,
 // the frames kept per tick due, the movie's length per wall second, the CPU time (user +
-// system), the file size, and the ratios of Pemrick to ffmpeg (medians over the rounds).
-// Usage: bench_screencap [seconds per recording, 20] [rounds, 1]
+// system; ffmpeg's own, less its bare start-up), the file size, and the ratios of Pemrick to
+// ffmpeg (medians over the rounds).
+// Usage: bench_screencap [--rounds N] [--quick] [seconds per recording, 10]
+#include "bench/support/BenchHarness.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
@@ -13,7 +15,6 @@
 #include "tests/platform/screen/XvfbDisplay.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,9 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -34,13 +33,6 @@ constexpr int Height = 1080;
 // The quantiser Pemrick's Motion JPEG uses at the compressor dialog's default quality (75 %).
 constexpr int MjpegQuantiser = 4;
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Probe {
     int frames = 0; // packets that carry a picture
     double duration = 0;
@@ -48,11 +40,12 @@ struct Probe {
 };
 
 Probe probe(const QString &path, int rate) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "packet=size:stream=pix_fmt", "-of", "json", path});
-    ffprobe.waitForFinished(-1);
-    const QJsonObject answer = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const bench::ChildRun ffprobe =
+        bench::runChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                         "packet=size:stream=pix_fmt", "-of", "json", path.toStdString()},
+                        bench::Output::Capture);
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ffprobe.output)).object();
     Probe result;
     int packets = 0;
     for (const auto &packet : answer["packets"].toArray()) {
@@ -83,17 +76,16 @@ Run recordWithPemrick(const QString &path, const QString &compressor, int rate, 
     form.StrechImage->setValue(0);
     ui::DialogSeam::push(compressor);
     ui::DialogSeam::push(ui::vbOK);
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer wall;
-    wall.start();
-    form.Menu->click(screencap::RecordItem);
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    form.Menu->click(screencap::RecordItem);
-    const double wallSeconds = wall.elapsed() / 1000.0;
+    const bench::Cost cost = bench::measure([&] {
+        form.Menu->click(screencap::RecordItem);
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        form.Menu->click(screencap::RecordItem);
+    });
+    const double wallSeconds = cost.wallSeconds;
     Run run;
-    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.cpu = cost.cpuSeconds;
     const Probe movie = probe(path, rate);
     run.kept = movie.frames / (wallSeconds * rate);
     run.pace = movie.duration / wallSeconds;
@@ -104,38 +96,29 @@ Run recordWithPemrick(const QString &path, const QString &compressor, int rate, 
 }
 
 Run recordWithFfmpeg(const QString &display, const QString &path, bool mjpeg,
-                     const QString &pixelFormat, int rate, int seconds) {
-    QStringList arguments = {"-v",
-                             "error",
-                             "-y",
-                             "-f",
-                             "x11grab",
-                             "-draw_mouse",
-                             "0",
-                             "-framerate",
-                             QString::number(rate),
-                             "-video_size",
-                             QStringLiteral("%1x%2").arg(Width).arg(Height),
-                             "-i",
-                             display,
-                             "-t",
-                             QString::number(seconds)};
+                     const QString &pixelFormat, int rate, int seconds,
+                     const bench::Cost &startUp) {
+    QStringList arguments = {"ffmpeg",      "-v",
+                             "error",       "-y",
+                             "-f",          "x11grab",
+                             "-draw_mouse", "0",
+                             "-framerate",  QString::number(rate),
+                             "-video_size", QStringLiteral("%1x%2").arg(Width).arg(Height),
+                             "-i",          display,
+                             "-t",          QString::number(seconds)};
     if (mjpeg)
         arguments +=
             {"-c:v", "mjpeg", "-q:v", QString::number(MjpegQuantiser), "-pix_fmt", pixelFormat};
     else
         arguments += {"-c:v", "rawvideo", "-pix_fmt", "bgr24"};
     arguments += path;
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer wall;
-    wall.start();
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start("ffmpeg", arguments);
-    ffmpeg.waitForFinished(-1);
-    const double wallSeconds = wall.elapsed() / 1000.0;
+    std::vector<std::string> argv;
+    for (const QString &argument : arguments)
+        argv.push_back(argument.toStdString());
+    const bench::Cost cost = bench::runChild(argv).cost - startUp;
+    const double wallSeconds = cost.wallSeconds;
     Run run;
-    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    run.cpu = cost.cpuSeconds;
     const Probe movie = probe(path, rate);
     // Ticks due over the seconds asked for: ffmpeg's start-up is not part of its recording.
     run.kept = movie.frames / (static_cast<double>(seconds) * rate);
@@ -146,19 +129,26 @@ Run recordWithFfmpeg(const QString &display, const QString &path, bool mjpeg,
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+struct Figures {
+    std::vector<double> kept, pace, cpu, sizeMb;
+    void add(const Run &run) {
+        kept.push_back(run.kept);
+        pace.push_back(run.pace);
+        cpu.push_back(run.cpu);
+        sizeMb.push_back(run.sizeMb);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv, "[seconds]");
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 1;
+    const int seconds = !options.arguments.empty()
+                            ? std::max(1, std::atoi(options.arguments[0].c_str()))
+                        : options.quick ? 2
+                                        : 10;
 
     XvfbDisplay desktop(Width, Height);
     if (!desktop.isRunning()) {
@@ -183,36 +173,47 @@ int main(int argc, char **argv) {
     QTemporaryDir shm(QStringLiteral("/dev/shm/bench_screencap-XXXXXX"));
     screencap::SetTitleAndDefaults();
     screencap::LoadSetupForm();
-    printf("%d s a recording, %d round(s), %dx%d, Pemrick (P) against ffmpeg x11grab (F)\n",
-           seconds, rounds, Width, Height);
-    printf("%-6s %4s | %8s %8s | %8s %8s | %8s %8s %6s | %9s %9s\n", "codec", "fps", "kept P",
-           "kept F", "pace P", "pace F", "cpu P s", "cpu F s", "P/F", "MB P", "MB F");
+    bench::printHeading(QStringLiteral("Recording a moving %1x%2 desktop, %3 s a recording")
+                            .arg(Width)
+                            .arg(Height)
+                            .arg(seconds)
+                            .toStdString(),
+                        "Pemrick's recorder, this process's CPU",
+                        "ffmpeg -f x11grab into the same codec, its own CPU", options.rounds);
+    const bench::Cost startUp = bench::startUpOf({"ffmpeg", "-hide_banner", "-version"});
+    bench::printStartUp("ffmpeg", startUp);
+    bool ok = true;
     for (const bool mjpeg : {false, true})
         for (const int rate : {10, 30}) {
-            std::vector<double> keptP, keptF, paceP, paceF, cpuP, cpuF, sizeP, sizeF;
-            for (int round = 0; round < rounds; ++round) {
-                const Run ours =
-                    recordWithPemrick(shm.filePath("pemrick.avi"),
-                                      mjpeg ? QStringLiteral("MJPG") : QString(), rate, seconds);
-                const Run theirs = recordWithFfmpeg(desktop.name(), shm.filePath("ffmpeg.avi"),
-                                                    mjpeg, ours.pixelFormat, rate, seconds);
-                keptP.push_back(ours.kept);
-                keptF.push_back(theirs.kept);
-                paceP.push_back(ours.pace);
-                paceF.push_back(theirs.pace);
-                cpuP.push_back(ours.cpu);
-                cpuF.push_back(theirs.cpu);
-                sizeP.push_back(ours.sizeMb);
-                sizeF.push_back(theirs.sizeMb);
-            }
-            printf("%-6s %4d | %8.3f %8.3f | %8.3f %8.3f | %8.2f %8.2f %6.2f | %9.1f %9.1f\n",
-                   mjpeg ? "mjpeg" : "raw", rate, median(keptP), median(keptF), median(paceP),
-                   median(paceF), median(cpuP), median(cpuF), median(cpuP) / median(cpuF),
-                   median(sizeP), median(sizeF));
-            fflush(stdout);
+            Figures ours, theirs;
+            QString pixelFormat;
+            ok = bench::inTurns(options.rounds,
+                                {[&] {
+                                     const Run run = recordWithPemrick(
+                                         shm.filePath("pemrick.avi"),
+                                         mjpeg ? QStringLiteral("MJPG") : QString(), rate, seconds);
+                                     pixelFormat = run.pixelFormat;
+                                     ours.add(run);
+                                     return !pixelFormat.isEmpty();
+                                 },
+                                 [&] {
+                                     const Run run = recordWithFfmpeg(
+                                         desktop.name(), shm.filePath("ffmpeg.avi"), mjpeg,
+                                         pixelFormat, rate, seconds, startUp);
+                                     theirs.add(run);
+                                     return !run.pixelFormat.isEmpty();
+                                 }}) &&
+                 ok;
+            const std::string label =
+                QStringLiteral("%1 %2 fps ").arg(mjpeg ? "mjpeg" : "raw").arg(rate).toStdString();
+            bench::printFigure(label + "frames kept / due", ours.kept, theirs.kept, "");
+            bench::printFigure(label + "movie s / wall s", ours.pace, theirs.pace, "");
+            bench::printFigure(label + "CPU", ours.cpu, theirs.cpu, "s");
+            bench::printFigure(label + "file size", ours.sizeMb, theirs.sizeMb, "MB");
         }
     screencap::SetupForm::instance().exitProgram();
     player.terminate();
     player.waitForFinished(5000);
-    return 0;
+    if (!ok) fprintf(stderr, "a recording failed\n");
+    return ok ? 0 : 1;
 }

@@ -5,8 +5,11 @@
 // layout the studio's pictures have). The webcam's and the baby monitor's SaveImageAsJpeg (the
 // shared one, which writes beside the file and renames it into place) is measured on the same
 // picture box. Rounds alternate ours and tjbench (A B A B); the medians over the rounds of the
-// milliseconds per picture and their ratios are printed.
-// Usage: bench_stills [rounds]   (5 by default)
+// milliseconds per picture (tjbench's own timing, so its start-up is outside it) and their
+// ratios are printed.
+// Usage: bench_stills [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
+#include "bench/support/Tjbench.h"
 #include "common/imagejpeg/ImageJpeg.h"
 #include "platform/capture/CaptureWindow.h"
 #include "platform/clipboard/Clipboard.h"
@@ -21,10 +24,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -37,40 +37,15 @@ namespace {
 constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr int Quality = 90;
-constexpr int StillsPerRound = 200;
-constexpr int ShotsPerRound = 100;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Milliseconds a step takes on average over a batch, measured as tjbench measures: the
 // batch's time over its count, so both sides pay alike for the machine's other work.
 double averageMs(int count, const std::function<void()> &step) {
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i)
-        step();
-    return clock.nsecsElapsed() / 1e6 / count;
-}
-
-// tjbench's milliseconds per frame for compressing the picture.
-std::optional<double> tjbenchMs(const QString &ppm) {
-    QProcess tjbench;
-    tjbench.start(QStringLiteral("tjbench"),
-                  {ppm, QString::number(Quality), "-bgrx", "-subsamp", "420", "-componly",
-                   "-nowrite", "-quiet", "-benchtime", "1", "-warmup", "0.5"});
-    if (!tjbench.waitForFinished(60000) || tjbench.exitCode() != 0) return std::nullopt;
-    // Last line: BGRX (TD) 4:2:0 90 640 480 <megapixels a second> <ratio> N/A
-    const QList<QByteArray> fields =
-        tjbench.readAllStandardOutput().trimmed().split('\n').last().simplified().split(' ');
-    if (fields.size() < 8) return std::nullopt;
-    bool ok = false;
-    const double megapixels = fields[fields.size() - 3].toDouble(&ok);
-    if (!ok || megapixels <= 0) return std::nullopt;
-    return Width * Height / (megapixels * 1e6) * 1e3;
+    return bench::measure([&] {
+               for (int i = 0; i < count; ++i)
+                   step();
+           }).wallSeconds *
+           1e3 / count;
 }
 
 bool waitFor(const std::function<bool()> &done) {
@@ -111,8 +86,10 @@ bool startStudio(const QTemporaryDir &folder) {
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::Options options = bench::parseOptions(argc, argv);
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int stillsPerRound = options.quick ? 40 : 200;
+    const int shotsPerRound = options.quick ? 20 : 100;
     QTemporaryDir folder;
     if (!folder.isValid() || !startStudio(folder)) {
         std::fprintf(stderr, "the studio did not show a 640x480 test card\n");
@@ -132,40 +109,46 @@ int main(int argc, char **argv) {
     Globals.CaptureFileName = folder.filePath("series.jpg");
     master.OperationBar->click("record");
 
+    bench::printHeading(QStringLiteral("JPEG stills of the test card at %1x%2, quality %3, "
+                                       "wall time a picture")
+                            .arg(Width)
+                            .arg(Height)
+                            .arg(Quality)
+                            .toStdString(),
+                        "the studio's still, the shared SaveImageAsJpeg, a series shot",
+                        "tjbench -bgrx -componly on the same frame, its own timing",
+                        options.rounds);
     const QString webcamFile = folder.filePath("webcam.jpg");
     std::vector<double> stills, webcamStills, shots, references;
-    for (int round = 0; round < rounds; ++round) {
-        stills.push_back(averageMs(StillsPerRound, [&] { SaveImageAsJpeg(box, stillFile); }));
-        const auto reference = tjbenchMs(ppm);
-        webcamStills.push_back(averageMs(StillsPerRound, [&] {
-            imagejpeg::SaveImageAsJpeg(box, webcamFile, Quality, JpegFailureReport::Silent);
-        }));
-        const auto secondReference = tjbenchMs(ppm);
-        shots.push_back(averageMs(ShotsPerRound, [] { ShootMultipleImage(); }));
-        if (!reference || !secondReference) {
-            std::fprintf(stderr, "tjbench failed\n");
-            return 1;
-        }
-        references.push_back(*reference);
-        references.push_back(*secondReference);
-    }
+    const bool ok = bench::inTurns(
+        options.rounds,
+        {[&] {
+             stills.push_back(averageMs(stillsPerRound, [&] { SaveImageAsJpeg(box, stillFile); }));
+             webcamStills.push_back(averageMs(stillsPerRound, [&] {
+                 imagejpeg::SaveImageAsJpeg(box, webcamFile, Quality, JpegFailureReport::Silent);
+             }));
+             shots.push_back(averageMs(shotsPerRound, [] { ShootMultipleImage(); }));
+             return true;
+         },
+         [&] {
+             const auto reference = bench::tjbenchSecondsPerFrame(
+                 ppm.toStdString(), Quality, {"-bgrx"}, options.quick ? 0.3 : 1.0);
+             if (reference) references.push_back(*reference * 1e3);
+             return reference.has_value();
+         }});
     master.OperationBar->click("record");
+    if (!ok) {
+        std::fprintf(stderr, "tjbench failed\n");
+        return 1;
+    }
     if (QImage(stillFile).size() != frame.size() || QImage(webcamFile).size() != frame.size() ||
         QImage(folder.filePath("series.jpg")).size() != frame.size()) {
         std::fprintf(stderr, "a JPEG file was not written\n");
         return 1;
     }
-    const double still = median(stills);
-    const double webcamStill = median(webcamStills);
-    const double shot = median(shots);
-    const double reference = median(references);
-    std::printf("JPEG stills of the test card at %dx%d, quality %d, median of %d rounds\n", Width,
-                Height, Quality, rounds);
-    std::printf("  tjbench compression   %7.3f ms\n", reference);
-    std::printf("  still (SaveImageAsJpeg)  %7.3f ms  ratio %.2f\n", still, still / reference);
-    std::printf("  webcam SaveImageAsJpeg   %7.3f ms  ratio %.2f\n", webcamStill,
-                webcamStill / reference);
-    std::printf("  series shot to JPEG      %7.3f ms  ratio %.2f\n", shot, shot / reference);
+    bench::printFigure("still (SaveImageAsJpeg)", stills, references, "ms");
+    bench::printFigure("webcam SaveImageAsJpeg", webcamStills, references, "ms");
+    bench::printFigure("series shot to JPEG", shots, references, "ms");
     master.unloadBy(CloseMode::Code);
     return 0;
 }

@@ -2,12 +2,17 @@
 // from the same folder: a 1 KB and a 100 KB file at 1, 50 and 200 connections, a few seconds a
 // run. Every request asks for "Connection: close", since the control ends each connection
 // after its answer; nginx is measured the same way. The control runs in a small host twice,
-// once on GLib's event loop (Qt's default) and once on Qt's own. The servers take turns, run
-// after run (nginx, ours, ours, nginx, ...), so a busy machine slows each of them alike, and
-// the medians of the runs are printed: requests per second, the server's CPU time per
-// request, p99 latency, errors, and the ratios to nginx. When the machine has the cores, each
-// server runs pinned to one core and wrk to four others. Last, twenty slow clients each fetch
-// a 1 GB file, and the resident memory of the host serving them is printed.
+// once on GLib's event loop (Qt's default) and once on Qt's own. For the 100 KB file a second
+// nginx runs with the settings Debian ships (sendfile, tcp_nopush, gzip) beside the plain one.
+// The servers take turns, run after run (nginx, ours, ours, nginx, ...), so a busy machine
+// slows each of them alike, and the medians of the runs are printed: requests per second, the
+// server's CPU time per request, p99 latency, errors, and the ratios to the plain nginx. When
+// the machine has the cores, each server runs pinned to one core and wrk to four others.
+// Last, twenty slow clients each fetch a 1 GB file, and the resident memory of the host
+// serving them is printed.
+// Usage: bench_webserver [--rounds N] [--quick]
+#include "bench/support/BenchHarness.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,8 +37,7 @@
 
 namespace {
 
-constexpr int SecondsPerPoint = 3;
-constexpr int RunsPerPoint = 3;
+int SecondsPerPoint = 3;
 constexpr qint64 LargeFileBytes = 1024LL * 1024 * 1024;
 constexpr int SlowClients = 20;
 constexpr int SlowSeconds = 5;
@@ -109,9 +113,13 @@ std::optional<int> startHost(QProcess &host, const QString &root, const QStringL
     return line.mid(5).toInt();
 }
 
-std::optional<int> startNginx(QProcess &nginx, const QTemporaryDir &work, const QString &root) {
+// Debian's nginx.conf turns these on; nginx's own defaults leave them off.
+const QString ShippedSettings = QStringLiteral("sendfile on; tcp_nopush on; gzip on;");
+
+std::optional<int> startNginx(QProcess &nginx, const QTemporaryDir &work, const QString &root,
+                              const QString &name, const QString &settings = {}) {
     const int port = freePort();
-    const QString prefix = work.filePath(QStringLiteral("nginx"));
+    const QString prefix = work.filePath(name);
     QDir().mkpath(prefix + QStringLiteral("/logs"));
     const QString config = QStringLiteral(R"(worker_processes 1;
 pid %1/nginx.pid;
@@ -119,6 +127,7 @@ error_log %1/logs/error.log;
 events { worker_connections 4096; }
 http {
     access_log off;
+    %4
     client_body_temp_path %1/body;
     proxy_temp_path %1/proxy;
     fastcgi_temp_path %1/fastcgi;
@@ -132,7 +141,8 @@ http {
 )")
                                .arg(prefix)
                                .arg(port)
-                               .arg(root);
+                               .arg(root)
+                               .arg(settings);
     writeFile(prefix + QStringLiteral("/nginx.conf"), config.toUtf8());
     startPinned(nginx, QString::number(ServerCore), QStringLiteral("nginx"),
                 {QStringLiteral("-p"), prefix, QStringLiteral("-c"),
@@ -196,85 +206,65 @@ void stop(QProcess &process) {
     process.waitForFinished(5000);
 }
 
-// CPU seconds used so far by a process and its children that are still running.
-double cpuSeconds(qint64 pid) {
-    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    double seconds = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 candidate = entry.toLongLong(&isPid);
-        if (!isPid) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        // The fields after the command name, which may hold blanks, start after its ")".
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13) continue;
-        if (candidate != pid && fields[1].toLongLong() != pid) continue;
-        seconds += (fields[11].toDouble() + fields[12].toDouble()) / ticks;
-    }
-    return seconds;
-}
-
 WrkFigures measure(const Server &server, const QString &file, int connections) {
-    const double cpuBefore = cpuSeconds(server.pid);
+    const pid_t pid = static_cast<pid_t>(server.pid);
+    const double cpuBefore = bench::runningCpuSeconds(pid);
     WrkFigures figures = runWrk(server.port, file, connections);
     const double requests = figures.requestsPerSecond * SecondsPerPoint;
     if (requests > 0)
-        figures.cpuMicrosPerRequest = (cpuSeconds(server.pid) - cpuBefore) * 1e6 / requests;
+        figures.cpuMicrosPerRequest = (bench::runningCpuSeconds(pid) - cpuBefore) * 1e6 / requests;
     return figures;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-template <typename Field> double medianOf(const std::vector<WrkFigures> &runs, Field field) {
+template <typename Field>
+std::vector<double> valuesOf(const std::vector<WrkFigures> &runs, Field field) {
     std::vector<double> values;
     for (const WrkFigures &run : runs)
         values.push_back(static_cast<double>(run.*field));
-    return median(values);
+    return values;
 }
 
-QString ratioText(double ours, double reference) {
-    return reference > 0 ? QString::number(ours / reference, 'f', 2) : QStringLiteral("-");
+void printPoint(const QString &file, int connections, const Server &server,
+                const Server &reference) {
+    const std::string label = QStringLiteral("%1 %2 conns %3 / %4, ")
+                                  .arg(file)
+                                  .arg(connections)
+                                  .arg(server.name, reference.name)
+                                  .toStdString();
+    bench::printFigure(label + "req/s", valuesOf(server.runs, &WrkFigures::requestsPerSecond),
+                       valuesOf(reference.runs, &WrkFigures::requestsPerSecond), "");
+    bench::printFigure(label + "CPU a request",
+                       valuesOf(server.runs, &WrkFigures::cpuMicrosPerRequest),
+                       valuesOf(reference.runs, &WrkFigures::cpuMicrosPerRequest), "us");
+    bench::printFigure(label + "p99", valuesOf(server.runs, &WrkFigures::p99Ms),
+                       valuesOf(reference.runs, &WrkFigures::p99Ms), "ms");
 }
 
-void printRow(const QString &file, int connections, const Server &server, const Server &reference) {
-    const double rate = medianOf(server.runs, &WrkFigures::requestsPerSecond);
-    const double cpu = medianOf(server.runs, &WrkFigures::cpuMicrosPerRequest);
+void printErrors(const QString &file, int connections, const Server &server) {
     qint64 errors = 0;
     qint64 readEnds = 0;
     for (const WrkFigures &run : server.runs) {
         errors += run.errors;
         readEnds += run.readEnds;
     }
-    const bool isReference = &server == &reference;
-    std::printf(
-        "%-10s %5d  %-16s %9.0f %8.1f %8.2fms %6lld %7lld  %6s %6s\n", qPrintable(file),
-        connections, qPrintable(server.name), rate, cpu, medianOf(server.runs, &WrkFigures::p99Ms),
-        static_cast<long long>(errors), static_cast<long long>(readEnds),
-        isReference
-            ? "-"
-            : qPrintable(ratioText(rate, medianOf(reference.runs, &WrkFigures::requestsPerSecond))),
-        isReference ? "-"
-                    : qPrintable(ratioText(
-                          cpu, medianOf(reference.runs, &WrkFigures::cpuMicrosPerRequest))));
-    std::fflush(stdout);
+    if (errors != 0 || readEnds != 0)
+        std::printf("%s %d conns %s: %lld errors, %lld read*, all runs\n", qPrintable(file),
+                    connections, qPrintable(server.name), static_cast<long long>(errors),
+                    static_cast<long long>(readEnds));
 }
 
-// The servers take turns, each run starting with the next one, so none always goes first.
-void measurePoint(std::vector<Server> &servers, const QString &file, int connections) {
-    for (Server &server : servers)
-        server.runs.clear();
-    for (int run = 0; run < RunsPerPoint; ++run)
-        for (size_t turn = 0; turn < servers.size(); ++turn) {
-            Server &server = servers[(turn + run) % servers.size()];
-            server.runs.push_back(measure(server, file, connections));
-        }
+// The servers take turns, one wrk run each, round after round.
+bool measurePoint(const std::vector<Server *> &servers, const QString &file, int connections,
+                  int rounds) {
+    std::vector<std::function<bool()>> sides;
+    for (Server *server : servers) {
+        server->runs.clear();
+        sides.push_back([server, file, connections] {
+            server->runs.push_back(measure(*server, file, connections));
+            return server->runs.back().requestsPerSecond > 0;
+        });
+    }
+    return bench::inTurns(rounds, sides);
 }
 
 qint64 residentBytes(qint64 pid, const char *figure) {
@@ -340,15 +330,17 @@ void measureSlowClients(const QString &name, qint64 pid, int port) {
     for (const auto &client : clients)
         received += client->received();
     std::printf("%-16s resident %6.1f MB before, at most %6.1f MB while %d slow clients took "
-                "%.1f MB of a 1 GB file in %d s\n",
+                "%.1f MB of a 1 GB file in %d s  %s\n",
                 qPrintable(name), before / 1e6, highest / 1e6, SlowClients, received / 1e6,
-                SlowSeconds);
+                SlowSeconds, bench::loadText().c_str());
     std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    const bench::Options options = bench::parseOptions(argc, argv);
+    if (options.quick) SecondsPerPoint = 1;
     QCoreApplication app(argc, argv);
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("nginx"),
@@ -380,47 +372,61 @@ int main(int argc, char **argv) {
     QProcess glibHost;
     QProcess unixHost;
     QProcess nginx;
+    QProcess shippedNginx;
     const auto glibPort = startHost(glibHost, root, {});
     const auto unixPort = startHost(unixHost, root, {QStringLiteral("--unix-event-loop")});
-    const auto nginxPort = startNginx(nginx, work, root);
-    if (!glibPort || !unixPort || !nginxPort) {
-        std::fprintf(stderr, "could not start %s\n", nginxPort ? "the web server host" : "nginx");
+    const auto nginxPort = startNginx(nginx, work, root, QStringLiteral("nginx"));
+    const auto shippedPort =
+        startNginx(shippedNginx, work, root, QStringLiteral("nginx-shipped"), ShippedSettings);
+    const auto stopAll = [&] {
         stop(glibHost);
         stop(unixHost);
         stop(nginx);
+        stop(shippedNginx);
+    };
+    if (!glibPort || !unixPort || !nginxPort || !shippedPort) {
+        std::fprintf(stderr, "could not start %s\n",
+                     nginxPort && shippedPort ? "the web server host" : "nginx");
+        stopAll();
         return 1;
     }
-    std::vector<Server> servers = {
-        {QStringLiteral("nginx"), *nginxPort, nginx.processId(), {}},
-        {QStringLiteral("ours, GLib loop"), *glibPort, glibHost.processId(), {}},
-        {QStringLiteral("ours, Qt loop"), *unixPort, unixHost.processId(), {}},
-    };
-    const Server &reference = servers.front();
+    Server plain{QStringLiteral("nginx"), *nginxPort, nginx.processId(), {}};
+    Server shipped{QStringLiteral("nginx as shipped"), *shippedPort, shippedNginx.processId(), {}};
+    Server glib{QStringLiteral("ours GLib loop"), *glibPort, glibHost.processId(), {}};
+    Server qtLoop{QStringLiteral("ours Qt loop"), *unixPort, unixHost.processId(), {}};
 
-    std::printf("wrk, %d s a run, %d runs a point taken in turns, medians; \"Connection: close\"; "
-                "nginx with one worker%s\n",
-                SecondsPerPoint, RunsPerPoint,
-                canPin() ? "; servers pinned to one core, wrk to four" : "");
-    std::printf(
-        "cpu: the server's CPU time per request, user and system. errors: connect, write and\n"
-        "timeout errors and non-2xx/3xx answers, all runs. read*: what wrk counts as read\n"
-        "errors, among them answers without a length that only the close ends.\n\n");
-    std::printf("%-10s %5s  %-16s %9s %8s %10s %6s %7s  %6s %6s\n", "file", "conns", "server",
-                "req/s", "cpu(us)", "p99", "errors", "read*", "req/s", "cpu");
-    std::printf("%-10s %5s  %-16s %9s %8s %10s %6s %7s  %13s\n", "", "", "", "", "", "", "", "",
-                "ratio to nginx");
+    bench::printHeading(
+        QStringLiteral("wrk, %1 s a run, \"Connection: close\"%2")
+            .arg(SecondsPerPoint)
+            .arg(canPin() ? "; servers pinned to one core, wrk to four" : "")
+            .toStdString(),
+        "the web server control in a small host, on GLib's event loop and on Qt's own",
+        "nginx, one worker, its own defaults (sendfile off); for 100 KB also with Debian's "
+        "shipped settings (sendfile on, tcp_nopush on, gzip on)",
+        options.rounds);
+    std::printf("CPU: the server's CPU time a request, its processes' own. errors: connect, write "
+                "and timeout errors and non-2xx/3xx answers. read*: what wrk counts as read "
+                "errors, among them answers without a length that only the close ends.\n");
+    bool ok = true;
     for (const auto &[name, size] : files) {
+        const bool large = size > 1024;
+        std::vector<Server *> turn{&plain, &glib, &qtLoop};
+        if (large) turn.push_back(&shipped);
         for (int connections : {1, 50, 200}) {
-            measurePoint(servers, name, connections);
-            for (const Server &server : servers)
-                printRow(name, connections, server, reference);
+            ok = measurePoint(turn, name, connections, options.rounds) && ok;
+            for (Server *server : turn) {
+                if (server != &plain) printPoint(name, connections, *server, plain);
+                printErrors(name, connections, *server);
+            }
+            if (large) {
+                printPoint(name, connections, glib, shipped);
+                printPoint(name, connections, qtLoop, shipped);
+            }
         }
     }
     std::printf("\n");
-    measureSlowClients(servers[1].name, servers[1].pid, servers[1].port);
-    measureSlowClients(servers[2].name, servers[2].pid, servers[2].port);
-    stop(glibHost);
-    stop(unixHost);
-    stop(nginx);
-    return 0;
+    measureSlowClients(glib.name, glib.pid, glib.port);
+    measureSlowClients(qtLoop.name, qtLoop.pid, qtLoop.port);
+    stopAll();
+    return ok ? 0 : 1;
 }
