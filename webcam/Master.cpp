@@ -601,7 +601,8 @@ QString Master::statusText() const {
 }
 
 void Master::Status_Timer() {
-    showStatus(QString());
+    // A standing failure is not cleared with the passing texts.
+    showStatus(StandingFailure());
 }
 
 // ---- the publication schedule
@@ -689,10 +690,11 @@ bool Master::CaptureAndUpload(JpegFailureReport report) {
         WebcamSwitch(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0"))) {
         const QString fileName = ReadWebcamSetting(
             QStringLiteral("IMAGE"), QStringLiteral("FILENAME"), QStringLiteral("webcam.jpg"));
-        const bool present = UploadToServers(
+        const UploadOutcome upload = UploadToServers(
             *FTPEngine, fileName, [this](const QString &text) { showStatus(text); },
             [this, alive] { return !alive || queryUnloadDone_; });
-        if (!present || !alive) return false; // the window closed during the run
+        if (!upload.finished || !alive) return false; // the window closed during the run
+        noteStep(PublicationStep::Upload, upload.failure);
         if (WebcamSwitch(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral("1")))
             basic::resumeNext([] { platformcalls::HangUpDialUp(); });
     }
@@ -723,15 +725,20 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
     const QString caption = imagestamp::ExpandStampMacros(
         options.TextString, QLatin1Char('%'), imagestamp::MacroCase::Exact, stampTime, nextText);
     imagestamp::StampPicture(*TargetPic, options, caption, stampTime);
+    const auto writeFailure = [report](bool written, const QString &fileName) {
+        // A message box has told the user already, who has answered it.
+        if (written || report != JpegFailureReport::Silent) return QString();
+        return QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File.");
+    };
     const QString published = folder + options.FileName;
     bool saved = imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality, report);
-    noteStep(PublicationStep::Picture, saved, report, published);
+    noteStep(PublicationStep::Picture, writeFailure(saved, published));
     QCoreApplication::processEvents();
     if (!alive) return false;
     if (options.SaveACopy) {
         const QString copy = imagestamp::UniqueArchiveCopyPath(options.ArchiveFolder, now());
         const bool copied = imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality, report);
-        noteStep(PublicationStep::ArchiveCopy, copied, report, copy);
+        noteStep(PublicationStep::ArchiveCopy, writeFailure(copied, copy));
         QCoreApplication::processEvents();
         if (!alive) return false;
     }
@@ -739,24 +746,15 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
     return saved;
 }
 
-void Master::noteStep(PublicationStep step, bool succeeded, JpegFailureReport report,
-                      const QString &fileName) {
-    const auto index = static_cast<std::size_t>(step);
-    if (succeeded) {
-        if (standingFailures_[index].isEmpty()) return;
-        standingFailures_[index].clear();
-        showStandingFailure();
-        return;
-    }
-    // A message box has told the user already, who has answered it.
-    if (report != JpegFailureReport::Silent) return;
-    standingFailures_[index] =
-        QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File.");
+void Master::noteStep(PublicationStep step, const QString &failure) {
+    QString &standing = standingFailures_[static_cast<std::size_t>(step)];
+    if (failure.isEmpty() && standing.isEmpty()) return;
+    standing = failure;
     showStandingFailure();
 }
 
 QString Master::StandingFailure() const {
-    // The latest step's failure when several stand: the archive copy is written last.
+    // The latest step's failure when several stand: the upload comes last.
     for (auto failure = standingFailures_.rbegin(); failure != standingFailures_.rend(); ++failure)
         if (!failure->isEmpty()) return *failure;
     return {};

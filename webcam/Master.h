@@ -171,9 +171,9 @@ private:
     void Status_Timer();
     void enableCommands(bool enabled);
     bool fixedTimeAlreadyPast() const;
-    enum class PublicationStep { Picture, ArchiveCopy, Count };
-    void noteStep(PublicationStep step, bool succeeded, JpegFailureReport report,
-                  const QString &fileName);
+    enum class PublicationStep { Picture, ArchiveCopy, Upload, Count };
+    // failure: the step's status text when it failed, empty when it worked.
+    void noteStep(PublicationStep step, const QString &failure);
     void showStandingFailure();
 
     std::function<QDateTime()> clock_;

@@ -30,31 +30,49 @@ bool connectTo(FTPTransfer &engine, const ftpserverlist::FtpServerEntry &entry) 
     return connected;
 }
 
+// Sends the file on the connection the control holds; true when the server took it whole.
+bool sendTo(FTPTransfer &engine, const QString &fileName) {
+    bool transfered = false;
+    QObject watcher;
+    QObject::connect(&engine, &FTPTransfer::Transfered, &watcher, [&] { transfered = true; });
+    engine.SendFile(fileName, fileName);
+    return transfered;
+}
+
+QString entryText(const QString &what, int number, const QString &detail) {
+    return TranslateText(what) + QStringLiteral(" %1 (%2)").arg(number).arg(detail);
+}
+
 } // namespace
 
-bool UploadToServers(FTPTransfer &engine, const QString &fileName,
-                     const std::function<void(const QString &)> &showStatus,
-                     const std::function<bool()> &windowClosing) {
+UploadOutcome UploadToServers(FTPTransfer &engine, const QString &fileName,
+                              const std::function<void(const QString &)> &showStatus,
+                              const std::function<bool()> &windowClosing) {
     const QPointer<FTPTransfer> alive(&engine);
     const auto ended = [&] { return !alive || windowClosing(); };
+    UploadOutcome outcome;
+    const auto failed = [&](const QString &text) {
+        showStatus(text);
+        outcome.failure = text;
+    };
     for (const ftpserverlist::FtpServerEntry &entry :
          ftpserverlist::ReadFtpServerList(WebcamApplication)) {
         if (const QString reason = entry.unusableReason(); !reason.isEmpty()) {
-            showStatus(TranslateText(QStringLiteral("Server skipped:")) +
-                       QStringLiteral(" %1 (%2)").arg(entry.Number).arg(reason));
+            failed(entryText(QStringLiteral("Server skipped:"), entry.Number, reason));
             continue;
         }
         const bool connected = connectTo(engine, entry);
-        if (ended()) return false;
+        if (ended()) return {false, outcome.failure};
         if (!connected) {
-            showStatus(TranslateText(QStringLiteral("Server skipped:")) +
-                       QStringLiteral(" %1 (%2)").arg(entry.Number).arg(entry.Address));
+            failed(entryText(QStringLiteral("Server skipped:"), entry.Number, entry.Address));
             continue;
         }
-        engine.SendFile(fileName, fileName);
-        if (ended()) return false;
+        const bool sent = sendTo(engine, fileName);
+        if (ended()) return {false, outcome.failure};
+        if (!sent)
+            failed(entryText(QStringLiteral("Transfer failed:"), entry.Number, entry.Address));
     }
-    return true;
+    return outcome;
 }
 
 } // namespace webcam

@@ -216,14 +216,28 @@ TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
 }
 
 TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) {
-    // Each way makes the write fail for the root user too: a missing folder, and a file where
-    // the archive folder should be.
+    // Each way makes the step fail for the root user too: a missing folder, a file where the
+    // archive folder should be, a server port with nothing listening and a server whose disk is
+    // full.
     struct Row {
         const char *name;
         std::function<void()> breakStep;
         std::function<void()> mendStep;
+        QString failureStart;
     };
     const QString archive = folder_.file(QStringLiteral("archive"));
+    FtpServer server;
+    FtpServer::Options fullDisk;
+    fullDisk.fileSizeLimit = 1000;
+    FtpServer full(fullDisk);
+    ASSERT_TRUE(server.isRunning() && full.isRunning());
+    const quint16 closedPort = freePort();
+    const auto uploadTo = [](const FtpServer &target, quint16 port) {
+        writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+        writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+        writeServer(1, target.host(), port, target.user(), target.password(), QString());
+    };
+    const QString writeError = QStringLiteral("Error writing ");
     const Row rows[] = {
         {"the published picture",
          [] {
@@ -233,7 +247,8 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
          [] {
              writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
                           QStringLiteral("webcam.jpg"));
-         }},
+         },
+         writeError},
         {"the archive copy",
          [&] {
              writeSetting(QStringLiteral("IMAGE"), QStringLiteral("SAVEACOPY"),
@@ -245,7 +260,13 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
          [&] {
              QFile::remove(archive);
              QDir().mkpath(archive);
-         }},
+         },
+         writeError},
+        {"the upload, nothing listening", [&] { uploadTo(server, closedPort); },
+         [&] { uploadTo(server, server.port()); }, QStringLiteral("Server skipped: 1 (127.0.0.1)")},
+        {"the upload, the server's disk full", [&] { uploadTo(full, full.port()); },
+         [&] { uploadTo(server, server.port()); },
+         QStringLiteral("Transfer failed: 1 (127.0.0.1)")},
     };
     webcam::Master &master = load();
     const QString nextUpdate = QStringLiteral(" Next Update: ");
@@ -259,7 +280,7 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
         };
         runDue();
         const QString failure = master.StandingFailure();
-        ASSERT_TRUE(failure.startsWith(QStringLiteral("Error writing "))) << failure.toStdString();
+        ASSERT_TRUE(failure.startsWith(row.failureStart)) << failure.toStdString();
         EXPECT_EQ(master.SystemTray->ToolTip(), failure);
         // The ticks that count down to the next run leave it where it is.
         for (int tick = 0; tick < 3; ++tick)
@@ -268,7 +289,7 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
         EXPECT_EQ(master.SystemTray->ToolTip(), failure);
         // Failing again, it still stands; once the step works the countdown comes back.
         runDue();
-        EXPECT_EQ(master.statusText().left(14), QStringLiteral("Error writing "));
+        EXPECT_TRUE(master.statusText().startsWith(row.failureStart));
         row.mendStep();
         runDue();
         master.MasterTimer->fire();
