@@ -32,10 +32,11 @@ TEST(LunetEnd, TerminationEndsTheStartWhereverItWaits) {
         const QString splash = lunet.waitForWindows(1);
         ASSERT_FALSE(splash.isEmpty());
         if (row.stage != Stage::Splash) {
-            const QString master = lunet.waitForAnotherWindow({splash});
-            ASSERT_FALSE(master.isEmpty());
-            const QString box = lunet.waitForAnotherWindow({splash, master});
-            ASSERT_FALSE(box.isEmpty());
+            // The main window, then the first-run box over it.
+            const QStringList shown = lunet.waitForOtherWindows({splash}, 2);
+            ASSERT_EQ(shown.size(), 2);
+            const QString master = shown.front();
+            const QString box = shown.back();
             if (row.stage == Stage::SettingsDialog) {
                 ASSERT_TRUE(xdo::pressKey(desktop.name(), box, QStringLiteral("Return")));
                 ASSERT_FALSE(lunet.waitForAnotherWindow({splash, master, box}).isEmpty());

@@ -69,13 +69,18 @@ QString ProgramOnDisplay::waitForWindows(int count) const {
 }
 
 QString ProgramOnDisplay::waitForAnotherWindow(const QStringList &before) const {
-    QString another;
+    return waitForOtherWindows(before, 1).value(0);
+}
+
+QStringList ProgramOnDisplay::waitForOtherWindows(const QStringList &before, int count) const {
+    QStringList others;
     waitFor([&] {
+        others.clear();
         for (const QString &window : windows())
-            if (!before.contains(window)) another = window;
-        return !another.isEmpty();
+            if (!before.contains(window)) others << window;
+        return others.size() >= count;
     });
-    return another;
+    return others;
 }
 
 int ProgramOnDisplay::endBy(int signal) {

@@ -27,8 +27,12 @@ public:
     // Waits until at least this many of its windows show (a bound of 15 s); the newest, or ""
     // when they did not show.
     QString waitForWindows(int count) const;
-    // Waits until one of its windows shows that was not among these; that window, or "".
+    // Waits until one of its windows shows that was not among these; the oldest such window,
+    // or "".
     QString waitForAnotherWindow(const QStringList &before) const;
+    // Waits until this many of its windows show that were not among these; they, oldest
+    // first, or fewer when they did not show.
+    QStringList waitForOtherWindows(const QStringList &before, int count) const;
 
     // Sends the signal and waits for the end; the exit status, or -1 when it did not end by
     // itself (a crash, or still running after 15 s).
