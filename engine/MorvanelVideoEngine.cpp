@@ -16,6 +16,7 @@
 #include "platform/screen/ScreenGrabber.h"
 #include "platform/ui/MenuArray.h"
 #include "platform/ui/MousePointer.h"
+#include "platform/ui/ScopedDialog.h"
 #include "platform/ui/Timer.h"
 
 #include <QCoreApplication>
@@ -267,8 +268,7 @@ void MorvanelVideoEngine::paintEvent(QPaintEvent *event) {
 
 bool MorvanelVideoEngine::eventFilter(QObject *watched, QEvent *event) {
     if (watched == wTestScreen && event->type() == QEvent::MouseButtonPress) {
-        ActiveXAbout about(this);
-        about.exec();
+        ui::ScopedDialog<ActiveXAbout>(this).exec();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -112,8 +112,10 @@ void LiveImage::answer(const Pending &pending) {
     // A file left from before must not pass for this request's frame.
     QFile::remove(temporary);
     if (engine_) engine_->SaveDib(temporary);
+    // The events let in here may close the window that owns this answer and its server.
+    const QPointer<LiveImage> alive(this);
     QCoreApplication::processEvents();
-    if (!server_) {
+    if (!alive || !server_) {
         QFile::remove(temporary);
         return;
     }

@@ -4,6 +4,7 @@
 #include "common/windowsapi/WindowsAPI.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -49,8 +50,8 @@ frmPassword::frmPassword(const QString &application, QWidget *parent)
 }
 
 bool frmPassword::Ask(const QString &application, QWidget *parent) {
-    frmPassword prompt(application, parent);
-    prompt.exec();
+    // The parent may be closed while the prompt or its "Incorrect Password." box waits.
+    ui::ScopedDialog<frmPassword>(application, parent).exec();
     return PasswordAccepted;
 }
 

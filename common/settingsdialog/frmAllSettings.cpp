@@ -13,6 +13,7 @@
 #include "platform/basic/RuntimeError.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -152,8 +153,7 @@ bool frmAllSettings::eventFilter(QObject *watched, QEvent *event) {
 
 void frmAllSettings::Preview_button_Click() {
     if (!setup_.Preview) return;
-    frmPreview preview(Image->stampOptions(), *setup_.Preview, this);
-    preview.exec();
+    ui::ScopedDialog<frmPreview>(Image->stampOptions(), *setup_.Preview, this).exec();
 }
 
 QString frmAllSettings::refusedEntry() const {

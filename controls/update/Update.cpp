@@ -2,6 +2,7 @@
 
 #include "controls/update/AutoUpdate.h"
 #include "controls/update/Ulma.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -69,8 +70,8 @@ void Update::CheckForUpdateV2(const QString &ApplicationName, double VersionCode
 
     QPointer<Update> self(this);
     {
-        AutoUpdate updateWindow(isVisible() ? window() : nullptr);
-        updateWindow.Form_Load();
+        ui::ScopedDialog<AutoUpdate> updateWindow(isVisible() ? window() : nullptr);
+        updateWindow->Form_Load();
         updateWindow.exec();
     }
     if (self && Ulma::Check().InstallerStarted) Q_EMIT ExitApplication();

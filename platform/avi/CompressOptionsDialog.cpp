@@ -3,6 +3,7 @@
 #include "platform/avi/Compressors.h"
 #include "platform/avi/EncoderSettings.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -111,9 +112,9 @@ bool CompressOptionsDialog::ask(QWidget *owner, std::uint32_t chooseFlags,
         options.dwFlags = AVICOMPRESSF_VALID;
         return true;
     }
-    CompressOptionsDialog dialog(owner, chooseFlags, options);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    options = dialog.options();
+    ui::ScopedDialog<CompressOptionsDialog> dialog(owner, chooseFlags, options);
+    if (dialog.exec() != QDialog::Accepted || !dialog) return false;
+    options = dialog->options();
     return true;
 }
 

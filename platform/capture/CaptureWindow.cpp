@@ -5,6 +5,7 @@
 #include "platform/capture/VideoDisplayDialog.h"
 #include "platform/capture/VideoFormatDialog.h"
 #include "platform/capture/VideoSourceDialog.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -388,16 +389,16 @@ bool CaptureWindow::showDialog(win::UINT message) {
     if (!connected_) return false;
     switch (message) {
     case WM_CAP_DLG_VIDEOFORMAT:
-        VideoFormatDialog(*this).exec();
+        ui::ScopedDialog<VideoFormatDialog>(*this).exec();
         break;
     case WM_CAP_DLG_VIDEOSOURCE:
-        VideoSourceDialog(*this).exec();
+        ui::ScopedDialog<VideoSourceDialog>(*this).exec();
         break;
     case WM_CAP_DLG_VIDEODISPLAY:
-        VideoDisplayDialog(*this).exec();
+        ui::ScopedDialog<VideoDisplayDialog>(*this).exec();
         break;
     default:
-        VideoCompressionDialog(*this).exec();
+        ui::ScopedDialog<VideoCompressionDialog>(*this).exec();
         break;
     }
     return true;

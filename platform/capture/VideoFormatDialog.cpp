@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureWindow.h"
 #include "platform/capture/V4l2Controls.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -59,7 +60,9 @@ void VideoFormatDialog::apply() {
     format.height = size.height();
     format.framesPerSecond = frameRate->value();
     if (!window_.changeVideoFormat(format)) {
-        QMessageBox::warning(this, windowTitle(), window_.lastError());
+        ui::ScopedDialog<QMessageBox>(QMessageBox::Warning, windowTitle(), window_.lastError(),
+                                      QMessageBox::Ok, this)
+            .exec();
         return;
     }
     accept();

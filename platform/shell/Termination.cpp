@@ -1,5 +1,7 @@
 #include "platform/shell/Termination.h"
 
+#include "platform/ui/ModalLoops.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -30,6 +32,8 @@ void installOnce() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        // A box or dialog waiting for the user would hold the end until someone answers it.
+        ui::endModalLoops();
         if (handlerSlot()) handlerSlot()();
     });
     struct sigaction action {};

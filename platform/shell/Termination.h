@@ -1,7 +1,8 @@
 // A polite end asked of the process from outside (SIGTERM when the session ends or a
 // service manager stops it, SIGHUP when its terminal goes, SIGINT from the terminal):
 // delivered on the GUI thread to one handler, so the program closes as a session end would
-// and nothing unsaved is lost.
+// and nothing unsaved is lost. Every modal loop open then (message boxes, dialogs, menus)
+// ends as a cancel would end it before the handler runs, and any that opens later ends too.
 #pragma once
 
 #include <functional>

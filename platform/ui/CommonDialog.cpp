@@ -3,6 +3,7 @@
 #include "platform/basic/RuntimeError.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -68,25 +69,26 @@ void CommonDialog::showFileDialog(Mode mode) {
         return;
     }
 
-    QFileDialog dialog(owner_, DialogTitle);
-    dialog.setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    ScopedDialog<QFileDialog> dialog(owner_, DialogTitle);
+    dialog->setAcceptMode(mode == Mode::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (mode == Mode::Open)
-        dialog.setFileMode((Flags & cdlOFNAllowMultiselect) ? QFileDialog::ExistingFiles
-                                                            : QFileDialog::ExistingFile);
+        dialog->setFileMode((Flags & cdlOFNAllowMultiselect) ? QFileDialog::ExistingFiles
+                                                             : QFileDialog::ExistingFile);
     else if (!(Flags & cdlOFNOverwritePrompt))
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
     QStringList nameFilters;
     for (const DialogFilter &filter : parseDialogFilter(Filter))
         nameFilters << qtNameFilter(filter);
     if (!nameFilters.isEmpty()) {
-        dialog.setNameFilters(nameFilters);
-        dialog.selectNameFilter(nameFilters.value(FilterIndex - 1, nameFilters.front()));
+        dialog->setNameFilters(nameFilters);
+        dialog->selectNameFilter(nameFilters.value(FilterIndex - 1, nameFilters.front()));
     }
-    if (!InitDir.isEmpty()) dialog.setDirectory(InitDir);
-    if (!FileName.isEmpty() && !FileName.contains(QChar(0))) dialog.selectFile(FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return cancelled();
-    FilterIndex = static_cast<int>(nameFilters.indexOf(dialog.selectedNameFilter())) + 1;
-    takeChosen(dialog.selectedFiles());
+    if (!InitDir.isEmpty()) dialog->setDirectory(InitDir);
+    if (!FileName.isEmpty() && !FileName.contains(QChar(0))) dialog->selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+        return cancelled();
+    FilterIndex = static_cast<int>(nameFilters.indexOf(dialog->selectedNameFilter())) + 1;
+    takeChosen(dialog->selectedFiles());
 }
 
 void CommonDialog::ShowColor() {
@@ -96,7 +98,9 @@ void CommonDialog::ShowColor() {
         Color = answer->value.toUInt();
         return;
     }
-    const QColor chosen = QColorDialog::getColor(toQColor(Color), owner_);
+    ScopedDialog<QColorDialog> dialog(toQColor(Color), owner_);
+    if (dialog.exec() != QDialog::Accepted || !dialog) return cancelled();
+    const QColor chosen = dialog->selectedColor();
     if (!chosen.isValid()) return cancelled();
     Color = fromQColor(chosen);
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -86,9 +87,10 @@ int MsgBox(const QString &prompt, int style, const QString &title) {
     const QString caption = titleOr(title);
     if (auto answer = DialogSeam::ask(DialogKind::MessageBox, caption, prompt))
         return answer->cancelled ? vbCancel : answer->value.toInt();
-    QMessageBox box(iconOf(style), caption, prompt, buttonsOf(style), QApplication::activeWindow());
+    ScopedDialog<QMessageBox> box(iconOf(style), caption, prompt, buttonsOf(style),
+                                  QApplication::activeWindow());
     // Prompts carry paths and servers' replies; "<" in them is no markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     return resultOf(box.exec());
 }
 

@@ -67,13 +67,14 @@ QImage decodeJpegBytes(const QByteArray &bytes) {
     return decodeJpeg(file.fileName());
 }
 
-TovinProcess::TovinProcess() {
+TovinProcess::TovinProcess(FirstRun firstRun) {
     QDir(folder()).mkpath(QStringLiteral("config"));
     QDir(folder()).mkpath(QStringLiteral("public_html"));
     testing_support::writeFile(file(QStringLiteral("public_html/index.html")),
                                "<html><body>webcam</body></html>");
     useItsSettings();
-    writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
+    if (firstRun == FirstRun::Done)
+        writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("NO"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MORVANEL_CONFIG_HOME"), configFolder());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -94,6 +95,13 @@ void TovinProcess::useItsSettings() const {
     qputenv("MORVANEL_CONFIG_HOME", configFolder().toUtf8());
 }
 
+void TovinProcess::useDisplay(const QString &display) {
+    QProcessEnvironment environment = process_.processEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process_.setProcessEnvironment(environment);
+}
+
 void TovinProcess::start(const QStringList &arguments) {
     process_.start(testing_support::programPath(QStringLiteral("tovin")), arguments);
     process_.waitForStarted(10000);
@@ -104,8 +112,8 @@ int TovinProcess::waitForEnd(int timeoutMs) {
     return process_.exitCode();
 }
 
-int TovinProcess::terminate() {
-    ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+int TovinProcess::terminate(int signal) {
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
     return waitForEnd();
 }
 

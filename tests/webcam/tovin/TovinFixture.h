@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <memory>
 
 namespace tovin_tests {
@@ -29,11 +30,13 @@ QImage decodeJpegBytes(const QByteArray &bytes);
 QByteArray runCommand(const QString &program, const QStringList &arguments,
                       int *exitCode = nullptr);
 
+enum class FirstRun { Done, Pending };
+
 // The webcam as a process: started in its own folder with its own settings store (where the
-// test writes its settings first), the test card, offscreen, first run done.
+// test writes its settings first), the test card, offscreen, first run done unless asked.
 class TovinProcess {
 public:
-    TovinProcess();
+    explicit TovinProcess(FirstRun firstRun = FirstRun::Done);
     ~TovinProcess();
 
     QString folder() const { return folder_.path(); }
@@ -42,11 +45,15 @@ public:
     // Points this process's settings store at the webcam's, for writeSetting().
     void useItsSettings() const;
 
+    // Shows its windows on an X display (":N") instead of offscreen; before start().
+    void useDisplay(const QString &display);
     void start(const QStringList &arguments = {});
     // Waits for the process to end by itself; its exit code, or -1 when it did not end.
     int waitForEnd(int timeoutMs = 15000);
-    // Asks it to end as the desktop would (SIGTERM) and waits for it.
-    int terminate();
+    // Asks it to end as the desktop would (SIGTERM, or the signal given) and waits for it.
+    int terminate(int signal = SIGTERM);
+    // Whether it ended by itself rather than by a crash.
+    bool endedNormally() const { return process_.exitStatus() == QProcess::NormalExit; }
     void kill();
     QProcess &process() { return process_; }
 
