@@ -230,7 +230,10 @@ void writeSeriesFrame() {
     const bool written = Recorder.CaptureMode == JpegSeries
                              ? SaveImageAsJpeg(*form.AuxPic, name, Recorder.JpegQuality)
                              : SavePicture(form.AuxPic->Image(), name);
-    if (!written) failureBox(translated("Cannot write ") + name);
+    if (written) return;
+    // A frame that was not written leaves its number to the next one.
+    Recorder.FrameCount -= 1;
+    failureBox(translated("Cannot write ") + name);
 }
 
 } // namespace

@@ -8,13 +8,16 @@
 #include "screencap/RecorderSettings.h"
 #include "screencap/SetupForm.h"
 #include "screencap/WindowsAPI.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreencapFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -259,14 +262,38 @@ TEST_F(Recording, SeriesNumberFramesFromOneAndNeverOverwrite) {
     }
 }
 
+// A frame that cannot be written (a missing folder, a full disk) is reported, leaves no file
+// and leaves its number to the next frame, once there is room again.
 TEST_F(Recording, SeriesFrameThatCannotBeWrittenIsReported) {
-    const QString pattern = folder.file("missing/shot.jpg");
-    SetupForm &form = prepare(screencap::JpegSeries, pattern);
-    form.Menu->click(screencap::RecordItem);
-    ui::DialogSeam::push(ui::vbOK);
-    form.Menu->click(screencap::SnapshotItem);
-    EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
-    EXPECT_TRUE(isRecording());
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "missing folder");
+        std::optional<disk_limits::SmallDisk> disk;
+        if (fullDisk) {
+            disk.emplace(1 << 20);
+            if (!disk->mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            disk->fillAll();
+        }
+        const QString pattern = fullDisk ? disk->file("shot.jpg") : folder.file("missing/shot.jpg");
+        SetupForm &form = prepare(screencap::JpegSeries, pattern);
+        form.Menu->click(screencap::RecordItem);
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::SnapshotItem);
+        EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
+        EXPECT_TRUE(isRecording());
+        const QDir seriesFolder = QFileInfo(pattern).dir();
+        EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList());
+        if (fullDisk) {
+            QFile::remove(disk->file("filler"));
+            form.Menu->click(screencap::SnapshotItem);
+            EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList{"shot1.jpg"});
+            const QByteArray rgb =
+                media_probe::decodedRgb(screencap::ImageSeriesName(pattern, 1), Width, Height);
+            EXPECT_TRUE(showsQuadrants(QImage(reinterpret_cast<const uchar *>(rgb.constData()),
+                                              Width, Height, Width * 3, QImage::Format_RGB888)));
+        }
+        form.Menu->click(screencap::RecordItem);
+        SetupForm::instance().exitProgram();
+    }
 }
 
 TEST_F(Recording, TrayLeftButtonInMovieModeDoesNothing) {

@@ -122,7 +122,7 @@ TEST(JpegEncoder, AFullDiskLeavesTheFileAsItWas) {
         if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
         const QString path = disk.file("still.jpg");
         if (!before.isEmpty()) testing_support::writeFile(path, before);
-        disk.fillUpTo(1024);
+        disk.fillAll();
         jpeg::Encoder encoder;
         EXPECT_EQ(encoder.writeFile({bytes.data(), 320, 240, 960, jpeg::RowOrder::TopDown}, 100,
                                     path.toStdString()),
