@@ -5,8 +5,10 @@
 #include "platform/avi/EncoderSettings.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +21,8 @@ namespace avi {
 namespace {
 
 constexpr std::size_t InfoHeaderBytes = 40;
+// Each frame thread holds a frame back; four keep 1080p30 Motion JPEG with room to spare.
+constexpr int MostFrameThreads = 4;
 
 template <typename T> T readLittle(std::span<const std::uint8_t> bytes, std::size_t offset) {
     T value{};
@@ -39,6 +43,23 @@ AVPixelFormat pixelFormatOf(int bitCount) {
         return AV_PIX_FMT_BGR0;
     default:
         return AV_PIX_FMT_NONE;
+    }
+}
+
+// A live recording of a large picture must be encoded within its frame interval. Frames coded
+// on threads of their own come out exactly as one core codes them; slices make a bigger file
+// (each slice starts its prediction afresh: Motion JPEG grew by a fifth), so they serve only an
+// encoder without frame threads that one core cannot keep at 1080p30 (MPEG-4 codes about 36
+// frames a second there on one core, too close to keep up while the screen is grabbed).
+void useThreads(AVCodecContext &encoder) {
+    const int capabilities = encoder.codec->capabilities;
+    if (capabilities & AV_CODEC_CAP_FRAME_THREADS) {
+        encoder.thread_count =
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MostFrameThreads);
+        encoder.thread_type = FF_THREAD_FRAME;
+    } else if (capabilities & AV_CODEC_CAP_SLICE_THREADS) {
+        encoder.thread_count = 0;
+        encoder.thread_type = FF_THREAD_SLICE;
     }
 }
 
@@ -144,9 +165,10 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     encoder_->time_base = stream_->time_base;
     encoder_->framerate = stream_->avg_frame_rate;
     encoder_->pix_fmt = static_cast<AVPixelFormat>(encoderPixelFormat(*codec, source));
+    // "Key Frame Every" ticked: a key frame that many frames apart; unticked: every frame.
     encoder_->gop_size = options.dwKeyFrameEvery > 0 && (options.dwFlags & AVICOMPRESSF_KEYFRAMES)
                              ? static_cast<int>(options.dwKeyFrameEvery)
-                             : 12;
+                             : 1;
     if ((options.dwFlags & AVICOMPRESSF_DATARATE) && options.dwBytesPerSecond > 0)
         encoder_->bit_rate = static_cast<std::int64_t>(options.dwBytesPerSecond) * 8;
     else
@@ -155,12 +177,7 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     if (codec->id == AV_CODEC_ID_MJPEG) encoder_->color_range = AVCOL_RANGE_JPEG;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // An encoder that splits a picture into slices does them on all cores: a large picture
-    // is then encoded within the frame interval of a live recording, with the same frames.
-    if (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) {
-        encoder_->thread_count = 0;
-        encoder_->thread_type = FF_THREAD_SLICE;
-    }
+    useThreads(*encoder_);
     if (avcodec_open2(encoder_, codec, nullptr) < 0) return AVIERR_NOCOMPRESSOR;
     avcodec_parameters_from_context(stream_->codecpar, encoder_);
     stream_->codecpar->codec_tag = compressor.fourCC;
@@ -189,7 +206,7 @@ HRESULT AviOutput::writeHeader() {
 }
 
 HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
-                              std::uint32_t flags) {
+                              std::uint32_t /*flags*/) {
     if (!output_ || !stream_) return AVIERR_FILEOPEN;
     if (!picture_) return AVIERR_BADFORMAT;
     if (position < 0) return AVIERR_BADPARAM;
@@ -197,7 +214,7 @@ HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_
         static_cast<std::size_t>(picture_->stride) * static_cast<std::size_t>(picture_->height);
     if (bits.size() < frameBytes) return AVIERR_BADPARAM;
     if (const HRESULT header = writeHeader(); header != AVIERR_OK) return header;
-    return encoder_ ? writeEncoded(position, bits.first(frameBytes), flags)
+    return encoder_ ? writeEncoded(position, bits.first(frameBytes))
                     : writeRaw(position, bits.first(frameBytes));
 }
 
@@ -226,8 +243,7 @@ HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t>
     return written < 0 ? AVIERR_FILEWRITE : AVIERR_OK;
 }
 
-HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
-                                std::uint32_t flags) {
+HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits) {
     if (av_frame_make_writable(frame_) < 0) return AVIERR_MEMORY;
     const int stride = picture_->stride;
     const std::uint8_t *firstRow =
@@ -248,7 +264,9 @@ HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint
               frame_->linesize);
     frame_->pts = position;
     frameQuality(*encoder_, *frame_);
-    frame_->pict_type = (flags & AVIIF_KEYFRAME) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    // Which frames the movie keeps as key frames is the encoder's choice, by the options'
+    // key-frame interval; the flag a bitmap is handed in with says only that it is whole.
+    frame_->pict_type = AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(encoder_, frame_) < 0) return AVIERR_FILEWRITE;
     return drainEncoder(false);
 }

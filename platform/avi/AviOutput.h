@@ -36,6 +36,8 @@ public:
     // The bitmap information block (information header and colour table) of every frame to
     // come; options name the compressor, none for full frames.
     HRESULT setFormat(std::span<const std::uint8_t> bitmapInfo, const AVICOMPRESSOPTIONS *options);
+    // The flags of a bitmap say only that it is whole: the key frames of a compressed movie
+    // follow the options' key-frame interval.
     HRESULT writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
                        std::uint32_t flags);
     // Writes what is still owed (header, encoder's last frames, index) and closes the file.
@@ -54,8 +56,7 @@ private:
     HRESULT openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options);
     HRESULT writeHeader();
     HRESULT writeRaw(std::int64_t position, std::span<const std::uint8_t> bits);
-    HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
-                         std::uint32_t flags);
+    HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits);
     HRESULT drainEncoder(bool flush);
     void release();
 
