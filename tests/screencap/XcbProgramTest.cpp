@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPalette>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -156,6 +157,52 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
     trayer.waitForFinished(5000);
     ASSERT_TRUE(
         testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+}
+
+// A grab chosen from the menu shows the desktop under the menu, not the menu. Under it lies a
+// window of our own that draws itself when it is uncovered, as most programs' windows do (the
+// server keeps the menu's pixels there until then): the grab waits for that.
+TEST_F(XcbProgram, GrabsFromTheMenuShowTheDesktopUnderIt) {
+    const QRect patternArea(40, 40, 300, 240);
+    const QColor patternColour(200, 0, 200);
+    ASSERT_FALSE(patternArea.intersects(FreeQuadrant));
+    for (const int item : {screencap::CopyToClipboardItem, screencap::SaveAsItem}) {
+        SCOPED_TRACE(item);
+        loadProgram();
+        SetupForm &form = SetupForm::instance();
+        if (item == screencap::SaveAsItem) ui::DialogSeam::push(folder.file("saved.jpg"));
+        QWidget pattern(nullptr,
+                        Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        pattern.setAutoFillBackground(true);
+        QPalette colours = pattern.palette();
+        colours.setColor(QPalette::Window, patternColour);
+        pattern.setPalette(colours);
+        pattern.setGeometry(patternArea);
+        pattern.show();
+        const auto screenShows = [](const QRect &area, const QColor &colour) {
+            const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
+            return !seen.isNull() && screen_pattern::areaIs(seen, area, colour);
+        };
+        ASSERT_TRUE(
+            testing_support::waitUntil([&] { return screenShows(patternArea, patternColour); }));
+
+        form.TrayMenu->popup(patternArea.topLeft() + QPoint(20, 20));
+        const QRect menuArea = form.TrayMenu->geometry();
+        ASSERT_TRUE(patternArea.contains(menuArea));
+        // The menu is on the screen before the user chooses from it.
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
+            return !seen.isNull() && !screen_pattern::areaIs(seen, menuArea, patternColour);
+        }));
+        form.AuxPic->Image() = QImage();
+        const QPoint choice = form.TrayMenu->mapToGlobal(
+            form.TrayMenu->actionGeometry(form.Menu->item(item)).center());
+        ASSERT_TRUE(runTool("xdotool", {"mousemove", QString::number(choice.x()),
+                                        QString::number(choice.y()), "click", "1"}));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !form.AuxPic->Image().isNull(); }));
+        EXPECT_TRUE(screen_pattern::areaIs(form.AuxPic->Image(), menuArea, patternColour));
+        form.exitProgram();
+    }
 }
 
 // The real program, driven through its menu as a user would; SIGTERM in the middle of the
