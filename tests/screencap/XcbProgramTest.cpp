@@ -11,6 +11,7 @@
 #include "screencap/SetupForm.h"
 #include "screencap/WindowsAPI.h"
 #include "tests/platform/capture/MediaProbe.h"
+#include "tests/platform/screen/XvfbDisplay.h"
 #include "tests/screencap/ScreenPattern.h"
 #include "tests/screencap/XcbDesktop.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -32,8 +34,13 @@ using screencap::SetupForm;
 // A helper program run to its end while this process goes on serving its events (the
 // clipboard is served from here); its standard output, or nothing when it failed.
 std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments,
-                                  int timeoutMs = 20000) {
+                                  int timeoutMs = 20000, const QString &display = {}) {
     QProcess tool;
+    if (!display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        tool.setProcessEnvironment(environment);
+    }
     tool.start(program, arguments);
     if (!tool.waitForStarted(10000)) return std::nullopt;
     if (!testing_support::waitUntil([&] { return tool.state() == QProcess::NotRunning; },
@@ -205,69 +212,103 @@ TEST_F(XcbProgram, GrabsFromTheMenuShowTheDesktopUnderIt) {
     }
 }
 
-// The real program, driven through its menu as a user would; SIGTERM in the middle of the
-// recording still leaves a finished movie under its name.
-TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    const QString movie = folder.file("desktop.avi");
+// The real program on a display (Qt's own when empty), driven through its menu as a user would
+// to a recording of full frames at 10 frames a second into the movie; true once the part file
+// holds a few frames.
+bool startRealRecording(QProcess &pemrick, const QString &movie, const QString &configFolder,
+                        const QString &display = {}) {
     screencap::writeRecorderSetting("Mode", "0");
     screencap::writeRecorderSetting("Path", movie);
     screencap::writeRecorderSetting("FrameRate", "10");
-    QProcess pemrick;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("MORVANEL_CONFIG_HOME", folder.file("config"));
+    environment.insert("MORVANEL_CONFIG_HOME", configFolder);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!display.isEmpty()) environment.insert("DISPLAY", display);
     pemrick.setProcessEnvironment(environment);
-    pemrick.setWorkingDirectory(folder.path());
+    pemrick.setWorkingDirectory(QFileInfo(movie).path());
     pemrick.setProcessChannelMode(QProcess::ForwardedChannels);
     pemrick.start(testing_support::programPath("Pemrick"), {});
-    ASSERT_TRUE(pemrick.waitForStarted(10000));
+    if (!pemrick.waitForStarted(10000)) return false;
 
-    const auto windowOf = [](const QString &name) {
-        const auto found = runTool("xdotool", {"search", "--sync", "--name", name}, 30000);
+    const auto tool = [&](const QStringList &arguments, int timeoutMs = 20000) {
+        return runTool("xdotool", arguments, timeoutMs, display);
+    };
+    const auto windowOf = [&](const QString &name) {
+        const auto found = tool({"search", "--sync", "--name", name}, 30000);
         return found ? QString::fromLatin1(found->split('\n').value(0)) : QString();
     };
     const QString setup = windowOf("^Video Morvanel Suite - Pemrick$");
-    ASSERT_FALSE(setup.isEmpty());
+    if (setup.isEmpty()) return false;
     // The menu bar's only menu, then its first item, "Record"; keys typed before the menu has
     // opened are lost, so the choice is made again until the compressor dialog shows.
-    const auto shown = [](const QString &name) {
-        const auto found = runTool("xdotool", {"search", "--name", name});
+    const auto shown = [&](const QString &name) {
+        const auto found = tool({"search", "--name", name});
         return found && !found->trimmed().isEmpty();
     };
     bool compression = false;
     for (int attempt = 0; attempt < 5 && !compression; ++attempt) {
-        ASSERT_TRUE(runTool("xdotool", {"mousemove", "--window", setup, "20", "10", "click", "1"}));
-        ASSERT_TRUE(runTool("xdotool", {"sleep", "0.5", "key", "Down", "Return"}));
+        if (!tool({"mousemove", "--window", setup, "20", "10", "click", "1"})) return false;
+        if (!tool({"sleep", "0.5", "key", "Down", "Return"})) return false;
         compression =
             testing_support::waitUntil([&] { return shown("^Video Compression$"); }, 5000);
     }
-    ASSERT_TRUE(compression);
-    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // full frames
-    ASSERT_FALSE(windowOf("^Pemrick Version 1.1$").isEmpty());
-    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // "Press Ok to Start..."
+    if (!compression || !tool({"sleep", "0.3", "key", "Return"})) return false; // full frames
+    if (windowOf("^Pemrick Version 1.1$").isEmpty()) return false;
+    if (!tool({"sleep", "0.3", "key", "Return"})) return false; // "Press Ok to Start..."
     const QString part = screencap::partPathOf(movie);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return QFileInfo(part).size() > 4 * XcbDesktopWidth * XcbDesktopHeight * 3; },
-        30000));
+    return testing_support::waitUntil(
+        [&] { return QFileInfo(part).size() > 4 * XcbDesktopWidth * XcbDesktopHeight * 3; }, 30000);
+}
+
+// A finished movie of full frames at 10 frames a second, read back by FFmpeg: its index and at
+// least a few frames.
+void expectFinishedMovie(const QString &movie) {
+    EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["codec_name"].toString(), "rawvideo");
+    EXPECT_EQ(video["width"].toInt(), XcbDesktopWidth);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
+    EXPECT_GT(video["nb_frames"].toString().toInt(), 0); // the header counts the frames
+    EXPECT_TRUE(media_probe::aviChunks(movie).index);
+    EXPECT_GE(media_probe::decodedFrames(movie), 4);
+    EXPECT_EQ(media_probe::decodeErrors(movie), "");
+}
+
+// SIGTERM in the middle of the recording still leaves a finished movie under its name; its
+// first frame shows the desktop, not the box that started it.
+TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    const QString movie = folder.file("desktop.avi");
+    QProcess pemrick;
+    ASSERT_TRUE(startRealRecording(pemrick, movie, folder.file("config")));
     EXPECT_FALSE(QFile::exists(movie));
 
     pemrick.terminate();
     ASSERT_TRUE(pemrick.waitForFinished(30000));
     EXPECT_EQ(pemrick.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pemrick.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(part));
-    const QJsonObject video = media_probe::videoStream(movie);
-    EXPECT_EQ(video["codec_name"].toString(), "rawvideo");
-    EXPECT_EQ(video["width"].toInt(), XcbDesktopWidth);
-    EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
-    EXPECT_TRUE(media_probe::aviChunks(movie).index);
-    EXPECT_GE(media_probe::decodedFrames(movie), 4);
+    expectFinishedMovie(movie);
     const QByteArray rgb = media_probe::decodedRgb(movie, XcbDesktopWidth, XcbDesktopHeight);
     ASSERT_FALSE(rgb.isEmpty());
     const QImage first(reinterpret_cast<const uchar *>(rgb.constData()), XcbDesktopWidth,
                        XcbDesktopHeight, XcbDesktopWidth * 3, QImage::Format_RGB888);
     EXPECT_TRUE(screen_pattern::areaIs(first, FreeQuadrant, QColor(255, 255, 0)));
+}
+
+// The X server going away in the middle of the recording ends the program, but the movie is
+// finished under its name first, as a stop leaves it.
+TEST_F(XcbProgram, RealProgramWhoseDisplayGoesLeavesAFinishedMovie) {
+    auto display = std::make_unique<XvfbDisplay>(XcbDesktopWidth, XcbDesktopHeight);
+    ASSERT_TRUE(display->isRunning()) << display->errorText().toStdString();
+    const QString movie = folder.file("lost.avi");
+    QProcess pemrick;
+    ASSERT_TRUE(startRealRecording(pemrick, movie, folder.file("config"), display->name()));
+    EXPECT_FALSE(QFile::exists(movie));
+
+    display.reset();
+    ASSERT_TRUE(pemrick.waitForFinished(30000));
+    EXPECT_EQ(pemrick.exitStatus(), QProcess::NormalExit);
+    expectFinishedMovie(movie);
 }
 
 } // namespace
