@@ -20,9 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPalette>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -166,6 +168,26 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
         testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
 }
 
+// A window of our own of one colour that draws itself when it is uncovered, as most programs'
+// windows do: until it has, the server keeps there whatever covered it.
+class SelfDrawnPattern : public QWidget {
+public:
+    SelfDrawnPattern(const QRect &area, const QColor &colour)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, colour);
+        setPalette(colours);
+        setGeometry(area);
+        show();
+    }
+};
+
+bool screenShows(const QRect &area, const QColor &colour) {
+    const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
+    return !seen.isNull() && screen_pattern::areaIs(seen, area, colour);
+}
+
 // A grab chosen from the menu shows the desktop under the menu, not the menu. Under it lies a
 // window of our own that draws itself when it is uncovered, as most programs' windows do (the
 // server keeps the menu's pixels there until then): the grab waits for that.
@@ -178,18 +200,7 @@ TEST_F(XcbProgram, GrabsFromTheMenuShowTheDesktopUnderIt) {
         loadProgram();
         SetupForm &form = SetupForm::instance();
         if (item == screencap::SaveAsItem) ui::DialogSeam::push(folder.file("saved.jpg"));
-        QWidget pattern(nullptr,
-                        Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-        pattern.setAutoFillBackground(true);
-        QPalette colours = pattern.palette();
-        colours.setColor(QPalette::Window, patternColour);
-        pattern.setPalette(colours);
-        pattern.setGeometry(patternArea);
-        pattern.show();
-        const auto screenShows = [](const QRect &area, const QColor &colour) {
-            const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
-            return !seen.isNull() && screen_pattern::areaIs(seen, area, colour);
-        };
+        const SelfDrawnPattern pattern(patternArea, patternColour);
         ASSERT_TRUE(
             testing_support::waitUntil([&] { return screenShows(patternArea, patternColour); }));
 
@@ -210,6 +221,53 @@ TEST_F(XcbProgram, GrabsFromTheMenuShowTheDesktopUnderIt) {
         EXPECT_TRUE(screen_pattern::areaIs(form.AuxPic->Image(), menuArea, patternColour));
         form.exitProgram();
     }
+}
+
+// Frame 0 of a movie is the desktop at the moment the user answered the start box, not the box:
+// the box is a real one, answered by a key, over a window that draws itself again.
+TEST_F(XcbProgram, FirstFrameOfAMovieShowsTheDesktopNotTheStartBox) {
+    const QRect whole(0, 0, XcbDesktopWidth, XcbDesktopHeight);
+    const QColor patternColour(0, 200, 200);
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    const QString movie = folder.file("start.avi");
+    form.FileFormatMode->setListIndex(screencap::AviMovie);
+    form.FilenameField->setText(movie);
+    form.FrameRateList->setListIndex(9);
+    form.StrechImage->setValue(0);
+    const SelfDrawnPattern pattern(whole, patternColour);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return screenShows(whole, patternColour); }));
+
+    ui::DialogSeam::push(QString()); // full frames
+    // The start box is answered once it is on the screen, as the user would.
+    // A key that never reaches it gives up after a while: the box is then cancelled.
+    bool answered = false;
+    int looks = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (++looks > 40) {
+            box->reject();
+            return;
+        }
+        if (!screenShows(box->frameGeometry(), patternColour)) {
+            box->activateWindow();
+            answered = QProcess::startDetached("xdotool", {"key", "Return"});
+        }
+    });
+    answer.start(500);
+    form.Menu->click(screencap::RecordItem);
+    answer.stop();
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(Recorder.Recording);
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 2; }));
+    form.Menu->click(screencap::RecordItem);
+    const QByteArray rgb = media_probe::decodedRgb(movie, XcbDesktopWidth, XcbDesktopHeight);
+    ASSERT_FALSE(rgb.isEmpty());
+    const QImage first(reinterpret_cast<const uchar *>(rgb.constData()), XcbDesktopWidth,
+                       XcbDesktopHeight, XcbDesktopWidth * 3, QImage::Format_RGB888);
+    EXPECT_TRUE(screen_pattern::areaIs(first, whole, patternColour));
 }
 
 // The real program on a display (Qt's own when empty), driven through its menu as a user would
