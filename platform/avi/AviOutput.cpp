@@ -77,7 +77,7 @@ HRESULT AviOutput::create(const QString &path) {
     release();
     output_ = newAviOutput();
     if (!output_) return AVIERR_UNSUPPORTED;
-    if (avio_open(&output_->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
+    if (file_.open(output_, path)) {
         release();
         return AVIERR_FILEOPEN;
     }
@@ -200,9 +200,8 @@ HRESULT AviOutput::writeHeader() {
                          std::max(1, header_.rcFrame.right - header_.rcFrame.left),
                          std::max(1, header_.rcFrame.bottom - header_.rcFrame.top));
     }
-    if (avformat_write_header(output_, nullptr) < 0) return AVIERR_FILEWRITE;
     headerWritten_ = true;
-    return AVIERR_OK;
+    return file_.writeHeader() ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
 HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
@@ -214,6 +213,8 @@ HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_
         static_cast<std::size_t>(picture_->stride) * static_cast<std::size_t>(picture_->height);
     if (bits.size() < frameBytes) return AVIERR_BADPARAM;
     if (const HRESULT header = writeHeader(); header != AVIERR_OK) return header;
+    // A file that stopped (its disk full) takes no more frames: it is finished as it stands.
+    if (!file_.stopReason().isEmpty()) return AVIERR_FILEWRITE;
     return encoder_ ? writeEncoded(position, bits.first(frameBytes))
                     : writeRaw(position, bits.first(frameBytes));
 }
@@ -238,9 +239,9 @@ HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t>
     packet->pts = packet->dts = position;
     packet->duration = 1;
     packet->flags |= AV_PKT_FLAG_KEY; // a full frame needs no other to be shown
-    const int written = av_write_frame(output_, packet);
+    const bool written = put(packet);
     av_packet_free(&packet);
-    return written < 0 ? AVIERR_FILEWRITE : AVIERR_OK;
+    return written ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
 HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits) {
@@ -279,21 +280,35 @@ HRESULT AviOutput::drainEncoder(bool flush) {
     while ((received = avcodec_receive_packet(encoder_, packet)) >= 0) {
         av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
         packet->stream_index = stream_->index;
-        if (av_write_frame(output_, packet) < 0) result = AVIERR_FILEWRITE;
+        if (!put(packet)) result = AVIERR_FILEWRITE;
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     return result;
 }
 
+// Stamped with the slot it stands for, after the slots left empty before it.
+bool AviOutput::put(AVPacket *packet) {
+    const std::int64_t slot = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (!file_.put(packet, slot - chunks_)) return false;
+    chunks_ = std::max(chunks_, slot + 1);
+    return true;
+}
+
+// A file whose disk filled is finished whole with the frames it took (its index and lengths);
+// one whose write failed halfway is cut after its last whole chunk.
 HRESULT AviOutput::finish() {
     if (!output_) return AVIERR_OK;
     HRESULT result = AVIERR_OK;
     if (stream_) {
         result = writeHeader();
-        if (result == AVIERR_OK && encoder_) result = drainEncoder(true);
-        if (headerWritten_ && av_write_trailer(output_) < 0 && result == AVIERR_OK)
+        if (result == AVIERR_OK && encoder_ && file_.stopReason().isEmpty())
+            result = drainEncoder(true);
+        if (headerWritten_ && !file_.broken() && !file_.writeTrailer()) result = AVIERR_FILEWRITE;
+        if (file_.broken()) {
+            file_.salvage();
             result = AVIERR_FILEWRITE;
+        }
     }
     release();
     return result;
@@ -304,14 +319,15 @@ void AviOutput::release() {
     scaler_ = nullptr;
     av_frame_free(&frame_);
     avcodec_free_context(&encoder_);
+    file_.close();
     if (output_) {
-        avio_closep(&output_->pb);
         avformat_free_context(output_);
         output_ = nullptr;
     }
     stream_ = nullptr;
     picture_.reset();
     headerWritten_ = false;
+    chunks_ = 0;
 }
 
 } // namespace avi
