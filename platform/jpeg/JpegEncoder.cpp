@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -89,13 +91,19 @@ int Encoder::encode(const BgrPicture &picture, int quality) {
 
 // The picture is written beside its file and renamed onto it once whole: a write that fails
 // (a full disk, a refused write) leaves the file as it was, or none, never a short or empty
-// one in its place.
+// one in its place. A link is followed, so the link stays and the file it names is replaced;
+// a name that is no plain file (a device, a pipe) has nothing to replace and is written into.
 int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file) {
     if (const int status = encode(picture, quality); status != Ok) return status;
+    std::error_code unresolved;
+    std::filesystem::path target = std::filesystem::canonical(file, unresolved);
+    if (unresolved) target = file;
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInto(target);
     std::string beside;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        beside = file.string() + '.' + std::to_string(::getpid()) + '-' +
+        beside = target.string() + '.' + std::to_string(::getpid()) + '-' +
                  std::to_string(besideCounter.fetch_add(1)) + ".part";
         fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
@@ -107,9 +115,19 @@ int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesy
     bool written = writeAll(fd, buffer_, size_);
     const int writeError = errno;
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(beside.c_str(), file.c_str()) == 0) return Ok;
+    if (written && ::rename(beside.c_str(), target.c_str()) == 0) return Ok;
     const int failure = written ? errno : writeError;
     ::unlink(beside.c_str());
+    lastError_ = "cannot write " + file.string() + ": " + std::strerror(failure);
+    return WriteFailed;
+}
+
+int Encoder::writeInto(const std::filesystem::path &file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && writeAll(fd, buffer_, size_);
+    const int failure = errno;
+    written = fd >= 0 && ::close(fd) == 0 && written;
+    if (written) return Ok;
     lastError_ = "cannot write " + file.string() + ": " + std::strerror(failure);
     return WriteFailed;
 }
