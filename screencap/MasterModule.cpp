@@ -103,7 +103,11 @@ avi::HRESULT closeMovie() {
 void finishMovieAtExit() {
     if (!movie.open) return;
     const QString problem = settleMovie(MovieEnd::Keep, closeMovie());
-    if (!problem.isEmpty()) std::fprintf(stderr, "Pemrick: %s\n", qPrintable(problem));
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "Pemrick: %s\n", qPrintable(problem));
+    else if (movie.confirmed && movie.framesWritten > 0)
+        std::fprintf(stderr, "Pemrick: the program ended during a recording; %s keeps %d frames\n",
+                     qPrintable(movie.moviePath), movie.framesWritten);
 }
 
 void finishMoviesAtExit() {
