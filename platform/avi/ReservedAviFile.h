@@ -33,10 +33,10 @@ public:
     // One packet, after the empty chunks the muxer puts before it; false when it is not in
     // the file, which then takes no more.
     bool put(AVPacket *packet, std::int64_t emptyChunksBefore, bool interleaved = false);
-    // Finishes the file: its index and headers, or, after a write that failed halfway, cut
-    // after its last whole chunk. The video frames it keeps when it had to be cut, nothing
-    // when it was finished by its trailer (or is no AVI file at all).
+    // Finishes the file by its trailer (index, headers); false when that failed too.
     bool writeTrailer();
+    // After a write that failed halfway: cuts the file after its last whole chunk and makes its
+    // headers count what stayed; the video frames it keeps, nothing when it is no AVI file.
     std::optional<std::int64_t> salvage();
     // Gives back the room reserved beyond the file's end and closes it.
     void close();
