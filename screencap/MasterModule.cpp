@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace screencap {
@@ -80,23 +81,46 @@ QString settleMovie(MovieEnd end, avi::HRESULT finished) {
     return {};
 }
 
+// Writes what is queued, finishes the file (index, lengths) and closes it.
+avi::HRESULT closeMovie() {
+    writer.finish();
+    if (movie.confirmed) movie.framesWritten = writer.framesWritten();
+    releaseMovie();
+    avi::HRESULT finished = avi::AVIERR_OK;
+    if (Recorder.MovieFile) {
+        finished = avi::AVIFileFinish(Recorder.MovieFile);
+        avi::AVIFileRelease(Recorder.MovieFile);
+        Recorder.MovieFile = nullptr;
+    }
+    avi::AVIFileExit();
+    movie.open = false;
+    return finished;
+}
+
+// Qt ends the program on the spot (exit status 1) when its X server goes away: a movie being
+// recorded is then finished and named on the way out, as a stop would leave it. Nothing of
+// the windows is touched here; they have no display left.
+void finishMovieAtExit() {
+    if (!movie.open) return;
+    const QString problem = settleMovie(MovieEnd::Keep, closeMovie());
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "Pemrick: %s\n", qPrintable(problem));
+    else if (movie.confirmed && movie.framesWritten > 0)
+        std::fprintf(stderr, "Pemrick: the program ended during a recording; %s keeps %d frames\n",
+                     qPrintable(movie.moviePath), movie.framesWritten);
+}
+
+void finishMoviesAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = std::atexit(finishMovieAtExit) == 0;
+}
+
 QString endRecording(MovieEnd end) {
     SetupForm &form = SetupForm::instance();
     form.showRecordingState(false);
     const bool hadMovie = movie.open;
-    avi::HRESULT finished = avi::AVIERR_OK;
-    if (movie.open) {
-        writer.finish();
-        if (movie.confirmed) movie.framesWritten = writer.framesWritten();
-        releaseMovie();
-        if (Recorder.MovieFile) {
-            finished = avi::AVIFileFinish(Recorder.MovieFile);
-            avi::AVIFileRelease(Recorder.MovieFile);
-            Recorder.MovieFile = nullptr;
-        }
-        avi::AVIFileExit();
-        movie.open = false;
-    }
+    const avi::HRESULT finished = movie.open ? closeMovie() : avi::AVIERR_OK;
     form.Shoot->stop();
     Recorder.Recording = false;
     const QString problem = hadMovie ? settleMovie(end, finished) : QString();
@@ -171,6 +195,7 @@ bool openMovie(const QImage &first) {
         startFailed(translated("Can't select AVI format."));
         return false;
     }
+    finishMoviesAtExit();
     return true;
 }
 
@@ -230,7 +255,10 @@ void writeSeriesFrame() {
     const bool written = Recorder.CaptureMode == JpegSeries
                              ? SaveImageAsJpeg(*form.AuxPic, name, Recorder.JpegQuality)
                              : SavePicture(form.AuxPic->Image(), name);
-    if (!written) failureBox(translated("Cannot write ") + name);
+    if (written) return;
+    // A frame that was not written leaves its number to the next one.
+    Recorder.FrameCount -= 1;
+    failureBox(translated("Cannot write ") + name);
 }
 
 } // namespace

@@ -67,6 +67,7 @@ SetupForm::SetupForm()
     , MenuBar(nullptr)
     , AuxPic(new PictureBox(this))
     , Shoot(new QTimer(this)) {
+    watchOwnWindows(); // the menu and boxes this window opens are kept out of its grabs
     setWindowFlags(Qt::Window);
     AuxPic->hide();
     // Frames are stamped by the clock; a precise timer keeps the ticks near their slots.
@@ -322,6 +323,7 @@ void SetupForm::showRecordingState(bool recording) {
 }
 
 bool SetupForm::TakeSnapshot(GrabPixels pixels) {
+    letOwnWindowsClear();
     AuxPic->Cls();
     QSize target(Recorder.TargetWidth, Recorder.TargetHeight);
     if (target.isEmpty()) target = screenSize();

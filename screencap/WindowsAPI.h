@@ -24,6 +24,12 @@ QString noDesktopText();
 screen::ScreenGrabber *GetDesktopDC();
 // Lets go of the desktop connection; the next use opens one to $DISPLAY afresh.
 void forgetDesktop();
+// Our own windows (the tray menu, a message box) are kept out of the grabs: once watched, every
+// window of the program that leaves the screen is noted, and the next grab first waits (a
+// bounded while) until the X server has taken it away and what lay under it is drawn again.
+void watchOwnWindows();
+void letOwnWindowsClear();
+
 // The primary monitor's size in X pixels; an empty size without a desktop.
 QSize screenSize();
 // How a grab keeps its pixels: blue, green, red bytes (a 24-bit bitmap's rows), or 32 bits

@@ -5,8 +5,10 @@
 #include "platform/avi/EncoderSettings.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +21,8 @@ namespace avi {
 namespace {
 
 constexpr std::size_t InfoHeaderBytes = 40;
+// Each frame thread holds a frame back; four keep 1080p30 Motion JPEG with room to spare.
+constexpr int MostFrameThreads = 4;
 
 template <typename T> T readLittle(std::span<const std::uint8_t> bytes, std::size_t offset) {
     T value{};
@@ -42,6 +46,23 @@ AVPixelFormat pixelFormatOf(int bitCount) {
     }
 }
 
+// A live recording of a large picture must be encoded within its frame interval. Frames coded
+// on threads of their own come out exactly as one core codes them; slices make a bigger file
+// (each slice starts its prediction afresh: Motion JPEG grew by a fifth), so they serve only an
+// encoder without frame threads that one core cannot keep at 1080p30 (MPEG-4 codes about 36
+// frames a second there on one core, too close to keep up while the screen is grabbed).
+void useThreads(AVCodecContext &encoder) {
+    const int capabilities = encoder.codec->capabilities;
+    if (capabilities & AV_CODEC_CAP_FRAME_THREADS) {
+        encoder.thread_count =
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MostFrameThreads);
+        encoder.thread_type = FF_THREAD_FRAME;
+    } else if (capabilities & AV_CODEC_CAP_SLICE_THREADS) {
+        encoder.thread_count = 0;
+        encoder.thread_type = FF_THREAD_SLICE;
+    }
+}
+
 int dibStride(int width, int bitCount) {
     return ((width * bitCount + 31) / 32) * 4;
 }
@@ -56,7 +77,7 @@ HRESULT AviOutput::create(const QString &path) {
     release();
     output_ = newAviOutput();
     if (!output_) return AVIERR_UNSUPPORTED;
-    if (avio_open(&output_->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) < 0) {
+    if (file_.open(output_, path)) {
         release();
         return AVIERR_FILEOPEN;
     }
@@ -144,9 +165,10 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     encoder_->time_base = stream_->time_base;
     encoder_->framerate = stream_->avg_frame_rate;
     encoder_->pix_fmt = static_cast<AVPixelFormat>(encoderPixelFormat(*codec, source));
+    // "Key Frame Every" ticked: a key frame that many frames apart; unticked: every frame.
     encoder_->gop_size = options.dwKeyFrameEvery > 0 && (options.dwFlags & AVICOMPRESSF_KEYFRAMES)
                              ? static_cast<int>(options.dwKeyFrameEvery)
-                             : 12;
+                             : 1;
     if ((options.dwFlags & AVICOMPRESSF_DATARATE) && options.dwBytesPerSecond > 0)
         encoder_->bit_rate = static_cast<std::int64_t>(options.dwBytesPerSecond) * 8;
     else
@@ -155,12 +177,7 @@ HRESULT AviOutput::openEncoder(const Compressor &compressor, const AVICOMPRESSOP
     if (codec->id == AV_CODEC_ID_MJPEG) encoder_->color_range = AVCOL_RANGE_JPEG;
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // An encoder that splits a picture into slices does them on all cores: a large picture
-    // is then encoded within the frame interval of a live recording, with the same frames.
-    if (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) {
-        encoder_->thread_count = 0;
-        encoder_->thread_type = FF_THREAD_SLICE;
-    }
+    useThreads(*encoder_);
     if (avcodec_open2(encoder_, codec, nullptr) < 0) return AVIERR_NOCOMPRESSOR;
     avcodec_parameters_from_context(stream_->codecpar, encoder_);
     stream_->codecpar->codec_tag = compressor.fourCC;
@@ -183,13 +200,12 @@ HRESULT AviOutput::writeHeader() {
                          std::max(1, header_.rcFrame.right - header_.rcFrame.left),
                          std::max(1, header_.rcFrame.bottom - header_.rcFrame.top));
     }
-    if (avformat_write_header(output_, nullptr) < 0) return AVIERR_FILEWRITE;
     headerWritten_ = true;
-    return AVIERR_OK;
+    return file_.writeHeader() ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
 HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
-                              std::uint32_t flags) {
+                              std::uint32_t /*flags*/) {
     if (!output_ || !stream_) return AVIERR_FILEOPEN;
     if (!picture_) return AVIERR_BADFORMAT;
     if (position < 0) return AVIERR_BADPARAM;
@@ -197,7 +213,9 @@ HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_
         static_cast<std::size_t>(picture_->stride) * static_cast<std::size_t>(picture_->height);
     if (bits.size() < frameBytes) return AVIERR_BADPARAM;
     if (const HRESULT header = writeHeader(); header != AVIERR_OK) return header;
-    return encoder_ ? writeEncoded(position, bits.first(frameBytes), flags)
+    // A file that stopped (its disk full) takes no more frames: it is finished as it stands.
+    if (!file_.stopReason().isEmpty()) return AVIERR_FILEWRITE;
+    return encoder_ ? writeEncoded(position, bits.first(frameBytes))
                     : writeRaw(position, bits.first(frameBytes));
 }
 
@@ -221,13 +239,12 @@ HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t>
     packet->pts = packet->dts = position;
     packet->duration = 1;
     packet->flags |= AV_PKT_FLAG_KEY; // a full frame needs no other to be shown
-    const int written = av_write_frame(output_, packet);
+    const bool written = put(packet);
     av_packet_free(&packet);
-    return written < 0 ? AVIERR_FILEWRITE : AVIERR_OK;
+    return written ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
-HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
-                                std::uint32_t flags) {
+HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits) {
     if (av_frame_make_writable(frame_) < 0) return AVIERR_MEMORY;
     const int stride = picture_->stride;
     const std::uint8_t *firstRow =
@@ -248,7 +265,9 @@ HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint
               frame_->linesize);
     frame_->pts = position;
     frameQuality(*encoder_, *frame_);
-    frame_->pict_type = (flags & AVIIF_KEYFRAME) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    // Which frames the movie keeps as key frames is the encoder's choice, by the options'
+    // key-frame interval; the flag a bitmap is handed in with says only that it is whole.
+    frame_->pict_type = AV_PICTURE_TYPE_NONE;
     if (avcodec_send_frame(encoder_, frame_) < 0) return AVIERR_FILEWRITE;
     return drainEncoder(false);
 }
@@ -261,21 +280,35 @@ HRESULT AviOutput::drainEncoder(bool flush) {
     while ((received = avcodec_receive_packet(encoder_, packet)) >= 0) {
         av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
         packet->stream_index = stream_->index;
-        if (av_write_frame(output_, packet) < 0) result = AVIERR_FILEWRITE;
+        if (!put(packet)) result = AVIERR_FILEWRITE;
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     return result;
 }
 
+// Stamped with the slot it stands for, after the slots left empty before it.
+bool AviOutput::put(AVPacket *packet) {
+    const std::int64_t slot = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (!file_.put(packet, slot - chunks_)) return false;
+    chunks_ = std::max(chunks_, slot + 1);
+    return true;
+}
+
+// A file whose disk filled is finished whole with the frames it took (its index and lengths);
+// one whose write failed halfway is cut after its last whole chunk.
 HRESULT AviOutput::finish() {
     if (!output_) return AVIERR_OK;
     HRESULT result = AVIERR_OK;
     if (stream_) {
         result = writeHeader();
-        if (result == AVIERR_OK && encoder_) result = drainEncoder(true);
-        if (headerWritten_ && av_write_trailer(output_) < 0 && result == AVIERR_OK)
+        if (result == AVIERR_OK && encoder_ && file_.stopReason().isEmpty())
+            result = drainEncoder(true);
+        if (headerWritten_ && !file_.broken() && !file_.writeTrailer()) result = AVIERR_FILEWRITE;
+        if (file_.broken()) {
+            file_.salvage();
             result = AVIERR_FILEWRITE;
+        }
     }
     release();
     return result;
@@ -286,14 +319,15 @@ void AviOutput::release() {
     scaler_ = nullptr;
     av_frame_free(&frame_);
     avcodec_free_context(&encoder_);
+    file_.close();
     if (output_) {
-        avio_closep(&output_->pb);
         avformat_free_context(output_);
         output_ = nullptr;
     }
     stream_ = nullptr;
     picture_.reset();
     headerWritten_ = false;
+    chunks_ = 0;
 }
 
 } // namespace avi

@@ -1,11 +1,13 @@
 // One AVI file being written with libavformat: one video stream of bitmaps, stored as the
 // bitmaps' own bits (full frames) or through an FFmpeg encoder named by the compression
 // options. The file is created when the output is made; its header is written with the
-// first frame (or at the end for a file that got none), its index at the end, so a failure
-// midway leaves a playable file of the frames written so far.
+// first frame (or at the end for a file that got none), its index at the end. It is a
+// ReservedAviFile: a disk that fills refuses the frame that does not fit and every later one,
+// and the file is still finished whole, index and lengths, with the frames before.
 #pragma once
 
 #include "platform/avi/AviRecords.h"
+#include "platform/avi/ReservedAviFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +19,7 @@ struct AVFormatContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwsContext;
 
 namespace avi {
@@ -36,6 +39,8 @@ public:
     // The bitmap information block (information header and colour table) of every frame to
     // come; options name the compressor, none for full frames.
     HRESULT setFormat(std::span<const std::uint8_t> bitmapInfo, const AVICOMPRESSOPTIONS *options);
+    // The flags of a bitmap say only that it is whole: the key frames of a compressed movie
+    // follow the options' key-frame interval.
     HRESULT writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
                        std::uint32_t flags);
     // Writes what is still owed (header, encoder's last frames, index) and closes the file.
@@ -54,9 +59,9 @@ private:
     HRESULT openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options);
     HRESULT writeHeader();
     HRESULT writeRaw(std::int64_t position, std::span<const std::uint8_t> bits);
-    HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits,
-                         std::uint32_t flags);
+    HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits);
     HRESULT drainEncoder(bool flush);
+    bool put(AVPacket *packet);
     void release();
 
     AVFormatContext *output_ = nullptr;
@@ -67,6 +72,8 @@ private:
     AVISTREAMINFO header_{};
     std::optional<Picture> picture_;
     bool headerWritten_ = false;
+    std::int64_t chunks_ = 0; // video chunks in the file, empty ones included
+    ReservedAviFile file_;
 };
 
 } // namespace avi

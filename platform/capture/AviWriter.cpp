@@ -2,8 +2,8 @@
 
 #include "platform/avi/AviMuxing.h"
 #include "platform/avi/EncoderSettings.h"
+#include "platform/avi/ReservedAviFile.h"
 #include "platform/capture/AvDevices.h"
-#include "platform/capture/AviSalvage.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,58 +25,8 @@ extern "C" {
 namespace capture {
 namespace {
 
-constexpr int IoBufferSize = 64 * 1024;
-// Room kept beyond the chunks and their index entries for what finishing the file adds (the
-// lists' ends, the headers of a new RIFF chunk past 1 GiB).
-constexpr std::int64_t FinishingRoom = 64 * 1024;
-// What a chunk costs beyond its data: its header and pad byte, and its entries in the old
-// index (16 bytes) and the OpenDML one (8 bytes).
-constexpr std::int64_t ChunkOverhead = 8 + 1 + 16 + 8;
-
-#if defined(FF_API_AVIO_WRITE_NONCONST) && !FF_API_AVIO_WRITE_NONCONST
-using WrittenBytes = const std::uint8_t *;
-#else
-using WrittenBytes = std::uint8_t *;
-#endif
-
 void freeSharedFrame(void *owner, std::uint8_t *) {
     delete static_cast<std::shared_ptr<const std::uint8_t> *>(owner);
-}
-
-int writeToFile(void *opaque, WrittenBytes data, int size) {
-    const int fd = *static_cast<int *>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, static_cast<size_t>(size - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return AVERROR(written < 0 ? errno : EIO);
-        done += static_cast<int>(written);
-    }
-    return size;
-}
-
-std::int64_t seekInFile(void *opaque, std::int64_t offset, int whence) {
-    const int fd = *static_cast<int *>(opaque);
-    if (whence & AVSEEK_SIZE) {
-        struct stat status {};
-        return fstat(fd, &status) == 0 ? status.st_size : AVERROR(errno);
-    }
-    const off_t at = lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : at;
-}
-
-QString stopReasonOf(int error) {
-    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) return QStringLiteral("disk full");
-    if (error == AVERROR(EFBIG)) return QStringLiteral("file too large");
-    return QStringLiteral("write error (%1)").arg(avErrorText(error));
-}
-
-// Shortening a file to its own length frees the room reserved beyond it. Were that refused, the
-// room would stay with the file until it is deleted: nothing is lost.
-void giveBackReservedRoom(int fd) {
-    struct stat status {};
-    if (fstat(fd, &status) != 0) return;
-    [[maybe_unused]] const int shortened = ftruncate(fd, status.st_size);
 }
 
 } // namespace
@@ -107,24 +57,18 @@ void AviWriter::release() {
     scaler_ = nullptr;
     av_frame_free(&picture_);
     avcodec_free_context(&encoder_);
+    file_.close();
     if (output_) {
-        output_->pb = nullptr;
         avformat_free_context(output_);
         output_ = nullptr;
     }
-    if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
-    }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
     stream_ = nullptr;
     soundStream_ = nullptr;
 }
 
 void AviWriter::abandon() {
     std::lock_guard lock(mutex_);
-    const bool hadFile = fd_ >= 0;
+    const bool hadFile = file_.isOpen();
     release();
     if (hadFile) QFile::remove(partPath_);
 }
@@ -139,9 +83,6 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     framesWritten_ = 0;
     lastSlot_ = -1;
     videoChunks_ = 0;
-    wholeEnd_ = expectedEnd_ = reservedEnd_ = 0;
-    reserving_ = true;
-    broken_ = false;
     width_ = width;
     height_ = height;
     if (path.isEmpty()) return fail(QStringLiteral("No capture file is set"));
@@ -170,77 +111,19 @@ bool AviWriter::open(const QString &path, int width, int height, std::uint32_t m
     else if (!openEncoder(codecName, width, height))
         return false;
     if (sound) addSoundStream(*sound);
-    if (!openFile()) return false;
-    const int header = avformat_write_header(output_, nullptr);
-    avio_flush(io_);
-    const int written = header < 0 ? header : io_->error;
-    if (written < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, avErrorText(written)));
-    wholeEnd_ = expectedEnd_ = avio_tell(io_);
-    if (!reserveRoom(0, 0))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, stopReason_));
+    if (const auto refused = file_.open(output_, partPath_))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, *refused));
+    if (!file_.writeHeader())
+        return fail(QStringLiteral("Cannot write %1: %2").arg(path_, file_.stopReason()));
     return true;
 }
 
-bool AviWriter::openFile() {
-    fd_ = ::open(QFile::encodeName(partPath_).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                 0666);
-    if (fd_ < 0)
-        return fail(QStringLiteral("Cannot write %1: %2")
-                        .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
-    auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
-    io_ = buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &fd_, nullptr, &writeToFile,
-                                      &seekInFile)
-                 : nullptr;
-    if (!io_) {
-        av_free(buffer);
-        return fail(QStringLiteral("Out of memory"));
-    }
-    output_->pb = io_;
-    output_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    return true;
-}
-
-// Reserves the disk's room for the file with these chunks more and all their index entries,
-// so that what is written later never finds the disk full. The reserved room does not count in
-// the file's length, and what is left of it goes back when the file is finished.
-bool AviWriter::reserveRoom(std::int64_t chunks, std::int64_t bytes) {
-    const std::int64_t end = expectedEnd_ + chunks * ChunkOverhead + bytes;
-    const std::int64_t wanted = end + FinishingRoom;
-    if (reserving_ && wanted > reservedEnd_) {
-        int result = 0;
-        do
-            result = fallocate(fd_, FALLOC_FL_KEEP_SIZE, reservedEnd_, wanted - reservedEnd_);
-        while (result != 0 && errno == EINTR);
-        if (result == 0)
-            reservedEnd_ = wanted;
-        else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
-            return stop(stopReasonOf(AVERROR(errno)));
-        else
-            reserving_ = false; // the file system cannot reserve: the writes find out alone
-    }
-    expectedEnd_ = end;
-    return true;
-}
-
-// One packet into the file, after the empty chunks the muxer puts before it. A write that
-// fails leaves the file good up to the last packet that went whole to the disk.
+// One packet into the file, after the empty chunks the muxer puts before it.
 bool AviWriter::put(AVPacket *packet, std::int64_t emptyChunksBefore) {
     if (!stopReason_.isEmpty()) return false;
-    if (!reserveRoom(emptyChunksBefore + 1, packet->size)) return false;
     // Interleaving only matters with two streams; one stream goes straight to the file.
-    int result = soundStream_ ? av_interleaved_write_frame(output_, packet)
-                              : av_write_frame(output_, packet);
-    if (result >= 0) {
-        avio_flush(io_);
-        result = io_->error;
-    }
-    if (result < 0) {
-        broken_ = true;
-        return stop(stopReasonOf(result));
-    }
-    wholeEnd_ = avio_tell(io_);
-    return true;
+    if (file_.put(packet, emptyChunksBefore, soundStream_ != nullptr)) return true;
+    return stop(file_.stopReason());
 }
 
 void AviWriter::addSoundStream(const WAVEFORMATEX &sound) {
@@ -396,25 +279,19 @@ bool AviWriter::writeTrailer() {
     if (encoder_ && stopReason_.isEmpty()) {
         avcodec_send_frame(encoder_, nullptr);
         drainEncoder(); // a last frame that does not fit stops the writing; the rest is finished
-        if (broken_) return false;
+        if (file_.broken()) return false;
     }
-    int result = av_write_trailer(output_);
-    avio_flush(io_);
-    if (result >= 0) result = io_->error;
-    if (result >= 0) return true;
-    broken_ = true;
-    return stop(stopReasonOf(result));
+    return file_.writeTrailer() || stop(file_.stopReason());
 }
 
 bool AviWriter::finish() {
     std::lock_guard lock(mutex_);
     if (!output_) return false;
-    if (videoChunks_ == 0 && !broken_)
+    if (videoChunks_ == 0 && !file_.broken())
         return fail(stopReason_.isEmpty() ? QStringLiteral("no frame captured") : stopReason_);
-    if (!broken_) writeTrailer();
-    if (broken_) videoChunks_ = salvageAvi(fd_, wholeEnd_).value_or(0);
+    if (!file_.broken()) writeTrailer();
+    if (file_.broken()) videoChunks_ = file_.salvage().value_or(0);
     if (videoChunks_ == 0) return fail(stopReason_);
-    giveBackReservedRoom(fd_);
     release();
     if (std::rename(QFile::encodeName(partPath_).constData(),
                     QFile::encodeName(path_).constData()) != 0) {

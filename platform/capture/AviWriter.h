@@ -2,13 +2,14 @@
 // compressor chosen in the compression dialog) at a fixed frame rate, frame n at slot n,
 // slots nobody filled written as empty "repeat the last frame" chunks. The file is written
 // under a temporary name next to the target and takes the target's name when it is finished.
-// Room for the index is reserved on the disk ahead of every chunk, so a disk that fills stops
-// the writing before the chunk that does not fit, and the movie is finished whole up to there;
-// a write that fails all the same (an I/O error, a file size limit) leaves the frames before it,
-// finished without an index. With a wave format the file gets a PCM sound stream too; frames
-// and sound may then come from two threads, which the writer serialises.
+// The file is a ReservedAviFile: a disk that fills stops the writing before the chunk that does
+// not fit, and the movie is finished whole up to there; a write that fails all the same (an I/O
+// error, a file size limit) leaves the frames before it, finished without an index. With a wave
+// format the file gets a PCM sound stream too; frames and sound may then come from two threads,
+// which the writer serialises.
 #pragma once
 
+#include "platform/avi/ReservedAviFile.h"
 #include "platform/capture/CaptureRecords.h"
 #include "platform/capture/Frame.h"
 
@@ -19,7 +20,6 @@
 #include <mutex>
 
 struct AVFormatContext;
-struct AVIOContext;
 struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
@@ -61,10 +61,8 @@ public:
     QString errorText() const { return errorText_; }
 
 private:
-    bool openFile();
     bool openEncoder(const QString &codecName, int width, int height);
     void addSoundStream(const WAVEFORMATEX &sound);
-    bool reserveRoom(std::int64_t chunks, std::int64_t bytes);
     bool put(AVPacket *packet, std::int64_t emptyChunksBefore);
     bool writeRaw(const Frame &frame, std::int64_t slot);
     bool writeEncoded(const Frame &frame, std::int64_t slot);
@@ -77,8 +75,7 @@ private:
 
     QString path_;
     QString partPath_;
-    int fd_ = -1;
-    AVIOContext *io_ = nullptr;
+    avi::ReservedAviFile file_;
     AVFormatContext *output_ = nullptr;
     AVStream *stream_ = nullptr;
     AVStream *soundStream_ = nullptr;
@@ -95,11 +92,6 @@ private:
     std::int64_t framesWritten_ = 0;
     std::int64_t lastSlot_ = -1;
     std::int64_t videoChunks_ = 0; // in the file, empty ones included
-    std::int64_t wholeEnd_ = 0;    // where the last chunk known to be on the disk whole ends
-    std::int64_t expectedEnd_ = 0; // the file's end with every chunk so far and its index
-    std::int64_t reservedEnd_ = 0; // the disk's room for the file, reserved up to here
-    bool reserving_ = true;        // false on a file system that cannot reserve
-    bool broken_ = false;          // a write failed: the file is good up to wholeEnd_ only
     QString stopReason_;
     QString errorText_;
 };

@@ -2,10 +2,15 @@
 // as they lie; the one copy is the compressed output.
 #include "platform/jpeg/JpegEncoder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -20,6 +25,9 @@ bool isValid(const BgrPicture &picture) {
     return picture.bits != nullptr && picture.width > 0 && picture.height > 0 &&
            picture.strideBytes >= bytesPerPixel(picture.layout) * int64_t{picture.width};
 }
+
+// Names the files written beside their targets apart when threads write the same target.
+std::atomic<unsigned> besideCounter{0};
 
 bool writeAll(int fd, const uint8_t *bytes, std::size_t count) {
     while (count > 0) {
@@ -81,23 +89,47 @@ int Encoder::encode(const BgrPicture &picture, int quality) {
     return Ok;
 }
 
-// The file is overwritten in place and then cut to length rather than truncated first: on
-// ext4 a truncate-and-rewrite forces the data out to disk at close (its guard for programs
-// that replace files that way), which costs more than the encoding itself.
+// The picture is written beside its file and renamed onto it once whole: a write that fails
+// (a full disk, a refused write) leaves the file as it was, or none, never a short or empty
+// one in its place. A link is followed, so the link stays and the file it names is replaced;
+// a name that is no plain file (a device, a pipe) has nothing to replace and is written into.
 int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file) {
     if (const int status = encode(picture, quality); status != Ok) return status;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    std::error_code unresolved;
+    std::filesystem::path target = std::filesystem::canonical(file, unresolved);
+    if (unresolved) target = file;
+    struct stat status {};
+    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInto(target);
+    std::string beside;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        beside = target.string() + '.' + std::to_string(::getpid()) + '-' +
+                 std::to_string(besideCounter.fetch_add(1)) + ".part";
+        fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         lastError_ = "cannot create " + file.string() + ": " + std::strerror(errno);
         return WriteFailed;
     }
-    bool written = writeAll(fd, buffer_, size_) && ::ftruncate(fd, off_t(size_)) == 0;
+    bool written = writeAll(fd, buffer_, size_);
+    const int writeError = errno;
     written = ::close(fd) == 0 && written;
-    if (!written) {
-        lastError_ = "cannot write " + file.string();
-        return WriteFailed;
-    }
-    return Ok;
+    if (written && ::rename(beside.c_str(), target.c_str()) == 0) return Ok;
+    const int failure = written ? errno : writeError;
+    ::unlink(beside.c_str());
+    lastError_ = "cannot write " + file.string() + ": " + std::strerror(failure);
+    return WriteFailed;
+}
+
+int Encoder::writeInto(const std::filesystem::path &file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && writeAll(fd, buffer_, size_);
+    const int failure = errno;
+    written = fd >= 0 && ::close(fd) == 0 && written;
+    if (written) return Ok;
+    lastError_ = "cannot write " + file.string() + ": " + std::strerror(failure);
+    return WriteFailed;
 }
 
 } // namespace jpeg

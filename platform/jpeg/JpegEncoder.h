@@ -52,7 +52,8 @@ public:
     // compressed() until the next call.
     int encode(const BgrPicture &picture, int quality);
     std::span<const uint8_t> compressed() const { return {buffer_, size_}; }
-    // Encodes and writes the file whole, replacing an existing one.
+    // Encodes and writes the file whole, replacing an existing one; a failed write leaves the
+    // file as it was.
     int writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file);
 
     // The library's text for the last failure.
@@ -60,6 +61,7 @@ public:
 
 private:
     bool reserve(std::size_t bytes);
+    int writeInto(const std::filesystem::path &file);
 
     void *handle_ = nullptr;
     uint8_t *buffer_ = nullptr; // TurboJPEG's own allocation, kept between calls

@@ -8,13 +8,16 @@
 #include "screencap/RecorderSettings.h"
 #include "screencap/SetupForm.h"
 #include "screencap/WindowsAPI.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreencapFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -171,33 +174,44 @@ TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdl
     EXPECT_EQ(media_probe::videoStream(older)["width"].toInt(), Width);
 }
 
-// A movie that cannot grow (the file size limit stands in for a full disk) stops the recording
-// with the frames it took, says so, and the movie keeps its name.
+// A movie that cannot grow (a full disk, a file size limit) stops the recording with the frames
+// it took, says so, and the movie keeps its name with its length and no torn chunk. The full
+// disk was foreseen (its room is reserved ahead): the movie has its index too.
 TEST_F(Recording, FrameTheMovieRefusesStopsAndKeepsTheFramesBefore) {
-    const QString movie = folder.file("limited.avi");
-    SetupForm &form = prepare(screencap::AviMovie, movie, 29);
-    ui::DialogSeam::push(QString());
-    ui::DialogSeam::push(ui::vbOK);
-    ui::DialogSeam::push(ui::vbOK); // the news that it stopped
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 2'000'000; // about ten frames of 320 x 200
-    setrlimit(RLIMIT_FSIZE, &limited);
-    form.Menu->click(screencap::RecordItem);
-    const bool stopped = testing_support::waitUntil([] { return !Recorder.Recording; }, 30000);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(isIdle());
-    EXPECT_TRUE(lastBoxText().contains("The recording stopped")) << lastBoxText().toStdString();
-    EXPECT_GT(screencap::movieFramesWritten(), 2);
-    EXPECT_TRUE(lastBoxText().endsWith(QString::number(screencap::movieFramesWritten())));
-    ASSERT_TRUE(QFile::exists(movie));
-    EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
-    EXPECT_GE(media_probe::decodedFrames(movie), 1);
-    EXPECT_TRUE(showsQuadrants(firstFrame(movie, Width, Height)));
+    for (const bool fullDisk : {true, false}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "file size limit");
+        std::optional<disk_limits::SmallDisk> disk;
+        std::optional<disk_limits::FileSizeLimit> limit;
+        if (fullDisk) {
+            disk.emplace(3'000'000); // about fifteen frames of 320 x 200
+            if (!disk->mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        const QString movie = fullDisk ? disk->file("full.avi") : folder.file("limited.avi");
+        SetupForm &form = prepare(screencap::AviMovie, movie, 29);
+        ui::DialogSeam::push(QString());
+        ui::DialogSeam::push(ui::vbOK);
+        ui::DialogSeam::push(ui::vbOK);          // the news that it stopped
+        if (!fullDisk) limit.emplace(2'000'000); // about ten frames of 320 x 200
+        form.Menu->click(screencap::RecordItem);
+        const bool stopped = testing_support::waitUntil([] { return !Recorder.Recording; }, 30000);
+        limit.reset();
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(isIdle());
+        EXPECT_TRUE(lastBoxText().contains("The recording stopped")) << lastBoxText().toStdString();
+        EXPECT_EQ(lastBoxText().contains("without an index"), !fullDisk)
+            << lastBoxText().toStdString();
+        EXPECT_GT(screencap::movieFramesWritten(), 2);
+        EXPECT_TRUE(lastBoxText().endsWith(QString::number(screencap::movieFramesWritten())));
+        ASSERT_TRUE(QFile::exists(movie));
+        EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+        EXPECT_EQ(media_probe::decodeErrors(movie), QString());
+        const media_probe::AviChunks chunks = media_probe::aviChunks(movie);
+        EXPECT_EQ(chunks.index, fullDisk);
+        EXPECT_EQ(chunks.video - chunks.emptyVideo, screencap::movieFramesWritten());
+        EXPECT_EQ(media_probe::videoStream(movie)["nb_frames"].toString().toInt(), chunks.video);
+        EXPECT_TRUE(showsQuadrants(firstFrame(movie, Width, Height)));
+        SetupForm::instance().exitProgram();
+    }
 }
 
 TEST_F(Recording, DesktopThatGoesAwayStopsTheMovieWithItsFrames) {
@@ -259,14 +273,38 @@ TEST_F(Recording, SeriesNumberFramesFromOneAndNeverOverwrite) {
     }
 }
 
+// A frame that cannot be written (a missing folder, a full disk) is reported, leaves no file
+// and leaves its number to the next frame, once there is room again.
 TEST_F(Recording, SeriesFrameThatCannotBeWrittenIsReported) {
-    const QString pattern = folder.file("missing/shot.jpg");
-    SetupForm &form = prepare(screencap::JpegSeries, pattern);
-    form.Menu->click(screencap::RecordItem);
-    ui::DialogSeam::push(ui::vbOK);
-    form.Menu->click(screencap::SnapshotItem);
-    EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
-    EXPECT_TRUE(isRecording());
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "missing folder");
+        std::optional<disk_limits::SmallDisk> disk;
+        if (fullDisk) {
+            disk.emplace(1 << 20);
+            if (!disk->mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+            disk->fillAll();
+        }
+        const QString pattern = fullDisk ? disk->file("shot.jpg") : folder.file("missing/shot.jpg");
+        SetupForm &form = prepare(screencap::JpegSeries, pattern);
+        form.Menu->click(screencap::RecordItem);
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::SnapshotItem);
+        EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
+        EXPECT_TRUE(isRecording());
+        const QDir seriesFolder = QFileInfo(pattern).dir();
+        EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList());
+        if (fullDisk) {
+            QFile::remove(disk->file("filler"));
+            form.Menu->click(screencap::SnapshotItem);
+            EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList{"shot1.jpg"});
+            const QByteArray rgb =
+                media_probe::decodedRgb(screencap::ImageSeriesName(pattern, 1), Width, Height);
+            EXPECT_TRUE(showsQuadrants(QImage(reinterpret_cast<const uchar *>(rgb.constData()),
+                                              Width, Height, Width * 3, QImage::Format_RGB888)));
+        }
+        form.Menu->click(screencap::RecordItem);
+        SetupForm::instance().exitProgram();
+    }
 }
 
 TEST_F(Recording, TrayLeftButtonInMovieModeDoesNothing) {

@@ -73,6 +73,32 @@ bool paint(const QString &display, const std::vector<Fill> &fills) {
     return true;
 }
 
+bool showWindows(const QString &display, const std::vector<Fill> &fills) {
+    Connection x(display);
+    if (!x.ok()) return false;
+    const xcb_screen_t *screen = x.screen();
+    const xcb_visualtype_t *visual = rootVisual(screen);
+    if (!visual) return false;
+    for (const Fill &fill : fills) {
+        const std::uint32_t values[] = {packed(fill.colour.red(), visual->red_mask) |
+                                            packed(fill.colour.green(), visual->green_mask) |
+                                            packed(fill.colour.blue(), visual->blue_mask),
+                                        1};
+        const xcb_window_t window = xcb_generate_id(x.connection);
+        xcb_create_window(
+            x.connection, XCB_COPY_FROM_PARENT, window, screen->root,
+            static_cast<std::int16_t>(fill.area.x()), static_cast<std::int16_t>(fill.area.y()),
+            static_cast<std::uint16_t>(fill.area.width()),
+            static_cast<std::uint16_t>(fill.area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(x.connection, window);
+    }
+    // The windows outlive this connection.
+    xcb_set_close_down_mode(x.connection, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+    x.sync();
+    return true;
+}
+
 bool setMonitors(const QString &display, const std::vector<QRect> &monitors, int primaryIndex) {
     Connection x(display);
     if (!x.ok()) return false;

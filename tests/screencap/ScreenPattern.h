@@ -20,6 +20,10 @@ struct Fill {
 std::vector<Fill> quadrants(int width, int height);
 // Fills the areas of the display's root window in order; true once the server drew them.
 bool paint(const QString &display, const std::vector<Fill> &fills);
+// Shows the areas as windows of their own, in the order given, kept until the display ends.
+// The server itself draws such a window again whenever something that covered it goes, as it
+// never does for what was painted onto the root window.
+bool showWindows(const QString &display, const std::vector<Fill> &fills);
 // Declares monitors by their rectangles; the one at primaryIndex is the primary monitor.
 bool setMonitors(const QString &display, const std::vector<QRect> &monitors, int primaryIndex);
 

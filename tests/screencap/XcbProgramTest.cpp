@@ -11,6 +11,7 @@
 #include "screencap/SetupForm.h"
 #include "screencap/WindowsAPI.h"
 #include "tests/platform/capture/MediaProbe.h"
+#include "tests/platform/screen/XvfbDisplay.h"
 #include "tests/screencap/ScreenPattern.h"
 #include "tests/screencap/XcbDesktop.h"
 #include "tests/support/TestSupport.h"
@@ -19,9 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPalette>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -31,8 +36,13 @@ using screencap::SetupForm;
 // A helper program run to its end while this process goes on serving its events (the
 // clipboard is served from here); its standard output, or nothing when it failed.
 std::optional<QByteArray> runTool(const QString &program, const QStringList &arguments,
-                                  int timeoutMs = 20000) {
+                                  int timeoutMs = 20000, const QString &display = {}) {
     QProcess tool;
+    if (!display.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", display);
+        tool.setProcessEnvironment(environment);
+    }
     tool.start(program, arguments);
     if (!tool.waitForStarted(10000)) return std::nullopt;
     if (!testing_support::waitUntil([&] { return tool.state() == QProcess::NotRunning; },
@@ -158,69 +168,205 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
         testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
 }
 
-// The real program, driven through its menu as a user would; SIGTERM in the middle of the
-// recording still leaves a finished movie under its name.
-TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    const QString movie = folder.file("desktop.avi");
+// A window of our own of one colour that draws itself when it is uncovered, as most programs'
+// windows do: until it has, the server keeps there whatever covered it.
+class SelfDrawnPattern : public QWidget {
+public:
+    SelfDrawnPattern(const QRect &area, const QColor &colour)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, colour);
+        setPalette(colours);
+        setGeometry(area);
+        show();
+    }
+};
+
+bool screenShows(const QRect &area, const QColor &colour) {
+    const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
+    return !seen.isNull() && screen_pattern::areaIs(seen, area, colour);
+}
+
+// A grab chosen from the menu shows the desktop under the menu, not the menu. Under it lies a
+// window of our own that draws itself when it is uncovered, as most programs' windows do (the
+// server keeps the menu's pixels there until then): the grab waits for that.
+TEST_F(XcbProgram, GrabsFromTheMenuShowTheDesktopUnderIt) {
+    const QRect patternArea(40, 40, 300, 240);
+    const QColor patternColour(200, 0, 200);
+    ASSERT_FALSE(patternArea.intersects(FreeQuadrant));
+    for (const int item : {screencap::CopyToClipboardItem, screencap::SaveAsItem}) {
+        SCOPED_TRACE(item);
+        loadProgram();
+        SetupForm &form = SetupForm::instance();
+        if (item == screencap::SaveAsItem) ui::DialogSeam::push(folder.file("saved.jpg"));
+        const SelfDrawnPattern pattern(patternArea, patternColour);
+        ASSERT_TRUE(
+            testing_support::waitUntil([&] { return screenShows(patternArea, patternColour); }));
+
+        form.TrayMenu->popup(patternArea.topLeft() + QPoint(20, 20));
+        const QRect menuArea = form.TrayMenu->geometry();
+        ASSERT_TRUE(patternArea.contains(menuArea));
+        // The menu is on the screen before the user chooses from it.
+        ASSERT_TRUE(testing_support::waitUntil([&] {
+            const QImage seen = screencap::grabDesktop(QSize(XcbDesktopWidth, XcbDesktopHeight));
+            return !seen.isNull() && !screen_pattern::areaIs(seen, menuArea, patternColour);
+        }));
+        form.AuxPic->Image() = QImage();
+        const QPoint choice = form.TrayMenu->mapToGlobal(
+            form.TrayMenu->actionGeometry(form.Menu->item(item)).center());
+        ASSERT_TRUE(runTool("xdotool", {"mousemove", QString::number(choice.x()),
+                                        QString::number(choice.y()), "click", "1"}));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !form.AuxPic->Image().isNull(); }));
+        EXPECT_TRUE(screen_pattern::areaIs(form.AuxPic->Image(), menuArea, patternColour));
+        form.exitProgram();
+    }
+}
+
+// Frame 0 of a movie is the desktop at the moment the user answered the start box, not the box:
+// the box is a real one, answered by a key, over a window that draws itself again.
+TEST_F(XcbProgram, FirstFrameOfAMovieShowsTheDesktopNotTheStartBox) {
+    const QRect whole(0, 0, XcbDesktopWidth, XcbDesktopHeight);
+    const QColor patternColour(0, 200, 200);
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    const QString movie = folder.file("start.avi");
+    form.FileFormatMode->setListIndex(screencap::AviMovie);
+    form.FilenameField->setText(movie);
+    form.FrameRateList->setListIndex(9);
+    form.StrechImage->setValue(0);
+    const SelfDrawnPattern pattern(whole, patternColour);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return screenShows(whole, patternColour); }));
+
+    ui::DialogSeam::push(QString()); // full frames
+    // The start box is answered once it is on the screen, as the user would.
+    // A key that never reaches it gives up after a while: the box is then cancelled.
+    bool answered = false;
+    int looks = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (++looks > 40) {
+            box->reject();
+            return;
+        }
+        if (!screenShows(box->frameGeometry(), patternColour)) {
+            box->activateWindow();
+            answered = QProcess::startDetached("xdotool", {"key", "Return"});
+        }
+    });
+    answer.start(500);
+    form.Menu->click(screencap::RecordItem);
+    answer.stop();
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(Recorder.Recording);
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 2; }));
+    form.Menu->click(screencap::RecordItem);
+    const QByteArray rgb = media_probe::decodedRgb(movie, XcbDesktopWidth, XcbDesktopHeight);
+    ASSERT_FALSE(rgb.isEmpty());
+    const QImage first(reinterpret_cast<const uchar *>(rgb.constData()), XcbDesktopWidth,
+                       XcbDesktopHeight, XcbDesktopWidth * 3, QImage::Format_RGB888);
+    EXPECT_TRUE(screen_pattern::areaIs(first, whole, patternColour));
+}
+
+// The real program on a display (Qt's own when empty), driven through its menu as a user would
+// to a recording of full frames at 10 frames a second into the movie; true once the part file
+// holds a few frames.
+bool startRealRecording(QProcess &pemrick, const QString &movie, const QString &configFolder,
+                        const QString &display = {}) {
     screencap::writeRecorderSetting("Mode", "0");
     screencap::writeRecorderSetting("Path", movie);
     screencap::writeRecorderSetting("FrameRate", "10");
-    QProcess pemrick;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("MORVANEL_CONFIG_HOME", folder.file("config"));
+    environment.insert("MORVANEL_CONFIG_HOME", configFolder);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    if (!display.isEmpty()) environment.insert("DISPLAY", display);
     pemrick.setProcessEnvironment(environment);
-    pemrick.setWorkingDirectory(folder.path());
+    pemrick.setWorkingDirectory(QFileInfo(movie).path());
     pemrick.setProcessChannelMode(QProcess::ForwardedChannels);
     pemrick.start(testing_support::programPath("Pemrick"), {});
-    ASSERT_TRUE(pemrick.waitForStarted(10000));
+    if (!pemrick.waitForStarted(10000)) return false;
 
-    const auto windowOf = [](const QString &name) {
-        const auto found = runTool("xdotool", {"search", "--sync", "--name", name}, 30000);
+    const auto tool = [&](const QStringList &arguments, int timeoutMs = 20000) {
+        return runTool("xdotool", arguments, timeoutMs, display);
+    };
+    const auto windowOf = [&](const QString &name) {
+        const auto found = tool({"search", "--sync", "--name", name}, 30000);
         return found ? QString::fromLatin1(found->split('\n').value(0)) : QString();
     };
     const QString setup = windowOf("^Video Morvanel Suite - Pemrick$");
-    ASSERT_FALSE(setup.isEmpty());
+    if (setup.isEmpty()) return false;
     // The menu bar's only menu, then its first item, "Record"; keys typed before the menu has
     // opened are lost, so the choice is made again until the compressor dialog shows.
-    const auto shown = [](const QString &name) {
-        const auto found = runTool("xdotool", {"search", "--name", name});
+    const auto shown = [&](const QString &name) {
+        const auto found = tool({"search", "--name", name});
         return found && !found->trimmed().isEmpty();
     };
     bool compression = false;
     for (int attempt = 0; attempt < 5 && !compression; ++attempt) {
-        ASSERT_TRUE(runTool("xdotool", {"mousemove", "--window", setup, "20", "10", "click", "1"}));
-        ASSERT_TRUE(runTool("xdotool", {"sleep", "0.5", "key", "Down", "Return"}));
+        if (!tool({"mousemove", "--window", setup, "20", "10", "click", "1"})) return false;
+        if (!tool({"sleep", "0.5", "key", "Down", "Return"})) return false;
         compression =
             testing_support::waitUntil([&] { return shown("^Video Compression$"); }, 5000);
     }
-    ASSERT_TRUE(compression);
-    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // full frames
-    ASSERT_FALSE(windowOf("^Pemrick Version 1.1$").isEmpty());
-    ASSERT_TRUE(runTool("xdotool", {"sleep", "0.3", "key", "Return"})); // "Press Ok to Start..."
+    if (!compression || !tool({"sleep", "0.3", "key", "Return"})) return false; // full frames
+    if (windowOf("^Pemrick Version 1.1$").isEmpty()) return false;
+    if (!tool({"sleep", "0.3", "key", "Return"})) return false; // "Press Ok to Start..."
     const QString part = screencap::partPathOf(movie);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return QFileInfo(part).size() > 4 * XcbDesktopWidth * XcbDesktopHeight * 3; },
-        30000));
+    return testing_support::waitUntil(
+        [&] { return QFileInfo(part).size() > 4 * XcbDesktopWidth * XcbDesktopHeight * 3; }, 30000);
+}
+
+// A finished movie of full frames at 10 frames a second, read back by FFmpeg: its index and at
+// least a few frames.
+void expectFinishedMovie(const QString &movie) {
+    EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["codec_name"].toString(), "rawvideo");
+    EXPECT_EQ(video["width"].toInt(), XcbDesktopWidth);
+    EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
+    EXPECT_GT(video["nb_frames"].toString().toInt(), 0); // the header counts the frames
+    EXPECT_TRUE(media_probe::aviChunks(movie).index);
+    EXPECT_GE(media_probe::decodedFrames(movie), 4);
+    EXPECT_EQ(media_probe::decodeErrors(movie), "");
+}
+
+// SIGTERM in the middle of the recording still leaves a finished movie under its name; its
+// first frame shows the desktop, not the box that started it.
+TEST_F(XcbProgram, RealProgramEndedMidRecordingLeavesAFinishedMovie) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    const QString movie = folder.file("desktop.avi");
+    QProcess pemrick;
+    ASSERT_TRUE(startRealRecording(pemrick, movie, folder.file("config")));
     EXPECT_FALSE(QFile::exists(movie));
 
     pemrick.terminate();
     ASSERT_TRUE(pemrick.waitForFinished(30000));
     EXPECT_EQ(pemrick.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(pemrick.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(part));
-    const QJsonObject video = media_probe::videoStream(movie);
-    EXPECT_EQ(video["codec_name"].toString(), "rawvideo");
-    EXPECT_EQ(video["width"].toInt(), XcbDesktopWidth);
-    EXPECT_EQ(video["r_frame_rate"].toString(), "10/1");
-    EXPECT_TRUE(media_probe::aviChunks(movie).index);
-    EXPECT_GE(media_probe::decodedFrames(movie), 4);
+    expectFinishedMovie(movie);
     const QByteArray rgb = media_probe::decodedRgb(movie, XcbDesktopWidth, XcbDesktopHeight);
     ASSERT_FALSE(rgb.isEmpty());
     const QImage first(reinterpret_cast<const uchar *>(rgb.constData()), XcbDesktopWidth,
                        XcbDesktopHeight, XcbDesktopWidth * 3, QImage::Format_RGB888);
     EXPECT_TRUE(screen_pattern::areaIs(first, FreeQuadrant, QColor(255, 255, 0)));
+}
+
+// The X server going away in the middle of the recording ends the program, but the movie is
+// finished under its name first, as a stop leaves it.
+TEST_F(XcbProgram, RealProgramWhoseDisplayGoesLeavesAFinishedMovie) {
+    auto display = std::make_unique<XvfbDisplay>(XcbDesktopWidth, XcbDesktopHeight);
+    ASSERT_TRUE(display->isRunning()) << display->errorText().toStdString();
+    const QString movie = folder.file("lost.avi");
+    QProcess pemrick;
+    ASSERT_TRUE(startRealRecording(pemrick, movie, folder.file("config"), display->name()));
+    EXPECT_FALSE(QFile::exists(movie));
+
+    display.reset();
+    ASSERT_TRUE(pemrick.waitForFinished(30000));
+    EXPECT_EQ(pemrick.exitStatus(), QProcess::NormalExit);
+    expectFinishedMovie(movie);
 }
 
 } // namespace

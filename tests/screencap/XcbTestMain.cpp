@@ -1,6 +1,7 @@
 // The main of the tests that run the screen capture utility on a real X display: a private
-// Xvfb, painted with the four quadrants, is started before the application object so that Qt
-// itself runs on it (the xcb platform: a real clipboard, a real notification area).
+// Xvfb showing the four quadrants as windows of their own (drawn again by the server whenever
+// a box over them goes) is started before the application object so that Qt itself runs on it
+// (the xcb platform: a real clipboard, a real notification area).
 #include "tests/platform/screen/XvfbDisplay.h"
 #include "tests/screencap/ScreenPattern.h"
 #include "tests/screencap/XcbDesktop.h"
@@ -21,8 +22,8 @@ int main(int argc, char **argv) {
     testing_support::isolateSettings();
     XvfbDisplay desktop(XcbDesktopWidth, XcbDesktopHeight);
     if (!desktop.isRunning() ||
-        !screen_pattern::paint(desktop.name(),
-                               screen_pattern::quadrants(XcbDesktopWidth, XcbDesktopHeight))) {
+        !screen_pattern::showWindows(
+            desktop.name(), screen_pattern::quadrants(XcbDesktopWidth, XcbDesktopHeight))) {
         fprintf(stderr, "no private X server: %s\n", qPrintable(desktop.errorText()));
         return 1;
     }

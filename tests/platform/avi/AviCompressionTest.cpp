@@ -9,10 +9,18 @@
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QProcess>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <optional>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 
 using namespace avi;
 using namespace movie_fixtures;
@@ -160,6 +168,65 @@ TEST(AviCompression, HigherQualityKeepsMoreOfTheTestCard) {
         ASSERT_EQ(writeMovie(byDefault, card, compressor), AVIERR_OK);
         EXPECT_GE(psnr(byDefault, reference, format), 40);
         EXPECT_GE(psnr(byDefault, reference, QStringLiteral("rgb24")), 36);
+    }
+}
+
+// "Key Frame Every n" ticked gives a key frame every n frames; unticked, every frame is one.
+TEST(AviCompression, KeyFramesFollowTheKeyFrameInterval) {
+    testing_support::TempFolder folder;
+    std::vector<Bitmap> card;
+    for (int frame = 0; frame < 31; ++frame)
+        card.push_back(patternBitmap(QStringLiteral("testsrc2"), 96, 64, frame));
+    std::vector<int> everyFrame(card.size());
+    std::iota(everyFrame.begin(), everyFrame.end(), 0);
+    struct Row {
+        const char *compressor;
+        std::optional<std::uint32_t> keyFrameEvery;
+        std::vector<int> keyFrames;
+    };
+    const Row rows[] = {
+        {"FMP4", 15, {0, 15, 30}},
+        {"FMP4", std::nullopt, everyFrame},
+        {"MP42", 10, {0, 10, 20, 30}},
+        {"WMV2", 1, everyFrame},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.compressor) + " every " +
+                     std::to_string(row.keyFrameEvery.value_or(0)));
+        const QString path = folder.file(QStringLiteral("keys.avi"));
+        ASSERT_EQ(writeMovie(path, card, QString::fromLatin1(row.compressor), std::nullopt, {}, 10,
+                             row.keyFrameEvery),
+                  AVIERR_OK);
+        EXPECT_EQ(keyFramePackets(path), row.keyFrames);
+        EXPECT_EQ(decodedFrames(path, 96, 64).size(), card.size());
+    }
+}
+
+// Motion JPEG at a quality is as small as the ffmpeg tool makes it at the same quantiser: the
+// picture is not cut into slices that each cost their own coding.
+TEST(AviCompression, MotionJpegIsAsSmallAsFfmpegMakesIt) {
+    testing_support::TempFolder folder;
+    std::vector<Bitmap> card;
+    for (int frame = 0; frame < 6; ++frame)
+        card.push_back(patternBitmap(QStringLiteral("testsrc2"), 640, 480, frame));
+    const QString reference = folder.file(QStringLiteral("card.avi"));
+    ASSERT_EQ(writeMovie(reference, card), AVIERR_OK);
+    for (std::uint32_t quality : {5000u, DefaultQuality, 9000u}) {
+        SCOPED_TRACE(quality);
+        const QString ours = folder.file(QStringLiteral("ours.avi"));
+        ASSERT_EQ(writeMovie(ours, card, QStringLiteral("MJPG"), quality), AVIERR_OK);
+        const QString pixelFormat = media_probe::videoStream(ours)["pix_fmt"].toString();
+        const QString theirs = folder.file(QStringLiteral("theirs.avi"));
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", reference, "-c:v", "mjpeg", "-q:v",
+                                QString::number(quantiserForQuality(AV_CODEC_ID_MJPEG, quality)),
+                                "-pix_fmt", pixelFormat, theirs});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+        const double ourBytes = QFileInfo(ours).size();
+        const double theirBytes = QFileInfo(theirs).size();
+        EXPECT_LE(ourBytes, theirBytes * 1.03) << ourBytes << " against " << theirBytes;
+        EXPECT_EQ(decodedFrames(ours, 640, 480).size(), card.size());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/avi/AviFileApi.h"
 #include "platform/ui/DialogSeam.h"
 #include "tests/platform/avi/MovieFixtures.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/support/TestSupport.h"
 
@@ -134,6 +135,31 @@ TEST(AviFileApi, RefusesWhatItCannotWrite) {
               AVIERR_BADPARAM);
     AVIStreamRelease(video);
     AVIFileRelease(file);
+}
+
+// A disk that fills while the AVI builder writes: the frame that does not fit is refused, and
+// the movie is still finished whole with the frames before it (its index, its length).
+TEST(AviFileApi, FullDiskLeavesAFinishedMovie) {
+    std::vector<Bitmap> frames;
+    for (unsigned seed = 1; seed <= 40; ++seed)
+        frames.push_back(movie_fixtures::noiseBitmap(160, 120, seed));
+    for (const QString &compressor : {QString(), QStringLiteral("MJPG")}) {
+        SCOPED_TRACE(compressor.isEmpty() ? "full frames" : compressor.toStdString());
+        disk_limits::SmallDisk disk(1 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        const QString path = disk.file(QStringLiteral("built.avi"));
+        EXPECT_EQ(writeMovie(path, frames, compressor), AVIERR_FILEWRITE);
+        EXPECT_EQ(media_probe::decodeErrors(path), QString());
+        EXPECT_TRUE(media_probe::aviChunks(path).index);
+        const int decoded = media_probe::decodedFrames(path);
+        EXPECT_GT(decoded, 2);
+        EXPECT_LT(decoded, 40);
+        EXPECT_EQ(media_probe::videoStream(path).value("nb_frames").toString().toInt(), decoded);
+        const std::vector<QByteArray> kept = movie_fixtures::decodedFrames(path, 160, 120);
+        if (compressor.isEmpty() && !kept.empty()) {
+            EXPECT_EQ(kept.back(), movie_fixtures::topDownRgb(frames[kept.size() - 1]));
+        }
+    }
 }
 
 TEST(AviFileApi, CancelledOptionsLeaveAMovieWithoutFrames) {

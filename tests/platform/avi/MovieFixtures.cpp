@@ -156,7 +156,8 @@ QByteArray topDownRgb(const Bitmap &bitmap) {
 
 avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
                         const QString &compressor, std::optional<std::uint32_t> quality,
-                        const std::vector<int> &positions, std::uint32_t rate) {
+                        const std::vector<int> &positions, std::uint32_t rate,
+                        std::optional<std::uint32_t> keyFrameEvery) {
     using namespace avi;
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -175,6 +176,10 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
     if (result == AVIERR_OK && AVISaveOptions(nullptr, 3, 1, &video, optionList) != 1)
         result = AVIERR_USERABORT;
     if (quality) options.dwQuality = *quality;
+    if (keyFrameEvery) {
+        options.dwFlags |= AVICOMPRESSF_KEYFRAMES;
+        options.dwKeyFrameEvery = *keyFrameEvery;
+    }
     if (result == AVIERR_OK) result = AVIMakeCompressedStream(&compressed, video, &options);
     if (result == AVIERR_OK)
         result = AVIStreamSetFormat(compressed, 0, frames[0].info.data(),
@@ -227,6 +232,20 @@ std::vector<QByteArray> decodedFrames(const QString &path, int width, int height
     for (qsizetype at = 0; frameBytes > 0 && at + frameBytes <= rgb.size(); at += frameBytes)
         frames.push_back(rgb.mid(at, frameBytes));
     return frames;
+}
+
+std::vector<int> keyFramePackets(const QString &path) {
+    const QByteArray flags = run({"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                  "packet=flags", "-of", "csv=p=0", path},
+                                 QStringLiteral("ffprobe"));
+    std::vector<int> keys;
+    int packet = 0;
+    for (const QByteArray &line : flags.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        if (line.startsWith('K')) keys.push_back(packet);
+        ++packet;
+    }
+    return keys;
 }
 
 int storedPictures(const QString &path) {

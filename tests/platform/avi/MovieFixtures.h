@@ -41,11 +41,13 @@ QByteArray topDownRgb(const Bitmap &bitmap);
 
 // Writes the frames through a compressed stream, as the AVI builder does: the compressor's
 // four-character code ("" for full frames), its quality (none: as the dialog leaves it), the
-// slot of each frame (none: one after another) and the frames per second.
+// slot of each frame (none: one after another), the frames per second and "Key Frame Every"
+// (none: unticked).
 avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
                         const QString &compressor = {},
                         std::optional<std::uint32_t> quality = std::nullopt,
-                        const std::vector<int> &positions = {}, std::uint32_t rate = 10);
+                        const std::vector<int> &positions = {}, std::uint32_t rate = 10,
+                        std::optional<std::uint32_t> keyFrameEvery = std::nullopt);
 
 // A recording that dropped frames: DroppedMovieSlots slots at 10 frames a second of which
 // slots 3, 4, 10 and 18 were left empty, slot s holding a picture all of slotColour(s).
@@ -60,6 +62,8 @@ avi::HRESULT writeDroppedFrames(const QString &path, const QString &compressor, 
 // Every picture FFmpeg decodes from the movie's video, in order, as top-down RGB, one entry
 // per picture stored (an empty slot gives none).
 std::vector<QByteArray> decodedFrames(const QString &path, int width, int height);
+// The packets of the video stream ffprobe marks as key frames, by their place in the stream.
+std::vector<int> keyFramePackets(const QString &path);
 // How many packets of the video stream hold a picture, as ffprobe counts them.
 int storedPictures(const QString &path);
 // The PSNR (dB, average of the planes) of the movie's first frames against the reference

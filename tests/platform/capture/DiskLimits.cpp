@@ -31,6 +31,15 @@ void SmallDisk::fillUpTo(qint64 left) const {
         if (filler.write(block) != block.size()) break;
 }
 
+void SmallDisk::fillAll() const {
+    fillUpTo(0);
+    QFile filler(file("filler"));
+    if (!filler.open(QIODevice::Append | QIODevice::Unbuffered)) return;
+    const QByteArray block(256, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+}
+
 FileSizeLimit::FileSizeLimit(qint64 bytes) {
     getrlimit(RLIMIT_FSIZE, &before_);
     signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);

@@ -21,6 +21,8 @@ public:
     QString file(const QString &name) const { return folder_.filePath(name); }
     // Fills the disk with a file of its own until only about `left` bytes are free.
     void fillUpTo(qint64 left) const;
+    // Fills the disk until not one more byte fits.
+    void fillAll() const;
     qint64 freeBytes() const;
 
 private:

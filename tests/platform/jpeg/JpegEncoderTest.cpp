@@ -2,8 +2,11 @@
 // quality decodes to the same pixels, whichever way its rows are stored.
 #include "platform/jpeg/JpegEncoder.h"
 #include "tests/common/imagetools/ImageTools.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -106,4 +109,31 @@ TEST(JpegEncoder, ReplacesALongerFileWhole) {
     const auto compressed = encoder.compressed();
     EXPECT_EQ(readFile(path), QByteArray(reinterpret_cast<const char *>(compressed.data()),
                                          qsizetype(compressed.size())));
+}
+
+// A disk that fills during the write: the file keeps what it held before (or stays absent),
+// never a short or empty JPEG, and nothing else is left in the folder.
+TEST(JpegEncoder, AFullDiskLeavesTheFileAsItWas) {
+    const QImage picture = image_tools::patternImage(320, 240);
+    const auto bytes = bgrBytes(picture, 960, jpeg::RowOrder::TopDown);
+    for (const QByteArray &before : {QByteArray(), QByteArray("the old picture")}) {
+        SCOPED_TRACE(before.isEmpty() ? "no file before" : "a file before");
+        disk_limits::SmallDisk disk(1 << 20);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        const QString path = disk.file("still.jpg");
+        if (!before.isEmpty()) testing_support::writeFile(path, before);
+        disk.fillAll();
+        jpeg::Encoder encoder;
+        EXPECT_EQ(encoder.writeFile({bytes.data(), 320, 240, 960, jpeg::RowOrder::TopDown}, 100,
+                                    path.toStdString()),
+                  jpeg::WriteFailed);
+        EXPECT_FALSE(encoder.lastError().empty());
+        EXPECT_EQ(QFileInfo::exists(path), !before.isEmpty());
+        if (!before.isEmpty()) {
+            EXPECT_EQ(readFile(path), before);
+        }
+        const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files);
+        EXPECT_EQ(left,
+                  before.isEmpty() ? QStringList{"filler"} : QStringList({"filler", "still.jpg"}));
+    }
 }

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <optional>
 
-namespace capture {
+namespace avi {
 
 // fd: the file, open for reading and writing; wholeEnd: where the last chunk known to be
 // whole ends. The number of video frames the file keeps; nothing when it is no AVI file.
 std::optional<std::int64_t> salvageAvi(int fd, std::int64_t wholeEnd);
 
-} // namespace capture
+} // namespace avi

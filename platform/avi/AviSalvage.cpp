@@ -1,4 +1,4 @@
-#include "platform/capture/AviSalvage.h"
+#include "platform/avi/AviSalvage.h"
 
 #include <array>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace capture {
+namespace avi {
 namespace {
 
 constexpr std::uint32_t HasIndex = 0x10;
@@ -239,4 +239,4 @@ std::optional<std::int64_t> salvageAvi(int fd, std::int64_t wholeEnd) {
     return frames;
 }
 
-} // namespace capture
+} // namespace avi
