@@ -1,10 +1,14 @@
 // The gallery's filling against TurboJPEG decoding the same archive pictures in this process:
-// 2,000 JPEG files of 640x480 (the webcam's archive copies); the gallery's Get_Pictures
-// (thumbnail, item, date, footnote and event pumping per file) beside reading each file and
-// decoding it at the smallest scale that still covers the thumbnail, in turns A B A B. Prints
-// the medians of wall and CPU time. Then a gallery of 20,000 files, a week of archive copies
-// at the default interval: the time until its first screen of thumbnails is painted, and the
-// resident memory once it is filled.
+// 2,000 JPEG files of 640x480 (the webcam's archive copies). The gallery decodes a thumbnail
+// only once its item comes into view, so to do the anchor's work it is filled
+// (Get_Pictures: items, dates, footnote and event pumping per file) and then scrolled a page at
+// a time to the end of the list, every thumbnail drawn once; the anchor reads each file and
+// decodes it at the smallest scale that still covers the thumbnail. In turns A B A B, medians
+// of wall and CPU time. Then a gallery of 20,000 files, a week of archive copies at the default
+// interval, opened as the user opens it: the time until its first screen is drawn
+// (FirstScreenShown), the resident memory then and once the list is whole, against the
+// webcam's aims, and how much the resident memory grows when the gallery is closed and
+// opened again.
 // Usage: bench_gallery [--rounds N] [--quick]
 #include "bench/support/BenchHarness.h"
 #include "common/gallery/Gallery.h"
@@ -16,9 +20,13 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
-#include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <malloc.h>
+#include <optional>
+#include <string_view>
 #include <turbojpeg.h>
 #include <vector>
 
@@ -108,15 +116,37 @@ void pointGalleryAt(const QString &folder) {
                                   folder);
 }
 
-bool fillGallery(int expected) {
-    auto *gallery = new Gallery(Application);
-    gallery->Get_Pictures();
-    const int listed = gallery->MasterControls->count();
+// Closes the gallery and lets its deletion happen, as the event loop would.
+void closeGallery(Gallery *gallery) {
     gallery->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (listed != expected)
-        std::fprintf(stderr, "the gallery listed %d files of %d\n", listed, expected);
-    return listed == expected;
+}
+
+// Scrolls the list a page at a time from the top to the end, drawing each page, so every item
+// comes into view once.
+void scrollThroughEveryItem(QListWidget &list) {
+    QCoreApplication::processEvents(); // the list lays out the last items it took in
+    QScrollBar &bar = *list.verticalScrollBar();
+    bar.setValue(bar.minimum());
+    list.viewport()->repaint();
+    while (bar.value() < bar.maximum()) {
+        bar.setValue(bar.value() + std::max(1, bar.pageStep()));
+        list.viewport()->repaint();
+    }
+}
+
+// The gallery filled and every one of its thumbnails decoded, the anchor's work.
+bool fillGalleryAndShowEveryThumbnail(int expected) {
+    auto *gallery = new Gallery(Application);
+    gallery->Get_Pictures();
+    scrollThroughEveryItem(*gallery->MasterControls);
+    const int listed = gallery->MasterControls->count();
+    const int decoded = gallery->thumbnailsDecoded();
+    closeGallery(gallery);
+    if (listed != expected || decoded < expected)
+        std::fprintf(stderr, "the gallery listed %d files of %d and decoded %d thumbnails\n",
+                     listed, expected, decoded);
+    return listed == expected && decoded >= expected;
 }
 
 long residentKilobytes() {
@@ -130,34 +160,48 @@ long residentKilobytes() {
     return kilobytes;
 }
 
-// Notes when the list first paints a whole screen: items reach past its bottom edge. The paint
-// runs inside the filter, so the time taken includes whatever the painting itself decodes.
-class FirstScreenWatch : public QObject {
-public:
-    explicit FirstScreenWatch(QListWidget *list)
-        : list_(list) {
-        list_->viewport()->installEventFilter(this);
-    }
-    std::optional<double> seconds() const { return seconds_; }
-    void start() { start_ = bench::wallSeconds(); }
+double megabytes(long kilobytes) {
+    return kilobytes / 1024.0;
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (seconds_ || !list_ || event->type() != QEvent::Paint || list_->count() == 0)
-            return false;
-        const QRect last = list_->visualItemRect(list_->item(list_->count() - 1));
-        if (last.bottom() < list_->viewport()->height()) return false;
-        list_->viewport()->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        seconds_ = bench::wallSeconds() - start_;
-        return true;
-    }
+// A figure of ours against a fixed aim (value < limit), met or not, with the load.
+void printAim(std::string_view label, double value, double limit, std::string_view unit) {
+    std::printf("%-46.*s ours %10.3f %-5.*s aim < %.0f %.*s: %s  %s\n",
+                static_cast<int>(label.size()), label.data(), value, static_cast<int>(unit.size()),
+                unit.data(), limit, static_cast<int>(unit.size()), unit.data(),
+                value < limit ? "met" : "NOT met", bench::loadText().c_str());
+    std::fflush(stdout);
+}
 
-private:
-    QPointer<QListWidget> list_;
-    double start_ = 0;
-    std::optional<double> seconds_;
+// One opening of the gallery as the user opens it: Get_Pictures until the list is whole.
+struct Opening {
+    std::optional<double> firstScreenSeconds;
+    long residentAtFirstScreen = -1; // kilobytes
+    double wholeSeconds = 0;
+    long residentWhole = -1;
+    int listed = 0;
 };
+
+Opening openGallery() {
+    Opening opening;
+    auto *gallery = new Gallery(Application);
+    double start = 0;
+    QObject::connect(gallery, &Gallery::FirstScreenShown, gallery, [&] {
+        if (opening.firstScreenSeconds) return;
+        opening.firstScreenSeconds = bench::wallSeconds() - start;
+        opening.residentAtFirstScreen = residentKilobytes();
+    });
+    start = bench::wallSeconds();
+    gallery->Get_Pictures();
+    opening.wholeSeconds = bench::wallSeconds() - start;
+    opening.residentWhole = residentKilobytes();
+    opening.listed = gallery->MasterControls->count();
+    closeGallery(gallery);
+    return opening;
+}
+
+constexpr double FirstScreenAimSeconds = 1;
+constexpr double ResidentAimMegabytes = 150;
 
 void measureWeek(const QStringList &paths, int files) {
     // A week of archive copies: the same pictures again under more names.
@@ -167,23 +211,38 @@ void measureWeek(const QStringList &paths, int files) {
             paths[i % paths.size()],
             QDir(week.path()).filePath(QStringLiteral("w%1.jpg").arg(i, 6, 10, QChar('0'))));
     pointGalleryAt(week.path());
+    // The comparison rounds leave freed heap behind; handing it back first makes the week's
+    // figures those of the gallery, not of what the rounds left.
+    malloc_trim(0);
     const long before = residentKilobytes();
-    auto *gallery = new Gallery(Application);
-    FirstScreenWatch watch(gallery->MasterControls);
-    watch.start();
-    const bench::Cost filling = bench::measure([&] { gallery->Get_Pictures(); });
-    const long after = residentKilobytes();
-    const int listed = gallery->MasterControls->count();
-    std::printf("A gallery of %d files (%d listed)\n", files, listed);
-    if (watch.seconds())
-        bench::printValue("time to the first screen", *watch.seconds(), "s");
-    else
-        std::printf("  no whole first screen was painted\n");
-    bench::printValue("filled, wall", filling.wallSeconds, "s");
-    bench::printValue("resident before the gallery", before / 1024.0, "MB");
-    bench::printValue("resident with the gallery filled", after / 1024.0, "MB");
-    if (listed > 0) bench::printValue("resident a file", double(after - before) / listed, "KB");
-    gallery->close();
+    const Opening first = openGallery();
+    malloc_trim(0);
+    const long afterClose = residentKilobytes();
+    const Opening again = openGallery();
+
+    std::printf("A gallery of %d files (%d listed), opened, closed and opened again%s\n", files,
+                first.listed, files == 20000 ? "" : "; the aims are set for 20,000 files");
+    bench::printValue("resident before the gallery", megabytes(before), "MB");
+    if (first.firstScreenSeconds) {
+        printAim("time to the first screen", *first.firstScreenSeconds, FirstScreenAimSeconds, "s");
+        bench::printValue("resident at the first screen", megabytes(first.residentAtFirstScreen),
+                          "MB");
+    } else {
+        std::printf("  the first screen was never shown: aims NOT met\n");
+    }
+    bench::printValue("list whole, wall", first.wholeSeconds, "s");
+    printAim("resident with the list whole", megabytes(first.residentWhole), ResidentAimMegabytes,
+             "MB");
+    if (first.listed > 0)
+        bench::printValue("resident a file", double(first.residentWhole - before) / first.listed,
+                          "KB");
+    bench::printValue("resident once closed, deleted, heap trimmed", megabytes(afterClose), "MB");
+    if (again.firstScreenSeconds)
+        bench::printValue("reopened: time to the first screen", *again.firstScreenSeconds, "s");
+    bench::printValue("reopened: resident with the list whole", megabytes(again.residentWhole),
+                      "MB");
+    bench::printValue("resident growth over a reopen (list whole)",
+                      megabytes(again.residentWhole - first.residentWhole), "MB");
 }
 
 } // namespace
@@ -202,29 +261,31 @@ int main(int argc, char **argv) {
     pointGalleryAt(archive.path());
     bench::printHeading(
         QStringLiteral("Filling a gallery of %1 JPEG files of 640x480").arg(files).toStdString(),
-        "Gallery::Get_Pictures (thumbnails, items, dates, events)",
+        "Gallery::Get_Pictures (items, dates, events), then scrolled through so every "
+        "thumbnail is decoded as it comes into view",
         "TurboJPEG in this process: each file read and decoded at the smallest "
         "scale covering the thumbnail",
         options.rounds);
     ScaledDecoder decoder;
-    fillGallery(files); // warms the file cache and both decoders
+    fillGalleryAndShowEveryThumbnail(files); // warms the file cache and both decoders
     for (const QString &path : paths)
         decoder.decode(path);
     bench::Series ours, anchor;
     const bool ok = bench::inTurns(
-        options.rounds, {[&] {
-                             bool filled = false;
-                             ours.add(bench::measure([&] { filled = fillGallery(files); }));
-                             return filled;
-                         },
-                         [&] {
-                             bool decoded = true;
-                             anchor.add(bench::measure([&] {
-                                 for (const QString &path : paths)
-                                     decoded = decoder.decode(path) && decoded;
-                             }));
-                             return decoded;
-                         }});
+        options.rounds,
+        {[&] {
+             bool filled = false;
+             ours.add(bench::measure([&] { filled = fillGalleryAndShowEveryThumbnail(files); }));
+             return filled;
+         },
+         [&] {
+             bool decoded = true;
+             anchor.add(bench::measure([&] {
+                 for (const QString &path : paths)
+                     decoded = decoder.decode(path) && decoded;
+             }));
+             return decoded;
+         }});
     if (!ok) {
         std::fputs("a round failed\n", stderr);
         return 1;
