@@ -1,5 +1,8 @@
 #include "studio/Main.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/shell/Folders.h"
@@ -42,6 +45,13 @@ QString CommandLine() {
 }
 QString HelpFile() {
     return helpFileSlot();
+}
+QString FindHelpFile() {
+    // The start folder's copy first; a build or an installation keeps one beside the program.
+    for (const QString &candidate : {helpFileSlot(), QCoreApplication::applicationDirPath() +
+                                                         QStringLiteral("/morvanel.html")})
+        if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) return candidate;
+    return {};
 }
 
 QString AppFolderOf(const QString &currentDirectory) {

@@ -1134,10 +1134,17 @@ void Master::AutoUpdate_ExitApplication() {
 }
 
 void Master::ShowHelp() {
-    // The shell answers more than 32 when it has started the opener.
-    if (windowsapi::ShellOpen(HelpFile()) <= 32)
-        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + HelpFile(),
+    const QString help = FindHelpFile();
+    if (help.isEmpty()) {
+        ui::MsgBox(QStringLiteral("No help file: morvanel.html is neither in ") +
+                       Globals.AppFolder + QStringLiteral(" nor in ") +
+                       QCoreApplication::applicationDirPath() + QLatin1Char('/'),
                    ui::vbExclamation);
+        return;
+    }
+    // The shell answers more than 32 when it has started the opener.
+    if (windowsapi::ShellOpen(help) <= 32)
+        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + help, ui::vbExclamation);
 }
 
 void Master::HelpMenu_Click(int index) {
