@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <csignal>
 
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
@@ -100,6 +101,9 @@ void ShowMainWindow() {
 }
 
 void Main() {
+    // Past a file-size limit a write fails with its error, which the recorder and the stores
+    // handle as they do a full disk, instead of the signal ending the studio.
+    std::signal(SIGXFSZ, SIG_IGN);
     FixProgramFolder(QDir::currentPath());
     SetStartDefaults();
     ReadSettingsBeforeSplash();

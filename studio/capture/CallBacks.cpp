@@ -132,6 +132,13 @@ void finishCapture(Master &master) {
     if (recorded && !writeRequestedInfo(master))
         status += QStringLiteral(" - AVI information not written");
     master.StatusString->setCaption(status);
+    // The last tick of the recording saw fewer frames than were written: the label ends on
+    // the length of the movie.
+    if (recorded)
+        basic::resumeNext([&master] {
+            master.StatusTime->setCaption(CaptureTimeText(Globals.CaptureStatus.dwCurrentVideoFrame,
+                                                          Globals.RecordingFrameRate));
+        });
     recordButton().setImage(QStringLiteral("record"));
     master.OperationBar->button(QStringLiteral("autostart")).setEnabled(true);
     master.MasterTimer2->setEnabled(true);
