@@ -1,5 +1,9 @@
 #include "studio/Main.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <csignal>
+
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/shell/Folders.h"
@@ -42,6 +46,13 @@ QString CommandLine() {
 }
 QString HelpFile() {
     return helpFileSlot();
+}
+QString FindHelpFile() {
+    // The start folder's copy first; a build or an installation keeps one beside the program.
+    for (const QString &candidate : {helpFileSlot(), QCoreApplication::applicationDirPath() +
+                                                         QStringLiteral("/morvanel.html")})
+        if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) return candidate;
+    return {};
 }
 
 QString AppFolderOf(const QString &currentDirectory) {
@@ -90,6 +101,9 @@ void ShowMainWindow() {
 }
 
 void Main() {
+    // Past a file-size limit a write fails with its error, which the recorder and the stores
+    // handle as they do a full disk, instead of the signal ending the studio.
+    std::signal(SIGXFSZ, SIG_IGN);
     FixProgramFolder(QDir::currentPath());
     SetStartDefaults();
     ReadSettingsBeforeSplash();

@@ -26,10 +26,13 @@ QString AppFolderOf(const QString &currentDirectory);
 std::int16_t MotionSensitivitySetting();
 std::int32_t JpegQualitySetting();
 
-// The program's whole command line (arguments joined by blanks) and help file, as the
-// runtime gives them to the program.
+// The program's whole command line (arguments joined by blanks), as the runtime gives it to
+// the program.
 void setCommandLine(const QString &commandLine);
 QString CommandLine();
+// The help file named at start (in the start folder), and the one Help opens: that one, else
+// the copy beside the program; empty when there is neither.
 QString HelpFile();
+QString FindHelpFile();
 
 } // namespace studio

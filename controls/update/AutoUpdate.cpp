@@ -112,16 +112,14 @@ void AutoUpdate::UpdateCheck() {
     // A window the user closed meanwhile asks nothing more of the server.
     if (!self || !isVisible()) return;
 
-    QString text;
     const QString host = Ulma::updateHost();
-    if (!host.isEmpty()) {
-        const auto answer =
-            inet::httpGet(QStringLiteral("http://") + host + QStringLiteral("/autoupdate/") +
-                              check.ApplicationName.toLower() + QStringLiteral(".auf"),
-                          requestOptions());
-        // A server's error page is an answer too: it is read as a list and found wanting.
-        if (answer.answered) text = QString::fromUtf8(answer.body);
-    }
+    if (host.isEmpty()) return endWith(TranslateText(QStringLiteral("No update server is set.")));
+    const auto answer =
+        inet::httpGet(QStringLiteral("http://") + host + QStringLiteral("/autoupdate/") +
+                          check.ApplicationName.toLower() + QStringLiteral(".auf"),
+                      requestOptions());
+    // A server's error page is an answer too: it is read as a list and found wanting.
+    const QString text = answer.answered ? QString::fromUtf8(answer.body) : QString();
     if (text.isEmpty())
         return endWith(TranslateText(QStringLiteral("There is a problem on socket:")) +
                        QLatin1Char('\n'));

@@ -2,9 +2,10 @@
 
 namespace ui {
 
-MenuArray::MenuArray(QMenu *menu)
+MenuArray::MenuArray(QMenu *menu, CheckMarks marks)
     : QObject(menu)
-    , menu_(menu) {}
+    , menu_(menu)
+    , marks_(marks) {}
 
 int MenuArray::addItem(const QString &caption, const QKeySequence &shortcut) {
     const int index = count();
@@ -12,7 +13,13 @@ int MenuArray::addItem(const QString &caption, const QKeySequence &shortcut) {
         caption == QLatin1String("-") ? menu_->addSeparator() : menu_->addAction(caption);
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     if (!action->isSeparator())
-        connect(action, &QAction::triggered, this, [this, index] { click(index); });
+        connect(action, &QAction::triggered, this, [this, index, action] {
+            // The desktop has already flipped the mark of a checkable item; the handler
+            // decides it, from the mark as it stood.
+            if (marks_ == CheckMarks::SetByHandler && action->isCheckable())
+                action->setChecked(!action->isChecked());
+            click(index);
+        });
     items_.push_back(action);
     return index;
 }

@@ -9,11 +9,15 @@
 
 namespace ui {
 
+// Who moves the check mark of a checkable item: the desktop's menu as the user chooses it, or
+// only the Click handler (a choice then leaves the mark as it was until the handler sets it).
+enum class CheckMarks { FollowChoice, SetByHandler };
+
 class MenuArray : public QObject {
     Q_OBJECT
 public:
     // The items go into menu, which stays owned by its parent.
-    explicit MenuArray(QMenu *menu);
+    explicit MenuArray(QMenu *menu, CheckMarks marks = CheckMarks::FollowChoice);
 
     // Appends an item; "-" makes a separator. Returns its index.
     int addItem(const QString &caption, const QKeySequence &shortcut = QKeySequence());
@@ -28,6 +32,7 @@ public:
 
 private:
     QMenu *menu_;
+    CheckMarks marks_;
     std::vector<QAction *> items_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
 
 namespace ui {
 
@@ -12,6 +13,13 @@ QString StatusPanel::Text() const {
 }
 void StatusPanel::setText(const QString &text) {
     label_->setText(text);
+    fitText();
+}
+void StatusPanel::fitText() {
+    if (fitsText_)
+        label_->setMinimumWidth(std::max(minWidthPx_, label_->sizeHint().width()));
+    else
+        label_->setMinimumWidth(std::max(minWidthPx_, 1)); // 0 would mean "as wide as the text"
 }
 QString StatusPanel::ToolTipText() const {
     return label_->toolTip();
@@ -33,11 +41,12 @@ StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidt
     label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    label->setMinimumWidth(minWidthPx);
     label->installEventFilter(this);
     addPermanentWidget(label, size == PanelSize::Spring ? 1 : 0);
     const int index = static_cast<int>(panels_.size()) + 1;
-    panels_.push_back(std::unique_ptr<StatusPanel>(new StatusPanel(index, key, label)));
+    panels_.push_back(std::unique_ptr<StatusPanel>(
+        new StatusPanel(index, key, label, size == PanelSize::Content, minWidthPx)));
+    panels_.back()->fitText();
     return *panels_.back();
 }
 

@@ -23,15 +23,21 @@ public:
 
 private:
     friend class StatusBar;
-    StatusPanel(int index, const QString &key, QLabel *label)
+    StatusPanel(int index, const QString &key, QLabel *label, bool fitsText, int minWidthPx)
         : index_(index)
         , key_(key)
-        , label_(label) {}
+        , label_(label)
+        , fitsText_(fitsText)
+        , minWidthPx_(minWidthPx) {}
+    void fitText();
     int index_;
     QString key_;
     QLabel *label_;
+    bool fitsText_;
+    int minWidthPx_;
 };
 
+// A content panel is never narrower than its text; the spring panel takes the room left.
 enum class PanelSize { Content, Spring };
 
 class StatusBar : public QStatusBar {

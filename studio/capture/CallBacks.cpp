@@ -132,6 +132,13 @@ void finishCapture(Master &master) {
     if (recorded && !writeRequestedInfo(master))
         status += QStringLiteral(" - AVI information not written");
     master.StatusString->setCaption(status);
+    // The last tick of the recording saw fewer frames than were written: the label ends on
+    // the length of the movie.
+    if (recorded)
+        basic::resumeNext([&master] {
+            master.StatusTime->setCaption(CaptureTimeText(Globals.CaptureStatus.dwCurrentVideoFrame,
+                                                          Globals.RecordingFrameRate));
+        });
     recordButton().setImage(QStringLiteral("record"));
     master.OperationBar->button(QStringLiteral("autostart")).setEnabled(true);
     master.MasterTimer2->setEnabled(true);
@@ -187,7 +194,12 @@ win::LRESULT CaptureStatusCallback(win::HWND, int statusId, const char *) {
 
 win::LRESULT CaptureWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                win::LPARAM lParam) {
-    win::CallWindowProcA(windowsapi::KeptWindowProc, window, message, wParam, lParam);
+    const win::LRESULT answer =
+        win::CallWindowProcA(windowsapi::KeptWindowProc, window, message, wParam, lParam);
+    // A copy of the frame says whether it put one on the clipboard, so a caller can trust it;
+    // every other message answers 0 (the window's hit test so, and mouse buttons reach here
+    // with hit-test code 0).
+    if (message == capture::WM_CAP_EDIT_COPY) return answer;
     if (message == win::WM_SETCURSOR && lParam == win::makeLParam(0, win::WM_RBUTTONUP)) {
         if (QMenu *menu = Master::instance().Menus->MainMenu.value(VideoSettingsMenu))
             menu->popup(QCursor::pos());

@@ -352,6 +352,9 @@ void VideoScreen::Record() {
     basic::resumeNext([] {
         letPendingEventsRun();
         CapCaptureSequence(captureWindow());
+        // The status pump sees the recording from its next tick on, so it leaves the
+        // file-name panel (and a notice in it) as the start wrote it.
+        CapGetStatus(captureWindow(), Globals.CaptureStatus);
     });
     basic::resumeNext([this] { reportFailedStart(); });
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace studio {
@@ -48,6 +49,8 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#StatusPanel { background-color: black; }"));
     setMinimumHeight(2 * TimeCaption->sizeHint().height());
+    StatusString->setWordWrap(true);
+    StatusString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void CaptureStatusPanel::resizeEvent(QResizeEvent *event) {
@@ -67,8 +70,10 @@ void CaptureStatusPanel::StatusPanel_Resize() {
     place(DroppedString, widthOf(StatusTime), topOf(StatusTime), w, lineHeight);
     place(StatusCaption, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(TimeCaption), w,
           lineHeight);
+    // The driver's and the triggers' texts are longer than a column: they wrap into the rest
+    // of the panel's height rather than being cut.
     place(StatusString, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(StatusTime), w,
-          lineHeight);
+          std::max(lineHeight, basic::pixelsToTwips(height()) - topOf(StatusTime)));
 }
 
 } // namespace studio

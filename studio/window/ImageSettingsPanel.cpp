@@ -18,19 +18,22 @@ ImageSettingsPanel::ImageSettingsPanel(const ui::ImageList *images, QWidget *par
     , ImageTextColor(colorSwatch(this)) {
     ImageToolbar->setImageList(images);
     addStampButtons(*ImageToolbar);
+    // Two rows, as low as the band.
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->addWidget(ImageToolbar, 0, 0, 1, 6);
-    grid->addWidget(new QLabel(QStringLiteral("Time:"), this), 1, 0);
-    grid->addWidget(ImageTimeColor, 1, 1);
-    grid->addWidget(ImageTimePosition, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Date:"), this), 1, 3);
-    grid->addWidget(ImageDateColor, 1, 4);
-    grid->addWidget(ImageDatePosition, 1, 5);
-    grid->addWidget(new QLabel(QStringLiteral("Text:"), this), 2, 0);
-    grid->addWidget(ImageTextColor, 2, 1);
-    grid->addWidget(ImageTextPosition, 2, 2);
-    grid->addWidget(ImageText, 2, 3, 1, 3);
+    grid->setContentsMargins(2, 0, 2, 0);
+    grid->setVerticalSpacing(1);
+    grid->addWidget(ImageToolbar, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Time:"), this), 0, 3);
+    grid->addWidget(ImageTimeColor, 0, 4);
+    grid->addWidget(ImageTimePosition, 0, 5);
+    grid->addWidget(new QLabel(QStringLiteral("Date:"), this), 0, 6);
+    grid->addWidget(ImageDateColor, 0, 7);
+    grid->addWidget(ImageDatePosition, 0, 8);
+    grid->addWidget(new QLabel(QStringLiteral("Text:"), this), 1, 0);
+    grid->addWidget(ImageText, 1, 1, 1, 2);
+    grid->addWidget(ImageTextColor, 1, 4);
+    grid->addWidget(ImageTextPosition, 1, 5);
+    grid->setColumnStretch(9, 1);
 }
 
 } // namespace studio

@@ -47,6 +47,7 @@
 #include <QImageReader>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
@@ -191,6 +192,8 @@ Master::Master()
     nameControls();
     wireHandlers();
 
+    // The main toolbar runs down the whole left edge, so all its buttons show at the smallest
+    // height; the cool bar and the child windows share the rest.
     auto *central = new QWidget(this);
     auto *columns = new QHBoxLayout(central);
     columns->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +203,11 @@ Master::Master()
     rows->addWidget(ClientArea, 1);
     columns->addLayout(rows, 1);
     setCentralWidget(central);
+    // Every panel of the status bar shows its whole text at the smallest width.
+    MasterStatus->setSizeGripEnabled(false);
     setStatusBar(MasterStatus);
+    OperationBar->installEventFilter(this);
+    OperationBar->button(QStringLiteral("fim")).widget()->installEventFilter(this);
 }
 
 Master::~Master() = default;
@@ -276,11 +283,33 @@ void Master::buildOperationBar() {
         .setToolTipText(QStringLiteral("Autostart"));
     OperationBar->addButton(QStringLiteral("motion"), QStringLiteral("Motion"))
         .setToolTipText(QStringLiteral("Motion Detector"));
-    StatusPanel->setMinimumWidth(360);
-    OperationBar->addPlaceholder(QStringLiteral("fim"), StatusPanel);
+    // The status panel lies over the last placeholder, placed by the window's width rather
+    // than by the toolbar (placeStatusPanel).
+    auto *fim = new QWidget(OperationBar);
+    fim->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    OperationBar->addPlaceholder(QStringLiteral("fim"), fim);
+    StatusPanel->setParent(OperationBar);
+    StatusPanel->raise();
 }
 
 void Master::buildCoolBar() {
+    // The bands keep to their heights: small pictures on the panels' toolbars and buttons
+    // with little room around them, so every control of the device band fits the window at
+    // its smallest.
+    for (ui::Toolbar *bar :
+         {MoviePanel->MovieToolbar, ImagePanel->ImageToolbar,
+          MultipleImagePanel->MultipleImageToolbar, MultipleImagePanel->MultipleImageToolbar2,
+          MultipleImagePanel->TriggerType, OperationBar})
+        bar->setIconSize(QSize(16, 16));
+    MasterBar->setStyleSheet(
+        QStringLiteral("QToolBar { spacing: 0px; }"
+                       "QToolBar::separator { width: 4px; }"
+                       "QToolButton { padding: 0px; margin: 0px; font-size: 10px; }"));
+    // A toolbar of a panel shows all its buttons; none goes into an overflow menu.
+    for (ui::Toolbar *bar : MasterBar->findChildren<ui::Toolbar *>()) {
+        bar->ensurePolished();
+        bar->setMinimumWidth(bar->sizeHint().width());
+    }
     MasterBar->addBand(QStringLiteral("device"), DeviceToolbar, ui::BandRow::NewRow);
     MasterBar->addBand(QStringLiteral("operation"), OperationBar, ui::BandRow::NewRow);
     MasterBar->addBand(QStringLiteral("movie"), MoviePanel, ui::BandRow::NewRow);
@@ -371,6 +400,7 @@ void Master::wireHandlers() {
         MultipleImageToolbar_ButtonClick(b);
     };
     MasterStatus->PanelClick = [this](ui::StatusPanel &p) { MasterStatus_PanelClick(p); };
+    MasterBar->Change = [this] { MasterBar_Change(); };
     previewrate->Click = [this] { previewrate_Click(); };
     AudioChannels->Click = [this] { AudioChannels_Click(); };
     AudioBits->Click = [this] { AudioBits_Click(); };
@@ -505,6 +535,43 @@ void Master::changeEvent(QEvent *event) {
 void Master::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, this, [this] { MasterBar->show(); });
+}
+
+void Master::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+// The toolbars lay their buttons out after the window has its size, so the status panel
+// follows the operation bar and its last placeholder as well.
+bool Master::eventFilter(QObject *watched, QEvent *event) {
+    const bool placeholderMoved =
+        watched == OperationBar->button(QStringLiteral("fim")).widget() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+    const bool barResized = watched == OperationBar && event->type() == QEvent::Resize;
+    if (placeholderMoved || barResized) placeStatusPanel();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A window in the normal state keeps its smallest size through the form's minimum size; the
+// cool bar arranges its own bands.
+void Master::Form_Resize() {
+    if (isMinimized()) return;
+    LeftPanel->setFixedWidth(MainToolbar->sizeHint().width() + 1);
+    placeStatusPanel();
+}
+
+void Master::MasterBar_Change() {
+    if (!isMinimized()) placeStatusPanel();
+}
+
+// Over the "fim" placeholder, reaching to 40 pixels short of the window's outer width as
+// counted from where the cool bar begins (right of the main toolbar), so it stays inside.
+void Master::placeStatusPanel() {
+    const QRect fim = OperationBar->button(QStringLiteral("fim")).geometry();
+    const int outerWidth = frameGeometry().width() - MasterBar->mapTo(this, QPoint(0, 0)).x();
+    StatusPanel->setGeometry(fim.left() + 10, fim.top(), outerWidth - fim.left() - 40,
+                             OperationBar->height());
 }
 
 void Master::AllControls(bool enabled) {
@@ -1067,10 +1134,17 @@ void Master::AutoUpdate_ExitApplication() {
 }
 
 void Master::ShowHelp() {
-    // The shell answers more than 32 when it has started the opener.
-    if (windowsapi::ShellOpen(HelpFile()) <= 32)
-        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + HelpFile(),
+    const QString help = FindHelpFile();
+    if (help.isEmpty()) {
+        ui::MsgBox(QStringLiteral("No help file: morvanel.html is neither in ") +
+                       Globals.AppFolder + QStringLiteral(" nor in ") +
+                       QCoreApplication::applicationDirPath() + QLatin1Char('/'),
                    ui::vbExclamation);
+        return;
+    }
+    // The shell answers more than 32 when it has started the opener.
+    if (windowsapi::ShellOpen(help) <= 32)
+        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + help, ui::vbExclamation);
 }
 
 void Master::HelpMenu_Click(int index) {

@@ -134,6 +134,8 @@ public:
     void WindowMenu_Click(int index);
     void HelpMenu_Click(int index);
     void AutoUpdate_ExitApplication();
+    void Form_Resize();
+    void MasterBar_Change();
     void CheckForUpdate();
     // F1: the studio's help file.
     void ShowHelp();
@@ -142,6 +144,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMainToolbar();
@@ -150,6 +154,7 @@ private:
     void buildCoolBar();
     void buildStatusBar();
     void buildTimers();
+    void placeStatusPanel();
     void nameControls();
     void wireHandlers();
     void fillLists();

@@ -3,10 +3,21 @@
 namespace studio {
 namespace {
 
+// The studio's handlers set every check mark themselves.
+ui::MenuArray *markedArray(QMenu *menu) {
+    return new ui::MenuArray(menu, ui::CheckMarks::SetByHandler);
+}
+
 ui::MenuArray *menuArray(QMenuBar *bar, const QString &caption, QList<QMenu *> &mainMenu) {
     QMenu *menu = bar->addMenu(caption);
     mainMenu << menu;
-    return new ui::MenuArray(menu);
+    return markedArray(menu);
+}
+
+// The items that carry a mark; the others are commands.
+void markable(ui::MenuArray *menu, std::initializer_list<int> indexes) {
+    for (int index : indexes)
+        menu->item(index)->setCheckable(true);
 }
 
 void addItems(ui::MenuArray *menu, std::initializer_list<const char *> captions) {
@@ -22,10 +33,10 @@ MasterMenus::MasterMenus(QMenuBar *bar)
     , ViewMenu(menuArray(bar, QStringLiteral("&View"), MainMenu))
     , VideoMenu(menuArray(bar, QStringLiteral("Video &Settings"), MainMenu))
     , AudioMenu(menuArray(bar, QStringLiteral("&Audio Settings"), MainMenu))
-    , SampleRateMenu(new ui::MenuArray(new QMenu(bar)))
+    , SampleRateMenu(markedArray(new QMenu(bar)))
     , WindowMenu(menuArray(bar, QStringLiteral("&Window"), MainMenu))
     , HelpMenu(menuArray(bar, QStringLiteral("&Help"), MainMenu))
-    , Img_Effects(new ui::MenuArray(new QMenu(QStringLiteral("ImageEffects"), bar))) {
+    , Img_Effects(markedArray(new QMenu(QStringLiteral("ImageEffects"), bar))) {
     addItems(FileMenu, {"&Movie Capture...", "&Image Capture...", "M&ultiple Image Capture...",
                         "Movie &Viewer...", "-", "&Open Capture File...", "&Save Capture File...",
                         "-", "&Preferences", "&System Information...", "-", "E&xit"});
@@ -46,10 +57,8 @@ MasterMenus::MasterMenus(QMenuBar *bar)
                          "1&6 bits", "-"});
     AudioMenu->addSubmenu(QStringLiteral("Sample &Rate"), SampleRateMenu->menu());
     addItems(AudioMenu, {"-", "Recording Settings", "-", "Sound Volume"});
-    for (ui::MenuArray *checkable : {AudioMenu, SampleRateMenu})
-        for (int i = 0; i < checkable->count(); ++i)
-            checkable->item(i)->setCheckable(!checkable->item(i)->isSeparator() &&
-                                             !checkable->item(i)->menu());
+    markable(AudioMenu, {0, 1, 3, 4, 6, 7});
+    markable(SampleRateMenu, {0, 1, 2, 3});
     addItems(WindowMenu, {"Tile &Horizontally", "Tile &Vertically", "&Cascade", "&Arrange Icons"});
     addItems(HelpMenu, {"&Help", "-", "&Splash Window", "-", "Check for Upgrades...",
                         "Video Morvanel on Web...", "-", "&About Video Morvanel..."});
@@ -59,8 +68,7 @@ MasterMenus::MasterMenus(QMenuBar *bar)
     addItems(Img_Effects,
              {"Flip Vertical", "Flip Horizontal", "-", "Grayscale", "Negative Image", "-", "Soften",
               "Sharpen", "Diffuse", "Emboss", "Lighting Effect", "Solarize"});
-    for (int i = 1; i < Img_Effects->count(); ++i)
-        Img_Effects->item(i)->setCheckable(!Img_Effects->item(i)->isSeparator());
+    markable(Img_Effects, {1, 2, 4, 5, 7, 8, 9, 10, 11, 12});
 }
 
 } // namespace studio

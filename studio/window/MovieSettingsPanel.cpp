@@ -4,6 +4,7 @@
 #include "studio/StudioGlobals.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace studio {
@@ -71,25 +72,29 @@ MovieSettingsPanel::MovieSettingsPanel(const ui::ImageList *images, QWidget *par
     MovieFrameRateDisplay->setToolTip(QStringLiteral("Frame Rate, double-click to 29.97 FPS"));
     MovieDisableLimit->setToolTip(QStringLiteral("Manual Stop, unlimited movie duration"));
 
+    // Two rows, as low as the band: the tools, the rate and the sound format, then the limit.
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->addWidget(MovieToolbar, 0, 0, 1, 8);
-    grid->addWidget(new QLabel(QStringLiteral("Frame Rate:"), this), 1, 0);
-    grid->addWidget(MovieFrameRateControl, 1, 1);
-    grid->addWidget(MovieFrameRateDisplay, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Time Limit:"), this), 1, 3);
-    grid->addWidget(MovieHoursControl, 1, 4);
-    grid->addWidget(MovieHoursDisplay, 1, 5);
-    grid->addWidget(MovieMinutesControl, 1, 6);
-    grid->addWidget(MovieMinutesDisplay, 1, 7);
-    grid->addWidget(MovieSecondsControl, 1, 8);
-    grid->addWidget(MovieSecondsDisplay, 1, 9);
-    grid->addWidget(MovieDisableLimit, 1, 10);
-    grid->addWidget(new QLabel(QStringLiteral("Audio:"), this), 2, 0);
-    grid->addWidget(AudioChannels, 2, 1, 1, 2);
-    grid->addWidget(AudioBits, 2, 3, 1, 2);
-    grid->addWidget(AudioRate, 2, 5, 1, 3);
-    grid->setColumnStretch(11, 1);
+    grid->setContentsMargins(2, 0, 2, 0);
+    grid->setVerticalSpacing(1);
+    grid->addWidget(MovieToolbar, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Frame Rate:"), this), 0, 3);
+    grid->addWidget(MovieFrameRateControl, 0, 4);
+    grid->addWidget(MovieFrameRateDisplay, 0, 5);
+    auto *audio = new QHBoxLayout;
+    audio->addWidget(new QLabel(QStringLiteral("Audio:"), this));
+    audio->addWidget(AudioChannels);
+    audio->addWidget(AudioBits);
+    audio->addWidget(AudioRate);
+    grid->addLayout(audio, 0, 6, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Time Limit:"), this), 1, 0);
+    grid->addWidget(MovieHoursControl, 1, 1);
+    grid->addWidget(MovieHoursDisplay, 1, 2);
+    grid->addWidget(MovieMinutesControl, 1, 3, Qt::AlignRight);
+    grid->addWidget(MovieMinutesDisplay, 1, 4);
+    grid->addWidget(MovieSecondsControl, 1, 5);
+    grid->addWidget(MovieSecondsDisplay, 1, 6);
+    grid->addWidget(MovieDisableLimit, 1, 7, 1, 2);
+    grid->setColumnStretch(10, 1);
 
     MovieFrameRateControl->Change = [this] { MovieFrameRateControl_Change(); };
     MovieFrameRateDisplay->DblClick = [this] { MovieFrameRateDisplay_DblClick(); };

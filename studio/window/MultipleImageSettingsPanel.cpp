@@ -85,33 +85,36 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
     MultipleImageText->setToolTip(
         QStringLiteral("Use &DATE = Current date , &TIME = Current Time, &FRM& = Image Number"));
 
+    // Three rows, as low as the band: the file tools, the kind and rate and the triggers; the
+    // stamps; the caption and what the chosen trigger shows.
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->addWidget(MultipleImageToolbar, 0, 0, 1, 4);
-    grid->addWidget(MultipleImageMode, 0, 4, 1, 3);
-    grid->addWidget(MultipleImageFrameRate, 0, 7, 1, 2);
-    grid->addWidget(MultipleImageToolbar2, 1, 0, 1, 4);
-    grid->addWidget(MultipleImageTimeColor, 1, 4);
-    grid->addWidget(MultipleImageTimePosition, 1, 5);
-    grid->addWidget(MultipleImageDateColor, 1, 6);
-    grid->addWidget(MultipleImageDatePosition, 1, 7);
-    grid->addWidget(MultipleImageTextColor, 2, 4);
-    grid->addWidget(MultipleImageTextPosition, 2, 5);
-    grid->addWidget(MultipleImageText, 2, 0, 1, 4);
-    // The trigger row: the four trigger buttons, then what the chosen trigger shows.
-    auto *triggers = new QHBoxLayout;
-    for (QWidget *control :
-         {static_cast<QWidget *>(TriggerType), static_cast<QWidget *>(Shooter),
-          static_cast<QWidget *>(MotionLabel), static_cast<QWidget *>(MultipleImageHoursControl),
-          static_cast<QWidget *>(MultipleImageHoursDisplay),
-          static_cast<QWidget *>(MultipleImageMinutesControl),
-          static_cast<QWidget *>(MultipleImageMinutesDisplay),
-          static_cast<QWidget *>(MultipleImageSecondsControl),
-          static_cast<QWidget *>(MultipleImageSecondsDisplay)})
-        triggers->addWidget(control);
-    triggers->addStretch();
-    grid->addLayout(triggers, 3, 0, 1, 10);
-    grid->setColumnStretch(10, 1);
+    grid->setContentsMargins(2, 0, 2, 0);
+    grid->setVerticalSpacing(1);
+    grid->addWidget(MultipleImageToolbar, 0, 0, 1, 2);
+    grid->addWidget(MultipleImageMode, 0, 2, 1, 3);
+    grid->addWidget(MultipleImageFrameRate, 0, 5);
+    grid->addWidget(TriggerType, 0, 6);
+    grid->addWidget(MultipleImageToolbar2, 1, 0, 1, 2);
+    grid->addWidget(MultipleImageTimeColor, 1, 2);
+    grid->addWidget(MultipleImageTimePosition, 1, 3);
+    grid->addWidget(MultipleImageDateColor, 1, 4);
+    grid->addWidget(MultipleImageDatePosition, 1, 5);
+    grid->addWidget(MultipleImageText, 2, 0, 1, 2);
+    grid->addWidget(MultipleImageTextColor, 2, 2);
+    grid->addWidget(MultipleImageTextPosition, 2, 3);
+    auto *triggered = new QHBoxLayout;
+    triggered->setSpacing(2);
+    for (QWidget *control : {static_cast<QWidget *>(Shooter), static_cast<QWidget *>(MotionLabel),
+                             static_cast<QWidget *>(MultipleImageHoursControl),
+                             static_cast<QWidget *>(MultipleImageHoursDisplay),
+                             static_cast<QWidget *>(MultipleImageMinutesControl),
+                             static_cast<QWidget *>(MultipleImageMinutesDisplay),
+                             static_cast<QWidget *>(MultipleImageSecondsControl),
+                             static_cast<QWidget *>(MultipleImageSecondsDisplay)})
+        triggered->addWidget(control);
+    triggered->addStretch();
+    grid->addLayout(triggered, 1, 6, 2, 1);
+    grid->setColumnStretch(7, 1);
 
     MultipleImageMode->Click = [this] { MultipleImageMode_Click(); };
     TriggerType->ButtonClick = [this](ui::ToolbarButton &b) { TriggerType_ButtonClick(b); };

@@ -446,12 +446,15 @@ TEST_F(UpdateCheck, NoAnswerFromTheUpdateHost) {
         probe.listen(QHostAddress::LocalHost, 0);
         return static_cast<int>(probe.serverPort());
     }();
-    for (const QString &host : {QString(), QStringLiteral("127.0.0.1:%1").arg(closedPort)}) {
+    const std::pair<QString, QString> rows[] = {
+        {QString(), QStringLiteral("No update server is set.")},
+        {QStringLiteral("127.0.0.1:%1").arg(closedPort), SocketProblem}};
+    for (const auto &[host, message] : rows) {
         SCOPED_TRACE(host.toStdString());
         setUpdateSetting("UpdateHost", host);
         Update update;
         const CheckRun run = runCheck(update, "studio", 1, installer);
-        EXPECT_EQ(run.message, SocketProblem);
+        EXPECT_EQ(run.message, message);
         EXPECT_EQ(run.exitApplication, 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "studio/capture/VideoScreen.h"
 #include "common/msvideo/MSVIDEO.h"
 #include "platform/capture/CaptureRecords.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
@@ -119,6 +120,18 @@ TEST_F(VideoScreenTest, TheHookAnswersZeroWhileTheMessagesStillWork) {
     EXPECT_EQ(status.uiImageWidth, 320u);
     EXPECT_EQ(status.fLiveWindow, 1);
     EXPECT_EQ(VideoScreen::instance().GetFilename(), ""); // the answer is 0, so no name
+}
+
+// The copy of a frame is the exception: it says whether the frame reached the clipboard.
+TEST_F(VideoScreenTest, CopyingTheFrameUnderTheHookReportsTheCopy) {
+    loadStudio();
+    ASSERT_TRUE(driverConnected());
+    clipboard::clear(clipboard::Target::FrameSlot);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return msvideo::CapEditCopy(Globals.CaptureWindowHandle); }, 10000));
+    EXPECT_FALSE(clipboard::frame(clipboard::Target::FrameSlot).isNull());
+    VideoScreen::instance().Disconnect();
+    EXPECT_FALSE(msvideo::CapEditCopy(Globals.CaptureWindowHandle)); // no window, no copy
 }
 
 TEST_F(VideoScreenTest, DisconnectLetsTheDriverGoAndKeepsTheYieldFlag) {

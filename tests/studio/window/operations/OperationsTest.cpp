@@ -8,6 +8,7 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
 #include "studio/StudioGlobals.h"
+#include "studio/capture/CallBacks.h"
 #include "studio/capture/CaptureModes.h"
 #include "studio/capture/MainModule.h"
 #include "studio/capture/MultipleImageShot.h"
@@ -639,4 +640,46 @@ TEST_F(OperationsTest, ASeriesThatRunsOutOfRoomStopsWithTheShotsItHas) {
     EXPECT_EQ(master().OperationBar->button("record").Image(), "record");
     EXPECT_FALSE(master().Shooter->isEnabled());
     EXPECT_FALSE(master().MultipleImageTimer->Enabled());
+}
+
+// Sound asked for on a machine with no sound source.
+class SilentOperationsTest : public OperationsTest {
+protected:
+    void SetUp() override {
+        qputenv("MORVANEL_CAPTURE_AUDIO", "none");
+        OperationsTest::SetUp();
+    }
+    void TearDown() override {
+        OperationsTest::TearDown();
+        qunsetenv("MORVANEL_CAPTURE_AUDIO");
+    }
+};
+
+// The notice that the movie is silent stays in sight while it records, and the capture-time
+// label ends on the length of the movie written.
+TEST_F(SilentOperationsTest, TheNoSoundNoticeStaysAndTheTimeEndsOnTheMoviesLength) {
+    Master &m = master();
+    m.MainToolbar->click("movie");
+    Globals.CaptureFileName = folder.file("silent.avi");
+    SetAudioEnabled(true);
+    m.MovieFrameRateControl->setValue(15);
+    m.MovieSecondsControl->setValue(3);
+    QStringList fileNamePanel; // at every look while the status says "Recording"
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (m.StatusString->Caption() == "Recording")
+            fileNamePanel << m.MasterStatus->panel("filename").Text();
+    });
+    look.start();
+    m.OperationBar->click("record");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000));
+    look.stop();
+    ASSERT_GE(fileNamePanel.size(), 5);
+    for (const QString &text : fileNamePanel)
+        EXPECT_TRUE(text.contains("No sound source")) << text.toStdString();
+    const int frames = framesIn(folder.file("silent.avi"));
+    EXPECT_EQ(frames, 45);
+    EXPECT_EQ(m.StatusTime->Caption().toStdString(), CaptureTimeText(frames, 15).toStdString());
 }

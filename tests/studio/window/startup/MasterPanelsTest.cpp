@@ -454,14 +454,25 @@ TEST_F(MasterPanelsTest, TheWindowMenuListsTheChildWindows) {
     EXPECT_EQ(menu->actions().size(), m.WindowMenu->count() + 1 + listed.size());
 }
 
-// F1 anywhere in the studio opens its help file through the desktop's opener.
-TEST_F(MasterPanelsTest, F1OpensTheHelpFile) {
+// F1 anywhere in the studio opens its help file through the desktop's opener; with no help
+// file, neither in the start folder nor beside the program, the user is told so.
+TEST_F(MasterPanelsTest, F1OpensTheHelpFileOrSaysThereIsNone) {
     const QString log = folder.file("opened.log");
     settings::saveSetting("MORVANEL", "Shell", "Opener", loggingScript("opener", log));
     Master &m = master();
     m.show();
     QApplication::setActiveWindow(&m);
+    ASSERT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + "/morvanel.html"));
+    const size_t told = DialogSeam::shown().size();
+    DialogSeam::push(ui::vbOK);
+    m.HelpMenu->click(0);
+    ASSERT_EQ(DialogSeam::shown().size(), told + 1);
+    EXPECT_TRUE(DialogSeam::lastShown()->text.startsWith("No help file: morvanel.html is"));
+    EXPECT_TRUE(testing_support::readFile(log).isEmpty());
+
+    testing_support::writeFile(Globals.AppFolder + "morvanel.html", "<html></html>");
     QTest::keyClick(&m, Qt::Key_F1);
-    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(log), (HelpFile() + "\n").toUtf8(), 10000);
-    EXPECT_TRUE(HelpFile().endsWith("/morvanel.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(log),
+                              (Globals.AppFolder + "morvanel.html\n").toUtf8(), 10000);
+    EXPECT_EQ(FindHelpFile(), HelpFile());
 }

@@ -235,7 +235,8 @@ TEST_F(MasterTest, TheWebSitePanelAndTheMenusReachTheShell) {
     QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(opened),
                               (Master::MakerWebSite + "\n").toUtf8(), 10000);
     m.MasterStatus->click(1); // other panels do nothing
-    m.HelpMenu->click(0);     // the help file beside the program
+    testing_support::writeFile(HelpFile(), "<html></html>");
+    m.HelpMenu->click(0); // the help file in the program's folder
     QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(opened),
                               (Master::MakerWebSite + "\n" + HelpFile() + "\n").toUtf8(), 10000);
 

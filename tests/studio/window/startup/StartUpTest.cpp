@@ -15,6 +15,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
 
 using namespace studio;
 
@@ -190,4 +191,22 @@ TEST_F(StartUpProgram, AnEndAskedForDuringTheStartClosesOnceTheStartIsDone) {
     EXPECT_EQ(studio.exitCode(), 0);
     EXPECT_FALSE(installed("Time").isEmpty());
     EXPECT_EQ(settings::getSetting("QN", "QN", "ES", "<absent>"), "1");
+}
+
+// Under a file-size limit a write that passes it fails, rather than the limit's signal ending
+// the studio: the settings (small) are written, the state file (larger) is refused, and the
+// studio ends normally.
+TEST_F(StartUpProgram, AFileSizeLimitFailsTheWriteWithoutEndingTheStudio) {
+    QProcess studio;
+    studio.setChildProcessModifier([] {
+        const rlimit small{1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    start(studio);
+    ASSERT_TRUE(studio.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!installed("Time").isEmpty(), 30000);
+    studio.terminate();
+    ASSERT_TRUE(studio.waitForFinished(30000)) << studio.readAllStandardError().toStdString();
+    EXPECT_EQ(studio.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(studio.exitCode(), 0);
 }
