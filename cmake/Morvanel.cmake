@@ -19,24 +19,34 @@ function(morvanel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# morvanel_module(NAME target [SHARED] [OUTPUT_NAME name] [SOURCES ...] [LIBS ...])
+# morvanel_module(NAME target [SOURCES ...] [LIBS ...])
 # A module library built from the listed sources (or, when none are listed, every .cpp and .h
-# of the folder) carrying the project options.
+# of the folder) carrying the project options. Modules are shared libraries: a control library
+# and the program hosting it use the same platform and common modules, and a process must hold
+# one copy of each (two copies of a module's state disagree, and the sanitizers refuse them).
 function(morvanel_module)
-  cmake_parse_arguments(M "SHARED" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT M_SOURCES)
     file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  if(M_SHARED)
-    add_library(${M_NAME} SHARED ${M_SOURCES})
-  else()
-    add_library(${M_NAME} STATIC ${M_SOURCES})
-  endif()
-  if(M_OUTPUT_NAME)
-    set_target_properties(${M_NAME} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
-  endif()
+  add_library(${M_NAME} SHARED ${M_SOURCES})
   target_link_libraries(${M_NAME} PUBLIC project_options ${M_LIBS})
   set_property(GLOBAL APPEND PROPERTY MORVANEL_MODULES ${M_NAME})
+endfunction()
+
+# morvanel_control_library(NAME name [SOURCES ...] LIBS ...)
+# lib<name>.so, a control library: everything hidden but what carries MORVANEL_CONTROL_EXPORT
+# (its control classes and what hosts reach of them) and the four registration exports.
+# The modules it uses stay in their own shared libraries, shared with its host.
+function(morvanel_control_library)
+  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT C_SOURCES)
+    file(GLOB C_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${C_NAME} SHARED ${C_SOURCES})
+  set_target_properties(${C_NAME} PROPERTIES OUTPUT_NAME ${C_NAME} CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${C_NAME} PUBLIC project_options ${C_LIBS})
 endfunction()
 
 # The platform_* and common_* modules defined so far: what a program links by default.

@@ -6,6 +6,7 @@
 // connection and after every 100-byte block, so its host stays responsive.
 #pragma once
 
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QWidget>
@@ -16,7 +17,7 @@ namespace inet {
 class FtpConnection;
 }
 
-class FTPTransfer : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT FTPTransfer : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _FTPTransfer.
