@@ -28,6 +28,9 @@ WRAPPERS = re.compile(r"^(non-virtual thunk to |virtual thunk to |vtable for |VT
 # Run-time type records of types made only of built-in types (std::function<double()> asks
 # for one) belong to no module.
 BUILT_IN_TYPE = re.compile(r"^typeinfo (name )?for [\sa-z_*&()\[\],]*$")
+# Without optimisation the compiler keeps weak copies of Qt's and the standard library's inline
+# code; they resolve to one definition in the process and are none of ours.
+THIRD_PARTY_INLINE = re.compile(r"^(Q|q|std::|__gnu_cxx::)")
 
 
 def defined_symbols(path, dynamic):
@@ -45,7 +48,9 @@ def sanitizer_symbol(name):
     return name.startswith(("__asan", "__odr_asan", "__ubsan", "__sanitizer", "__lsan"))
 
 
-def allowed_export(name, interface):
+def allowed_export(kind, name, interface):
+    if kind in "WVu" and THIRD_PARTY_INLINE.match(WRAPPERS.sub("", name)):
+        return True
     if name in REGISTRATION or name in LINKER_MARKERS or sanitizer_symbol(name):
         return True
     if BUILT_IN_TYPE.match(name):
@@ -63,8 +68,8 @@ def check_exports(libraries):
         if interface is None:
             failures.append(f"{library}: no interface listed for this control library")
             continue
-        for _, name in defined_symbols(path, dynamic=True):
-            if not allowed_export(name, interface):
+        for kind, name in defined_symbols(path, dynamic=True):
+            if not allowed_export(kind, name, interface):
                 failures.append(f"{library} exports {name}")
     return failures
 
