@@ -56,11 +56,19 @@ function(morvanel_shared_modules out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
-# morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s])
+# Tests that decode, scale, parse or serve what comes from outside carry the label "memory":
+# CI runs them under the sanitizers too, and the target memory_tests builds just them.
+add_custom_target(memory_tests)
+function(morvanel_memory_test target)
+  add_dependencies(memory_tests ${target})
+endfunction()
+
+# morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s]
+#                [MEMORY])
 # One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
-# with the settings store in a folder of its own.
+# with the settings store in a folder of its own; MEMORY labels them "memory" as well.
 function(morvanel_tests)
-  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "MEMORY" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -78,20 +86,33 @@ function(morvanel_tests)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_MEMORY)
+    # A second label cannot pass through discovery whole: it is given to the discovered cases
+    # once CTest has read them.
+    set(memory_labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_memory_labels.cmake)
+    file(WRITE ${memory_labels}
+         "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_LABEL};memory\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${memory_labels})
+    morvanel_memory_test(${T_NAME})
+  endif()
 endfunction()
 
 # morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... CORPUS dir)
 # SOURCES define LLVMFuzzerTestOneInput. Always builds name_replay, a CTest test that feeds
 # every file of CORPUS through it (so the kept corpus guards against regressions in every
-# build); with MORVANEL_FUZZ=ON under clang also builds the libFuzzer binary name_fuzzer.
+# build, and under the sanitizers in CI: label "memory"); with MORVANEL_FUZZ=ON under clang
+# also builds the libFuzzer binary name_fuzzer.
 function(morvanel_fuzzer)
   cmake_parse_arguments(F "" "NAME;PREFIX;CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
   set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS})
   add_test(NAME ${F_PREFIX}fuzz_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
-  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS unit TIMEOUT 300
+  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS "unit;memory" TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  morvanel_memory_test(${F_NAME}_replay)
   if(MORVANEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${F_NAME}_fuzzer ${F_SOURCES})
     set_target_properties(${F_NAME}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
