@@ -19,24 +19,34 @@ function(morvanel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# morvanel_module(NAME target [SHARED] [OUTPUT_NAME name] [SOURCES ...] [LIBS ...])
+# morvanel_module(NAME target [SOURCES ...] [LIBS ...])
 # A module library built from the listed sources (or, when none are listed, every .cpp and .h
-# of the folder) carrying the project options.
+# of the folder) carrying the project options. Modules are shared libraries: a control library
+# and the program hosting it use the same platform and common modules, and a process must hold
+# one copy of each (two copies of a module's state disagree, and the sanitizers refuse them).
 function(morvanel_module)
-  cmake_parse_arguments(M "SHARED" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT M_SOURCES)
     file(GLOB M_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  if(M_SHARED)
-    add_library(${M_NAME} SHARED ${M_SOURCES})
-  else()
-    add_library(${M_NAME} STATIC ${M_SOURCES})
-  endif()
-  if(M_OUTPUT_NAME)
-    set_target_properties(${M_NAME} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
-  endif()
+  add_library(${M_NAME} SHARED ${M_SOURCES})
   target_link_libraries(${M_NAME} PUBLIC project_options ${M_LIBS})
   set_property(GLOBAL APPEND PROPERTY MORVANEL_MODULES ${M_NAME})
+endfunction()
+
+# morvanel_control_library(NAME name [SOURCES ...] LIBS ...)
+# lib<name>.so, a control library: everything hidden but what carries MORVANEL_CONTROL_EXPORT
+# (its control classes and what hosts reach of them) and the four registration exports.
+# The modules it uses stay in their own shared libraries, shared with its host.
+function(morvanel_control_library)
+  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT C_SOURCES)
+    file(GLOB C_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_library(${C_NAME} SHARED ${C_SOURCES})
+  set_target_properties(${C_NAME} PROPERTIES OUTPUT_NAME ${C_NAME} CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${C_NAME} PUBLIC project_options ${C_LIBS})
 endfunction()
 
 # The platform_* and common_* modules defined so far: what a program links by default.
@@ -46,12 +56,19 @@ function(morvanel_shared_modules out)
   set(${out} ${modules} PARENT_SCOPE)
 endfunction()
 
+# Tests that decode, scale, parse or serve what comes from outside carry the label "memory":
+# CI runs them under the sanitizers too, and the target memory_tests builds just them.
+add_custom_target(memory_tests)
+function(morvanel_memory_test target)
+  add_dependencies(memory_tests ${target})
+endfunction()
+
 # morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s]
-#                [ENVIRONMENT VAR=value ...])
+#                [ENVIRONMENT VAR=value ...] [MEMORY])
 # One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
-# with the settings store in a folder of its own.
+# with the settings store in a folder of its own; MEMORY labels them "memory" as well.
 function(morvanel_tests)
-  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "MEMORY" "NAME;PREFIX;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -70,23 +87,36 @@ function(morvanel_tests)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "${environment}")
+  if(T_MEMORY)
+    # A second label cannot pass through discovery whole: it is given to the discovered cases
+    # once CTest has read them.
+    set(memory_labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_memory_labels.cmake)
+    file(WRITE ${memory_labels}
+         "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+         "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_LABEL};memory\")\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${memory_labels})
+    morvanel_memory_test(${T_NAME})
+  endif()
 endfunction()
 
 # morvanel_fuzzer(NAME name PREFIX prefix SOURCES ... LIBS ... [UNDER_TEST module ...] CORPUS dir)
 # SOURCES define LLVMFuzzerTestOneInput. Always builds name_replay, a CTest test that feeds
 # every file of CORPUS through it (so the kept corpus guards against regressions in every
-# build); with MORVANEL_FUZZ=ON under clang also builds the libFuzzer binary name_fuzzer.
+# build, and under the sanitizers in CI: label "memory"); with MORVANEL_FUZZ=ON under clang
+# also builds the libFuzzer binary name_fuzzer.
 # UNDER_TEST names the modules the target exercises: the replay links them, the libFuzzer
 # binary compiles their sources itself, so its coverage and sanitizers see that code (it links
-# the modules too, for what they link; their archived copies are never pulled in).
+# the modules too, for what they link; its own definitions come first).
 function(morvanel_fuzzer)
   cmake_parse_arguments(F "" "NAME;PREFIX;CORPUS" "SOURCES;LIBS;UNDER_TEST" ${ARGN})
   add_executable(${F_NAME}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
   set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS} ${F_UNDER_TEST})
   add_test(NAME ${F_PREFIX}fuzz_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
-  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS unit TIMEOUT 300
+  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS "unit;memory" TIMEOUT 300
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  morvanel_memory_test(${F_NAME}_replay)
   if(MORVANEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(module_sources)
     foreach(module ${F_UNDER_TEST})

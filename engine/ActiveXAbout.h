@@ -2,11 +2,13 @@
 // Any key or mouse button closes it.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QDialog>
 
 class QLabel;
 
-class ActiveXAbout : public QDialog {
+class MORVANEL_CONTROL_EXPORT ActiveXAbout : public QDialog {
     Q_OBJECT
 public:
     explicit ActiveXAbout(QWidget *parent = nullptr);

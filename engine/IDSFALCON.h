@@ -4,10 +4,12 @@
 // board setup dialog's OK button writes.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QString>
 #include <cstdint>
 
-namespace idsfalcon {
+namespace MORVANEL_CONTROL_EXPORT idsfalcon {
 
 // The board library's colour mode for a screen depth: 8 → 7, 15 → 3, 16 → 2, 24 → 1, else 0.
 std::int32_t ColorModeForDepth(std::int16_t bitsPerPixel);

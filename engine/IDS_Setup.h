@@ -3,6 +3,8 @@
 // library, loaded when first touched and unloaded by OK; its Tag holds the board number.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -16,7 +18,7 @@ class QRadioButton;
 class QScrollBar;
 class QTabWidget;
 
-class IDS_Setup : public QDialog {
+class MORVANEL_CONTROL_EXPORT IDS_Setup : public QDialog {
     Q_OBJECT
 public:
     // The dialog's one window, loaded on first use.

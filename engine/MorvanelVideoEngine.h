@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/capture/CaptureRecords.h"
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 #include "platform/framegrabber/FrameGrabberBoard.h"
 #include "platform/win/Window.h"
@@ -36,7 +37,7 @@ namespace screen {
 class ScreenGrabber;
 }
 
-class MorvanelVideoEngine : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT MorvanelVideoEngine : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _MorvanelVideoEngine.

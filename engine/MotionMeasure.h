@@ -5,12 +5,14 @@
 // is what lets the webcam's sensitivity of 5 fire on ordinary motion.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QImage>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
 
-namespace motion {
+namespace MORVANEL_CONTROL_EXPORT motion {
 
 constexpr int WorkSize = 100;
 

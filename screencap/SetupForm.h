@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class PictureBox;
 class QMenuBar;
@@ -62,7 +63,7 @@ public:
     ui::ComboBox *FormatCombo;
     QPushButton *OKButton;
     QPushButton *Cancelbutton;
-    ui::CommonDialog *Dialog;
+    std::unique_ptr<ui::CommonDialog> Dialog;
     ::SystemTray *SystemTray;
     ui::ImageList SystemTrayIcons;
     QMenu *TrayMenu;

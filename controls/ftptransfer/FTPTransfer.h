@@ -8,6 +8,7 @@
 // host's closing makes) ends the wait at once.
 #pragma once
 
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QWidget>
@@ -20,7 +21,7 @@ class FtpConnection;
 using KeepWaiting = std::function<bool()>;
 } // namespace inet
 
-class FTPTransfer : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT FTPTransfer : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _FTPTransfer.

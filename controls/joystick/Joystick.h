@@ -22,6 +22,7 @@
 #pragma once
 
 #include "controls/joystick/PropertyBag.h"
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QWidget>
@@ -33,7 +34,7 @@ namespace ui {
 class Timer;
 }
 
-class Joystick : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT Joystick : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _Joystick.

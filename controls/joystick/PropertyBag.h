@@ -4,12 +4,14 @@
 // runs (a file, a section of the settings store, a constant of the form) is the host's choice.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
 #include <utility>
 
-class PropertyBag {
+class MORVANEL_CONTROL_EXPORT PropertyBag {
 public:
     using Entry = std::pair<QString, QString>;
 

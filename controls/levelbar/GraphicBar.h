@@ -5,13 +5,14 @@
 // events and stores nothing. Hosts use it directly or by member number (com::Dispatch).
 #pragma once
 
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 
-class GraphicBar : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT GraphicBar : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _GraphicBar; its event interface __GraphicBar

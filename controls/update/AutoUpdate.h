@@ -5,6 +5,8 @@
 // it cannot go on. A download that is cancelled or fails leaves no installer behind.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -17,7 +19,7 @@ class Label;
 class Timer;
 } // namespace ui
 
-class AutoUpdate : public QDialog {
+class MORVANEL_CONTROL_EXPORT AutoUpdate : public QDialog {
     Q_OBJECT
 public:
     explicit AutoUpdate(QWidget *parent = nullptr);

@@ -5,11 +5,13 @@
 // address is checked before anything is asked of a server.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-class AutoUpdateFile {
+class MORVANEL_CONTROL_EXPORT AutoUpdateFile {
 public:
     // Lines split at carriage return and line feed; a bare line feed separates nothing.
     explicit AutoUpdateFile(const QString &text);
@@ -45,4 +47,4 @@ struct InstallerAddress {
 
 // Every "http://" removed, then host, port and path; nothing for an address that holds a
 // control character or a blank, names another scheme, has no "/" or an unusable port.
-std::optional<InstallerAddress> parseInstallerAddress(QString url);
+MORVANEL_CONTROL_EXPORT std::optional<InstallerAddress> parseInstallerAddress(QString url);

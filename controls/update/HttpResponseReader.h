@@ -4,6 +4,8 @@
 // tables of odd answers run on it directly.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -12,9 +14,9 @@
 
 // The number that follows the first blank of a status line, rounded to a 32-bit integer; 0
 // when no number stands there.
-int HttpStatusCode(QByteArrayView text);
+MORVANEL_CONTROL_EXPORT int HttpStatusCode(QByteArrayView text);
 
-class HttpResponseReader {
+class MORVANEL_CONTROL_EXPORT HttpResponseReader {
 public:
     enum class State { Header, Body, Complete, Failed };
     static constexpr qsizetype MaximumHeaderBytes = 64 * 1024;

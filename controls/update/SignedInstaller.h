@@ -5,11 +5,13 @@
 // publisher ever signed passes, an older one too.
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
-class SignedInstaller {
+class MORVANEL_CONTROL_EXPORT SignedInstaller {
 public:
     static constexpr qsizetype SignatureBytes = 64;
     static constexpr qsizetype PublicKeyBytes = 32;

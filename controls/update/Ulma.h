@@ -5,9 +5,11 @@
 // whose signature an installer must carry), "ConnectTimeoutMs" and "ReceiveTimeoutMs".
 #pragma once
 
+#include "platform/com/ControlExport.h"
+
 #include <QString>
 
-namespace Ulma {
+namespace MORVANEL_CONTROL_EXPORT Ulma {
 
 // The check under way.
 struct CheckValues {

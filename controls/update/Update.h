@@ -5,11 +5,12 @@
 // the installer replace its files.
 #pragma once
 
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QWidget>
 
-class Update : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT Update : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _Update.

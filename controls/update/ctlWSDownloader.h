@@ -7,6 +7,7 @@
 #pragma once
 
 #include "controls/update/HttpResponseReader.h"
+#include "platform/com/ControlExport.h"
 #include "platform/com/Dispatch.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ namespace winsock {
 class Winsock;
 }
 
-class ctlWSDownloader : public QWidget, public com::Dispatch {
+class MORVANEL_CONTROL_EXPORT ctlWSDownloader : public QWidget, public com::Dispatch {
     Q_OBJECT
 public:
     // Member numbers of the dispatch interface _ctlWSDownloader.

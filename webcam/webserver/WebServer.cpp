@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -24,6 +25,10 @@ constexpr int EncodeModeScramble = 2;
 // Descriptors kept free for the listener, the host's files and the like: when fewer are left,
 // the oldest idle connection makes room for each new one.
 constexpr int DescriptorReserve = 64;
+// Freed memory goes back to the system once this much has been released by ended connections,
+// a moment after the last of a burst.
+constexpr qsizetype TrimAfterFreedBytes = 4 * 1024 * 1024;
+constexpr int TrimDelayMs = 200;
 
 QString withTrailingSlash(QString folder) {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -40,9 +45,9 @@ bool isOpenOrConnected(const Winsock &element) {
 int raiseDescriptorLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
-    if (limit.rlim_cur < limit.rlim_max) {
+    if (limit.rlim_cur < std::min<rlim_t>(limit.rlim_max, LargestDescriptorLimit)) {
         rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
+        raised.rlim_cur = std::min<rlim_t>(limit.rlim_max, LargestDescriptorLimit);
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 30));
@@ -63,7 +68,8 @@ WebServer::WebServer(QObject *parent)
     })
     , probeDescriptor_(::open("/dev/null", O_RDONLY | O_CLOEXEC))
     , descriptorLimit_(raiseDescriptorLimit())
-    , sweepTimer_(new QTimer(this)) {
+    , sweepTimer_(new QTimer(this))
+    , trimTimer_(new QTimer(this)) {
     responses_.setListenerAddress([this] { return ListenerAddress{LocalIp(), Port()}; });
     connect(ConnAcceptor, &Winsock::ConnectionRequest, this,
             &WebServer::ConnAcceptor_ConnectionRequest);
@@ -72,6 +78,8 @@ WebServer::WebServer(QObject *parent)
     connect(Socket, &winsock::WinsockArray::CloseEvent, this, &WebServer::Socket_Close);
     connect(Socket, &winsock::WinsockArray::Error, this, &WebServer::Socket_Error);
     connect(sweepTimer_, &QTimer::timeout, this, &WebServer::closeExpiredConnections);
+    trimTimer_->setSingleShot(true);
+    connect(trimTimer_, &QTimer::timeout, this, &WebServer::giveBackFreedMemory);
     clock_.start();
 }
 
@@ -252,26 +260,71 @@ void WebServer::Socket_DataArrival(int index, int /*bytesTotal*/) {
     // The host may have ended the connection in its handler; an answer under way takes no
     // second request.
     if (!connection || connection->element != element || connection->answering) return;
-    connection->received += piece;
+    QByteArray received = std::move(connection->received);
+    received += piece;
+    holdUnfinished(index, std::move(received));
     const qsizetype headerEnd = headerBlockEnd(connection->received, connection->searchedTo);
     if (headerEnd < 0 && connection->received.size() < LargestRequestBytes) {
         // The blank line may be split between two pieces.
         connection->searchedTo = std::max<qsizetype>(0, connection->received.size() - 3);
+        keepUnfinishedWithinBudget(index);
         return;
     }
     requestArrived(index);
     if (headerEnd < 0 || headerEnd > LargestRequestBytes) {
         // However it arrived, in one piece or many, a request too large gets the same answer.
-        connection->received.clear();
+        connection->received = {};
         sendOn(index, responses_.TooLargeReply(LargestRequestBytes));
         return;
     }
     handleRequest(index, std::exchange(connection->received, {}));
 }
 
+void WebServer::holdUnfinished(int index, QByteArray received) {
+    Connection &connection = connections_.at(index);
+    releaseHeldBytes(connection);
+    connection.received = std::move(received);
+    connection.heldBytes = connection.received.capacity();
+    unfinishedBytes_ += connection.heldBytes;
+    if (connection.heldBytes > 0) holdingByAge_.emplace(connection.acceptOrder, index);
+}
+
+void WebServer::releaseHeldBytes(Connection &connection) {
+    unfinishedBytes_ -= connection.heldBytes;
+    connection.heldBytes = 0;
+    holdingByAge_.erase(connection.acceptOrder);
+}
+
+void WebServer::keepUnfinishedWithinBudget(int index) {
+    // The newest request is the one arriving now; the ones that have had longest to finish
+    // and have not are let go first.
+    while (unfinishedBytes_ > UnfinishedRequestsBudgetBytes && !holdingByAge_.empty()) {
+        const auto [acceptOrder, oldest] = *holdingByAge_.begin();
+        if (oldest == index && holdingByAge_.size() == 1) return;
+        endConnection(oldest);
+        // A connection whose element has gone already is no longer the server's to end; its
+        // bytes leave the budget all the same.
+        const auto stillHeld = connections_.find(oldest);
+        if (holdingByAge_.contains(acceptOrder) && stillHeld != connections_.end())
+            releaseHeldBytes(stillHeld->second);
+        holdingByAge_.erase(acceptOrder);
+    }
+}
+
+void WebServer::giveBackFreedMemory() {
+    // Thousands of request buffers freed in a burst stay with the allocator otherwise, and the
+    // process keeps its peak size long after the crowd has gone.
+    freedSinceTrim_ = 0;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
 void WebServer::requestArrived(int index) {
-    const Connection *connection = connectionAt(index);
-    if (connection) idleByAge_.erase(connection->acceptOrder);
+    Connection *connection = connectionAt(index);
+    if (!connection) return;
+    idleByAge_.erase(connection->acceptOrder);
+    releaseHeldBytes(*connection);
 }
 
 void WebServer::handleRequest(int index, const QByteArray &raw) {
@@ -422,10 +475,15 @@ void WebServer::unloadElementAt(int index) {
     const auto found = connections_.find(index);
     if (found != connections_.end()) {
         idleByAge_.erase(found->second.acceptOrder);
+        freedSinceTrim_ += found->second.received.capacity();
+        releaseHeldBytes(found->second);
         connections_.erase(found);
     }
     Socket->Unload(index);
     if (index > 0) unloadedIndices_.insert(index);
+    if ((freedSinceTrim_ >= TrimAfterFreedBytes || (connections_.empty() && freedSinceTrim_ > 0)) &&
+        !trimTimer_->isActive())
+        trimTimer_->start(TrimDelayMs);
 }
 
 void WebServer::relisten() {

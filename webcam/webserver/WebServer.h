@@ -6,9 +6,11 @@
 // are refused), every response ends its connection, and a connection that brings no whole
 // request, gets no answer or stops taking its answer is closed after ConnectionTimeoutMs.
 // Files are sent from disk a piece at a time as the client takes them, so a connection holds
-// at most a piece of its file in memory. Idle clients cannot lock others out: the server takes
-// all the descriptors the system allows, and when they run short, or the connection indices
-// the host events carry run out, the oldest idle connection makes room for the new one.
+// at most a piece of its file in memory. The requests still arriving share one budget of
+// memory, the oldest let go beyond it, and what ended connections held goes back to the system.
+// Idle clients cannot lock others out: the server takes all the descriptors the system allows
+// (as many as its connection indices can use), and when they run short, or the connection
+// indices the host events carry run out, the oldest idle connection makes room for the new one.
 // The control lets pending events run where its host switches it (Online, Port); inside its
 // own socket events it finishes each step first, so a burst of connections neither nests
 // handlers inside each other nor pays for a turn of the event loop per connection.
@@ -39,6 +41,13 @@ constexpr int DefaultWebPort = 8080;
 constexpr int32_t LargestConnectionIndex = 32767;
 // A request whose header block is larger than this is refused (431).
 constexpr qsizetype LargestRequestBytes = 64 * 1024;
+// The memory all requests still arriving may hold together: many clients that each keep a
+// request open just short of the largest would otherwise take memory without end. Beyond it,
+// the oldest of them are let go.
+constexpr qsizetype UnfinishedRequestsBudgetBytes = 16 * 1024 * 1024;
+// More descriptors than connections the host events can number serve nobody: the limit is
+// raised up to the hard one, but no further than this.
+constexpr int LargestDescriptorLimit = 32768 + 1024;
 
 class WebServer : public QObject {
     Q_OBJECT
@@ -114,6 +123,7 @@ private:
         QPointer<winsock::Winsock> element;
         QByteArray received;      // a request still arriving
         qsizetype searchedTo = 0; // received holds no end of the header block before this
+        qsizetype heldBytes = 0;  // what received takes from the budget of unfinished requests
         qint64 acceptOrder = 0;   // the oldest idle connection has the lowest
         std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
         bool counted = true;                  // still in the connection count
@@ -131,6 +141,10 @@ private:
     bool isFull() const;
     bool descriptorsRunShort() const;
     bool dropOldestIdleConnection();
+    void holdUnfinished(int index, QByteArray received);
+    void releaseHeldBytes(Connection &connection);
+    void keepUnfinishedWithinBudget(int index);
+    void giveBackFreedMemory();
     void requestArrived(int index);
     int chooseFreeIndex();
     bool isFreeIndex(int index) const;
@@ -166,11 +180,15 @@ private:
     std::map<int, Connection> connections_;
     std::set<int> unloadedIndices_; // free indices below the highest loaded element
     int highestLoaded_ = 0;
-    std::map<qint64, int> idleByAge_; // connections without a whole request, oldest first
+    std::map<qint64, int> idleByAge_;    // connections without a whole request, oldest first
+    std::map<qint64, int> holdingByAge_; // those of them holding part of one, oldest first
+    qsizetype unfinishedBytes_ = 0;      // held by them together
+    qsizetype freedSinceTrim_ = 0;       // released by ended connections since memory went back
     qint64 acceptsSoFar_ = 0;
     int probeDescriptor_ = -1; // duplicated to learn the lowest free descriptor
     int descriptorLimit_ = 0;
     QTimer *sweepTimer_; // closes connections past their deadline
+    QTimer *trimTimer_;  // gives freed memory back a moment after it was freed
     QElapsedTimer clock_;
 };
 

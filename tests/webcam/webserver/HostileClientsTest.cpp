@@ -58,6 +58,17 @@ public:
     RawClient &operator=(const RawClient &) = delete;
 
     bool isValid() const { return descriptor_ >= 0; }
+    // Sends what the connection takes now of bytes, from sent on; false while some waits
+    // for room, true once all has gone or the server has let the connection go.
+    bool sendMore(const QByteArray &bytes, qsizetype &sent) {
+        while (sent < bytes.size()) {
+            const ssize_t count = ::send(descriptor_, bytes.constData() + sent,
+                                         static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+            if (count < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            sent += count;
+        }
+        return true;
+    }
     // Sends once the connection is up; true when all of it went.
     bool send(const QByteArray &bytes) {
         return waitUntil([&] {
@@ -115,6 +126,10 @@ qint64 statusFigure(const char *name) {
         if (line.startsWith(name))
             return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
     return 0;
+}
+
+qint64 residentBytes() {
+    return statusFigure("VmRSS:");
 }
 
 // Sanitizers reserve far more address space than any limit could allow.
@@ -223,7 +238,8 @@ bool raisesTheDescriptorLimit() {
     Host host(fixtureFolder("www"));
     rlimit raised{};
     ::getrlimit(RLIMIT_NOFILE, &raised);
-    findings.expect(raised.rlim_cur == limit.rlim_max, "the soft limit is raised to the hard one");
+    findings.expect(raised.rlim_cur == std::min<rlim_t>(limit.rlim_max, LargestDescriptorLimit),
+                    "the soft limit is raised to the hard one, or as far as connections use");
 
     constexpr int IdleClients = 2000;
     auto clients = openIdleClients(host, IdleClients, findings);
@@ -255,6 +271,65 @@ bool dropsTheOldestIdleConnectionWhenDescriptorsRunShort() {
     return findings.ok;
 }
 
+// Many clients, each sending a header just short of the largest and never its blank line:
+// the memory they make the server hold is bounded, a normal client is answered meanwhile, and
+// the memory goes back once they have gone.
+bool holdsUnfinishedRequestsWithinABudget(int clients) {
+    Findings findings;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    WebServer server;
+    server.setPath(fixtureFolder("www"));
+    server.setPort(0);
+    const int port = server.Port();
+    findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "a client is answered before the crowd comes");
+    const qint64 startBytes = residentBytes();
+
+    const QByteArray unfinished =
+        "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(LargestRequestBytes - 1024, 'h') + "\r\n";
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    std::vector<qsizetype> sent;
+    for (int i = 0; i < clients; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(port));
+        sent.push_back(0);
+        if (i % 500 == 499)
+            findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                            "a normal client is answered while the crowd grows");
+    }
+    findings.expect(waitUntil(
+                        [&] {
+                            bool allSent = true;
+                            for (std::size_t i = 0; i < crowd.size(); ++i)
+                                allSent = crowd[i]->sendMore(unfinished, sent[i]) && allSent;
+                            return allSent;
+                        },
+                        60000),
+                    "the crowd gets its headers out");
+    findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "a normal client is answered beside the crowd");
+    const qint64 peakBytes = statusFigure("VmHWM:");
+    const qint64 crowdBytes = qint64{clients} * unfinished.size();
+    if (addressSpaceCanBeLimited()) {
+        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
+                     startBytes >> 20, peakBytes >> 20);
+        findings.expect(peakBytes - startBytes < crowdBytes / 4,
+                        "the server holds a small part of what the crowd sent");
+    }
+
+    for (const auto &client : crowd)
+        client->close();
+    findings.expect(waitUntil([&] { return server.CurrentConnections() == 0; }, 30000),
+                    "the server sees the crowd go");
+    if (addressSpaceCanBeLimited())
+        findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); }, 5000),
+                        "the memory goes back once the crowd has gone");
+    findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                    "a client is answered after the crowd");
+    return findings.ok;
+}
+
 } // namespace
 
 TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt) {
@@ -274,6 +349,17 @@ TEST(HostileClients, TwoThousandIdleConnectionsDoNotLockOthersOut) {
 TEST(HostileClients, WhenDescriptorsRunShortTheOldestIdleConnectionMakesRoom) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(dropsTheOldestIdleConnectionWhenDescriptorsRunShort() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    constexpr int Clients = 4000;
+    if (limit.rlim_max < 2 * Clients + 200)
+        GTEST_SKIP() << "the hard descriptor limit is too low to show it";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(holdsUnfinishedRequestsWithinABudget(Clients) ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
 }
 
