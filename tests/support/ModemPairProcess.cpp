@@ -2,6 +2,8 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <csignal>
+
 namespace testing_support {
 
 namespace {
@@ -44,6 +46,14 @@ ModemPairProcess::~ModemPairProcess() {
 
 QString ModemPairProcess::pathOfNumber(const QString &digits) const {
     return path(int(numbers_.indexOf(digitsOf(digits))));
+}
+
+void ModemPairProcess::pause() {
+    ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+void ModemPairProcess::resume() {
+    ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
 QByteArray awkwardLinkBytes(qsizetype size) {

@@ -22,6 +22,11 @@ public:
     QString path(int index) const { return paths_.value(index); }
     QString pathOfNumber(const QString &digits) const;
 
+    // Stops the exchange until resume, so that what a test does to the ports meanwhile reaches
+    // it all in one go, as it may on a loaded machine.
+    void pause();
+    void resume();
+
 private:
     QProcess process_;
     QStringList numbers_;

@@ -37,15 +37,8 @@ protected:
     }
     void hangUp() {
         a.remote().CaptionToolbar->click("close");
-        // The far side hangs up on the caller's "BYE", or, should the simulated line have
-        // dropped it with the hang-up, after its thirty seconds without a line.
-        const bool onBye = waitUntil([&] { return !b.remote().callInProgress(); }, 3000);
-        EXPECT_TRUE(onBye || waitUntil(
-                                 [&] {
-                                     *b.clockOffsetMs += 2000;
-                                     return !b.remote().callInProgress();
-                                 },
-                                 10000));
+        // The far side hangs up on the caller's "BYE", long before its silence limit.
+        EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
         EXPECT_FALSE(a.remote().isVisible());
         EXPECT_FALSE(b.remote().isVisible());
         EXPECT_FALSE(a.remote().callInProgress());

@@ -47,6 +47,15 @@ TEST(RemoteDial, ModemResultsEndTheCallWithTheirOwnWords) {
             QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &a.remote(), [&] {
                 if (a.remote().Modem->CommEvent() == serial::comEvReceive) a.remote().hide();
             });
+        // The dial's wait has no limit of its own: should the modem's reply be lost, the
+        // user closes the window, and the test says so rather than waiting for CTest.
+        QTimer userGivesUp;
+        userGivesUp.setSingleShot(true);
+        QObject::connect(&userGivesUp, &QTimer::timeout, &a.remote(), [&] {
+            ADD_FAILURE() << "no reply to the dial; status " << a.status().toStdString();
+            a.remote().hide();
+        });
+        userGivesUp.start(20000);
         a.remote().MakeCall("555-0102");
         EXPECT_EQ(a.status(), r.status);
         const auto box = ui::DialogSeam::lastShown();
