@@ -473,6 +473,7 @@ void Remote::PhoneDialog(const QString &role) {
                     ServerEngine();
                 else if (role.compare(QLatin1String("CLIENT"), Qt::CaseInsensitive) == 0)
                     ClientEngine();
+                endCallIfPortLost();
                 return;
             }
             if (upper.startsWith("NO DIALTONE")) {
@@ -766,6 +767,15 @@ void Remote::ImageIndex_Click() {
     if (WaitCommand()) ClientGetDir();
     ImageIndex->setEnabled(true);
     requestRunning_ = false;
+    endCallIfPortLost();
+}
+
+// A port closed under a call (its device gone, an I/O error) ends the call as a hang-up does;
+// a port whose device cannot be opened again stays closed.
+void Remote::endCallIfPortLost() {
+    if (!callInProgress() || !Modem->portLost()) return;
+    ResetModem();
+    setStatus(QStringLiteral("Disconnected."));
 }
 
 void Remote::ClientReceiveFile(const QString &Filename) {

@@ -128,6 +128,7 @@ private:
 
     bool fetchFile(const remotelink::TransferPlan &plan);
     QString readSetting(const QString &section, const QString &key, const QString &fallback) const;
+    void endCallIfPortLost();
     // A MODEM key as a number, read with the default the program runs with.
     double modemNumber(std::string_view key) const;
     double settingNumber(const QString &section, const QString &key, const QString &fallback) const;

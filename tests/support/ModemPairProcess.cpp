@@ -56,6 +56,11 @@ void ModemPairProcess::resume() {
     ::kill(pid_t(process_.processId()), SIGCONT);
 }
 
+void ModemPairProcess::end() {
+    process_.kill();
+    process_.waitForFinished(3000);
+}
+
 QByteArray awkwardLinkBytes(qsizetype size) {
     QByteArray pattern;
     for (int i = 0; i < 256; ++i)

@@ -26,6 +26,8 @@ public:
     // it all in one go, as it may on a loaded machine.
     void pause();
     void resume();
+    // The modems are pulled out: every port's device goes away.
+    void end();
 
 private:
     QProcess process_;
