@@ -34,6 +34,7 @@ private:
     QStringList numbers_;
     QStringList paths_;
     ComPorts comPorts_;
+    qsizetype portsAssigned_ = 0;
 };
 
 // Bytes a line reader of the modem link could take for its own: every byte value, line ends,
