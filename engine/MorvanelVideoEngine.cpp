@@ -366,13 +366,13 @@ void MorvanelVideoEngine::EnumerateDevices() {
     iss_SetErrorReport(0, 0);
     const int boards = iss_GetNumberOfDevices();
     for (int b = 1; b <= boards && count < DeviceRows; ++b) {
-        // The board this engine shows stays open: opening it again would fail, and closing
-        // it would cut the live picture.
+        // Only a board this listing opened itself is closed again: the board this engine
+        // shows, or one another engine shows, would lose its live picture.
         const bool ours = openBoard_ == b;
         HIDS handle = b;
-        if (!ours) iss_InitBoard(&handle, win::handleOf(this));
+        const bool openedHere = !ours && iss_InitBoard(&handle, win::handleOf(this)) == IS_SUCCESS;
         BOARDINFO info{};
-        const bool readable = iss_GetBoardInfo(ours ? openBoard_ : handle, &info) == IS_SUCCESS;
+        const bool readable = iss_GetBoardInfo(openedHere ? handle : b, &info) == IS_SUCCESS;
         DeviceEntry entry{QStringLiteral("FEB"), deviceNumberText(b), QStringLiteral("0.0"),
                           QStringLiteral("IDS GmbH - Falcon/Eagle Board ID:%1 (?!)").arg(b)};
         if (readable) {
@@ -381,7 +381,7 @@ void MorvanelVideoEngine::EnumerateDevices() {
                 callbackfunctions::BoardTypeName(info.Type) + QStringLiteral(" ID:%1").arg(b);
         }
         (*devices_)[count++] = entry;
-        if (!ours) iss_ExitBoard(b);
+        if (openedHere) iss_ExitBoard(b);
     }
     if (listScreen_ && count < DeviceRows)
         (*devices_)[count++] =
@@ -790,6 +790,9 @@ void MorvanelVideoEngine::PreviewRateDialogValue(std::int16_t BoxVisible) {
         PreviewRateSlider->setValue(previewRate_);
     PreviewRateFrame->setVisible(BoxVisible != 0);
     if (!connected_) return;
+    // The layout sizes the picture by the panel's visibility alone; it runs first so that a
+    // true value other than -1 still leaves the capture window the whole control.
+    LayOut();
     const int fullHeight = height();
     const QString system = upperSystem();
     if (system == QLatin1String("VFW")) {
@@ -799,7 +802,6 @@ void MorvanelVideoEngine::PreviewRateDialogValue(std::int16_t BoxVisible) {
     } else if (system == QLatin1String("SCR")) {
         AuxPic->setGeometry(0, 0, width(), fullHeight - panelHeightIfVisible(BoxVisible != 0));
     }
-    LayOut();
 }
 
 void MorvanelVideoEngine::PreviewRateSlider_Change(int value) {

@@ -1,15 +1,12 @@
 #include "monitor/MonitorSettings.h"
 
 #include "common/programsettings/ProgramSettings.h"
+#include "monitor/remote/ModemDefaults.h"
 #include "platform/basic/RuntimeError.h"
 
 namespace monitor {
 
 using programsettings::LeadingNumber;
-
-QString ProgramTitle() {
-    return QStringLiteral("Nidora");
-}
 
 QString LegalNotice() {
     return QStringLiteral("Copyright (C) Morvanel. All rights reserved.");
@@ -74,16 +71,12 @@ const std::vector<KeyDefaults> &MonitorKeyDefaults() {
         same("UPDATE", "PARTII", QStringLiteral("0"));
         same("UPDATE", "UNITII", QStringLiteral("0"));
         same("VFW", "INDEX", QString());
-        same("MODEM", "COM", QStringLiteral("3"));
-        both("MODEM", "SPEED", "5", "4");
-        same("MODEM", "PARITY", QStringLiteral("0"));
-        same("MODEM", "STOPBITS", QStringLiteral("0"));
-        both("MODEM", "DATABITS", "1", "0");
-        same("MODEM", "DIALMODE", QStringLiteral("1"));
-        both("MODEM", "AUTOANSWER", "0", "1");
-        same("MODEM", "RINGS", QStringLiteral("3"));
-        same("MODEM", "ASKFORPASSWORD", QStringLiteral("0"));
-        same("MODEM", "NUMBER", QString());
+        const auto text = [](std::string_view value) {
+            return QString::fromLatin1(value.data(), qsizetype(value.size()));
+        };
+        for (const ModemKeyDefault &modem : ModemKeyDefaults)
+            list.push_back(
+                {QStringLiteral("MODEM"), text(modem.key), text(modem.dialog), text(modem.use)});
         return list;
     }();
     return keys;

@@ -13,7 +13,10 @@ namespace monitor {
 
 inline const QString MonitorApplication = QStringLiteral("Nidora");
 
-QString ProgramTitle();
+// The title of every box, the tray tip, the window and the link's VER reply.
+inline QString ProgramTitle() {
+    return QStringLiteral("Morvanel Nidora");
+}
 // The legal text of the program's version information, shown once start-up is over.
 QString LegalNotice();
 

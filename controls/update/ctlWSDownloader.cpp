@@ -93,6 +93,14 @@ QVariant ctlWSDownloader::invoke(com::DispId member, com::InvokeKind kind,
     return memberTable().invoke(*this, member, kind, arguments);
 }
 
+QSize ctlWSDownloader::sizeHint() const {
+    return {DefaultWidthPixels, DefaultHeightPixels};
+}
+
+QSize ctlWSDownloader::minimumSizeHint() const {
+    return {pgBar->minimumSizeHint().width(), DefaultHeightPixels};
+}
+
 void ctlWSDownloader::resizeEvent(QResizeEvent *) {
     const int barHeight = std::max(0, height() - lSpeed->sizeHint().height() - LabelGapPixels);
     pgBar->setGeometry(pgBar->x(), pgBar->y(), width(), barHeight);

@@ -58,6 +58,10 @@ public:
     // The speed line: kilobytes so far and in all, and the kilobits of the last stretch.
     static QString speedText(qint64 value, qint64 maximum, qint64 bitCount);
 
+    // A host's layout gives the control room for its bar and speed line by these.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     QVariant invoke(com::DispId member, com::InvokeKind kind, QVariantList &arguments) override;
     QObject *object() override { return this; }
 

@@ -48,7 +48,9 @@ void RemoteServerSession::received(const QByteArray &bytes, SteadyClock::time_po
 }
 
 void RemoteServerSession::poll(SteadyClock::time_point now) {
-    if ((state_ == State::Password || state_ == State::Command) && now >= deadline_)
+    // A caller that went away between blocks ends the call like one silent at the prompt.
+    if ((state_ == State::Password || state_ == State::Command || state_ == State::Transfer) &&
+        now >= deadline_)
         end(EndReason::Silence);
 }
 
@@ -124,6 +126,7 @@ void RemoteServerSession::startTransfer(const QByteArray &name) {
 
 void RemoteServerSession::transferByte(char byte, SteadyClock::time_point now) {
     if (byte != '\r') return append(byte);
+    deadline_ = now + IdleLimit;
     const QByteArray upper = line_.toUpper();
     line_.clear();
     if (startsWith(upper, "BYE")) {

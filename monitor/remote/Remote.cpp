@@ -4,6 +4,7 @@
 #include "common/windowsapi/WindowsAPI.h"
 #include "monitor/link/RemoteArchive.h"
 #include "monitor/link/RemoteClientReader.h"
+#include "monitor/remote/ModemDefaults.h"
 #include "platform/basic/DateTimeText.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
@@ -301,6 +302,12 @@ double Remote::settingNumber(const QString &section, const QString &key,
     return programsettings::LeadingNumber(readSetting(section, key, fallback));
 }
 
+double Remote::modemNumber(std::string_view key) const {
+    return settingNumber(QStringLiteral("MODEM"),
+                         QString::fromLatin1(key.data(), qsizetype(key.size())),
+                         modemUseDefault(key));
+}
+
 void Remote::InitializeComm() {
     // Reopening the port would hang up the call: the new settings wait for its end.
     if (callInProgress()) {
@@ -308,24 +315,12 @@ void Remote::InitializeComm() {
         return;
     }
     FileTransfer->hide();
-    // Answering stays off until the user turns it on: a fresh install answers nobody.
-    AutoAnswer = settingNumber(QStringLiteral("MODEM"), QStringLiteral("AUTOANSWER"),
-                               QStringLiteral("0")) == 1;
-    RingsToAnswer =
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("RINGS"), QStringLiteral("3"));
+    AutoAnswer = modemNumber("AUTOANSWER") == 1;
+    RingsToAnswer = modemNumber("RINGS");
     Modem->setPortOpen(false);
-    basic::resumeNext([&] {
-        Modem->setCommPort(
-            basic::toInt32(settingNumber(QStringLiteral("MODEM"), QStringLiteral("COM"),
-                                         QStringLiteral("3"))) +
-            1);
-    });
-    // Eight data bits unless the user chose seven: seven corrupt every byte from 0x80 up.
-    Modem->setSettings(lineSettingsText(
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("SPEED"), QStringLiteral("4")),
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("PARITY"), QStringLiteral("0")),
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("DATABITS"), QStringLiteral("1")),
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("STOPBITS"), QStringLiteral("0"))));
+    basic::resumeNext([&] { Modem->setCommPort(basic::toInt32(modemNumber("COM")) + 1); });
+    Modem->setSettings(lineSettingsText(modemNumber("SPEED"), modemNumber("PARITY"),
+                                        modemNumber("DATABITS"), modemNumber("STOPBITS")));
     Modem->setPortOpen(true);
     Modem->setPortOpen(false);
     Modem->setPortOpen(true);
@@ -446,8 +441,7 @@ void Remote::MakeCall(const QString &PhoneNumber) {
     }
     call_ = Call::Dialling;
     setStatus(QStringLiteral("Calling ") + PhoneNumber + QStringLiteral(" ..."));
-    const bool pulse = settingNumber(QStringLiteral("MODEM"), QStringLiteral("DIALMODE"),
-                                     QStringLiteral("1")) == 0;
+    const bool pulse = modemNumber("DIALMODE") == 0;
     Modem->Output(QByteArray("ATD") + (pulse ? "P" : "T") + ' ' +
                   toLineText(PhoneNumber).value_or(PhoneNumber.toLatin1()) + "\r\n");
     PhoneDialog(QStringLiteral("CLIENT"));
@@ -479,6 +473,7 @@ void Remote::PhoneDialog(const QString &role) {
                     ServerEngine();
                 else if (role.compare(QLatin1String("CLIENT"), Qt::CaseInsensitive) == 0)
                     ClientEngine();
+                endCallIfPortLost();
                 return;
             }
             if (upper.startsWith("NO DIALTONE")) {
@@ -564,9 +559,7 @@ void Remote::ServerEngine() {
     if (session_) return;
     printCaption(QStringLiteral("Webcam Server Running..."));
     ImageIndex->setEnabled(false);
-    const bool askForPassword =
-        settingNumber(QStringLiteral("MODEM"), QStringLiteral("ASKFORPASSWORD"),
-                      QStringLiteral("0")) == 1;
+    const bool askForPassword = modemNumber("ASKFORPASSWORD") == 1;
     call_ = Call::Connected;
     session_ = std::make_unique<remotelink::RemoteServerSession>(serverServices());
     // The line feed that ends the modem's CONNECT line belongs to no command.
@@ -774,6 +767,15 @@ void Remote::ImageIndex_Click() {
     if (WaitCommand()) ClientGetDir();
     ImageIndex->setEnabled(true);
     requestRunning_ = false;
+    endCallIfPortLost();
+}
+
+// A port closed under a call (its device gone, an I/O error) ends the call as a hang-up does;
+// a port whose device cannot be opened again stays closed.
+void Remote::endCallIfPortLost() {
+    if (!callInProgress() || !Modem->portLost()) return;
+    ResetModem();
+    setStatus(QStringLiteral("Disconnected."));
 }
 
 void Remote::ClientReceiveFile(const QString &Filename) {
@@ -890,6 +892,13 @@ bool Remote::eventFilter(QObject *watched, QEvent *event) {
 
 void Remote::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+// The first resize comes before the caption bar has laid out its buttons, which leaves the
+// caption strip no width: once the window shows, its layout is run again.
+void Remote::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
     Form_Resize();
 }
 

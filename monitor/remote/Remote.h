@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace monitor {
 
@@ -96,6 +97,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,6 +128,9 @@ private:
 
     bool fetchFile(const remotelink::TransferPlan &plan);
     QString readSetting(const QString &section, const QString &key, const QString &fallback) const;
+    void endCallIfPortLost();
+    // A MODEM key as a number, read with the default the program runs with.
+    double modemNumber(std::string_view key) const;
     double settingNumber(const QString &section, const QString &key, const QString &fallback) const;
 
     RemoteHost host_;

@@ -70,6 +70,7 @@ CommControl::CommControl(QObject *parent)
     , port_(std::make_unique<QSerialPort>()) {
     connect(port_.get(), &QSerialPort::readyRead, this, &CommControl::readArrived);
     connect(port_.get(), &QSerialPort::bytesWritten, this, &CommControl::bytesSent);
+    connect(port_.get(), &QSerialPort::errorOccurred, this, &CommControl::portFailed);
 }
 
 CommControl::~CommControl() {
@@ -136,6 +137,7 @@ bool CommControl::setPortOpen(bool open) {
     resultLine_.clear();
     commandState_ = true;
     lastError_.clear();
+    portLost_ = false;
     return true;
 }
 
@@ -185,6 +187,19 @@ void CommControl::watchForRings(const QByteArray &bytes) {
         }
         if (line == "RING") raise(comEvRing);
     }
+}
+
+// A device that went away, or that fails to read or write, is reported again on every turn of
+// the event loop for as long as it stays open: the port is closed at once, and whoever waits
+// on the line sees a closed port.
+void CommControl::portFailed(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError)
+        return;
+    if (!port_->isOpen()) return;
+    lastError_ = port_->errorString();
+    portLost_ = true;
+    port_->close();
 }
 
 void CommControl::bytesSent() {

@@ -7,17 +7,17 @@
 // A ring is the modem's "RING" result line while the port is in command state: opened and no
 // "CONNECT" seen since, so the bytes of a file in a call never ring. Closing the port lowers
 // DTR, and a port that could lower it keeps it low about a second before it opens again, so
-// the modem sees the hang-up.
+// the modem sees the hang-up. A port whose device goes away or fails to read or write is
+// closed at once, so its waits end rather than spin.
 #pragma once
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 #include <cstdint>
 #include <memory>
-
-class QSerialPort;
 
 namespace serial {
 
@@ -58,7 +58,12 @@ public:
 
     int CommEvent() const { return commEvent_; }
 
-    // Why the last open failed, for the programs that say so.
+    // True from a failure that closed the port (its device gone, an I/O error) until the
+    // port opens again.
+    bool portLost() const { return portLost_; }
+
+    // Why the last open failed, or why the port was closed under its user, for the programs
+    // that say so.
     QString lastError() const { return lastError_; }
 
 Q_SIGNALS:
@@ -68,6 +73,7 @@ private:
     void readArrived();
     void takeIn(const QByteArray &bytes);
     void bytesSent();
+    void portFailed(QSerialPort::SerialPortError error);
     void watchForRings(const QByteArray &bytes);
     void raise(int event);
     void holdDtrLow();
@@ -80,6 +86,7 @@ private:
     bool commandState_ = false;
     int commEvent_ = 0;
     QString lastError_;
+    bool portLost_ = false;
     QElapsedTimer dtrLowSince_;
 };
 

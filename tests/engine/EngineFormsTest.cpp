@@ -2,6 +2,7 @@
 // the notch of the bottom corner and the board setup dialog.
 #include "engine/ActiveXAbout.h"
 #include "engine/IDS_Setup.h"
+#include "platform/capture/CaptureWindow.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TestSupport.h"
@@ -61,6 +62,24 @@ TEST_F(EngineForms, PreviewRatePanelOkAppliesTheRateOnce) {
     EXPECT_TRUE(engine_->PreviewRateFrame->isHidden());
     EXPECT_EQ(engine_->PreviewRate(), 15);
     EXPECT_EQ(log.lines.filter("PreviewRateChange"), QStringList({"PreviewRateChange 15"}));
+}
+
+TEST_F(EngineForms, OnlyTheValueMinusOneMakesRoomForThePanel) {
+    engine_->ConnectDriver("VFW", "0");
+    auto *window = engine_->findChild<capture::CaptureWindow *>();
+    ASSERT_TRUE(window);
+    struct Row {
+        std::int16_t boxVisible;
+        bool panelShown;
+        QSize picture;
+    };
+    const Row rows[] = {{-1, true, {320, 190}}, {1, true, {320, 240}}, {0, false, {320, 240}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.boxVisible);
+        engine_->PreviewRateDialogValue(row.boxVisible);
+        EXPECT_EQ(!engine_->PreviewRateFrame->isHidden(), row.panelShown);
+        EXPECT_EQ(window->size(), row.picture);
+    }
 }
 
 TEST_F(EngineForms, ClicksInTheBottomCornerNotchReachTheWidgetBeneath) {

@@ -67,6 +67,19 @@ TEST_F(EngineStills, BoardLeavesNoTemporaryFile) {
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(EngineStills, ASecondEngineLeavesTheFirstEnginesBoardShowing) {
+    engine_->ConnectDriver("FEB", "1");
+    ASSERT_TRUE(engine_->isConnected());
+    EngineEventLog log(*engine_);
+    MorvanelVideoEngine second; // lists the boards as it starts
+    second.setMotionDetector(false);
+    EXPECT_EQ(second.GetDeviceDescription(1), "IDS GmbH - Falcon Board ID:1");
+    engine_->ImageOnClipboard();
+    EXPECT_EQ(clipboard::frame().size(), QSize(768, 576));
+    engine_->StatusTimer->fire(); // the signal check finds the board still live
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(", ").toStdString();
+}
+
 TEST_F(EngineStills, NothingConnectedGivesTheTestCardAndWritesNoFile) {
     engine_->ImageOnClipboard();
     EXPECT_EQ(clipboard::frame().size(), QSize(454, 340));

@@ -22,11 +22,19 @@ public:
     QString path(int index) const { return paths_.value(index); }
     QString pathOfNumber(const QString &digits) const;
 
+    // Stops the exchange until resume, so that what a test does to the ports meanwhile reaches
+    // it all in one go, as it may on a loaded machine.
+    void pause();
+    void resume();
+    // The modems are pulled out: every port's device goes away.
+    void end();
+
 private:
     QProcess process_;
     QStringList numbers_;
     QStringList paths_;
     ComPorts comPorts_;
+    qsizetype portsAssigned_ = 0;
 };
 
 // Bytes a line reader of the modem link could take for its own: every byte value, line ends,

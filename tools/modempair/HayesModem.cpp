@@ -133,7 +133,9 @@ std::optional<Clock::time_point> HayesModem::tick(Clock::time_point now) {
 void HayesModem::portClosed() {
     commandLine_.clear();
     afterCarriageReturn_ = false;
-    if (state_ != State::Command) endCall(true);
+    // A modem that only rings has not taken the line: the caller's rings go on, and a program
+    // that opens its port again meanwhile can still answer.
+    if (state_ != State::Command && state_ != State::Ringing) endCall(true);
 }
 
 void HayesModem::endCall(bool tellFarSide) {

@@ -45,7 +45,7 @@ public:
 
     // Bytes the program wrote to its port.
     void fromPort(const std::string &bytes, Clock::time_point now);
-    // The program closed the port for the last time: the call, if any, is over.
+    // The program closed the port for the last time: a call it dialled or took is over.
     void portClosed();
     // Rings and answer timeouts; returns when it next wants to be asked.
     std::optional<Clock::time_point> tick(Clock::time_point now);

@@ -29,8 +29,16 @@ private:
         PseudoTerminal terminal;
         std::unique_ptr<HayesModem> modem;
         bool sevenDataBits = false;
+        // What one turn of the loop saw of this port: its bytes, whether the program closed
+        // it for the last time, and whether it opened it again after that.
+        std::string bytes;
+        bool hungUp = false;
+        bool reopened = false;
+        bool muted = false; // results to a session that is over go nowhere
     };
-    void portEvents();
+    bool portEvents();
+    void takeTurn();
+    void deliver(Line &line);
     int pollTimeoutMs();
 
     int inotify_ = -1;

@@ -492,19 +492,24 @@ TEST_F(UpdateCheck, DownloadCutShortOrCancelledLeavesNoInstaller) {
              QStringLiteral("http://127.0.0.1:%1/setup.sh").arg(peer.port()));
         Update update;
         // The part already written shows the download under way when the user cancels.
-        const auto partWritten = [](AutoUpdate &window) {
-            return window.www->pgBar->value() == InstallerPeer::installerHead().size();
+        QSize barShown;
+        const auto partWritten = [&barShown](AutoUpdate &window) {
+            if (window.www->pgBar->value() != InstallerPeer::installerHead().size()) return false;
+            barShown = window.www->pgBar->visibleRegion().boundingRect().size();
+            return true;
         };
         const CheckRun run = runCheck(update, "studio", 1, installer, {},
                                       silent ? partWritten : std::function<bool(AutoUpdate &)>());
         EXPECT_EQ(run.exitApplication, 0);
         EXPECT_FALSE(QFile::exists(installer));
         EXPECT_TRUE(leftCopies().isEmpty());
-        if (silent)
+        if (silent) {
             EXPECT_TRUE(run.message.startsWith("Downloading") ||
                         run.message.startsWith("There is a newer version"))
                 << run.message.toStdString();
-        else
+            EXPECT_GE(barShown.height(), 10) << "the progress bar has no room in the window";
+            EXPECT_GE(barShown.width(), 100);
+        } else
             EXPECT_EQ(run.message, DownloadError);
     }
 }

@@ -172,12 +172,10 @@ TEST_F(LinkEndToEnd, ACallListsSnapsFetchesByteForByteAndHangsUpBothSides) {
     EXPECT_FALSE(remote().isVisible()) << "the link window waits hidden for a call";
 
     ASSERT_TRUE(b.holdsPort(modems.path(1))) << b.ending().toStdString();
-    // A ring that reaches B while its link window still opens its port is lost with the
-    // port's first close: the caller then hears NO CARRIER and dials again, as a user would.
-    for (int attempt = 0; attempt < 5 && !remote().callInProgress(); ++attempt) {
-        ui::DialogSeam::push(QStringLiteral("555-0102"));
-        master.MasterToolbar->click(QStringLiteral("call"));
-    }
+    // One dial is enough: B's port closing and opening again as its link window loads leaves
+    // a ringing line ringing.
+    ui::DialogSeam::push(QStringLiteral("555-0102"));
+    master.MasterToolbar->click(QStringLiteral("call"));
     ASSERT_TRUE(remote().callInProgress()) << remote().ModemStatus->Caption().toStdString();
     EXPECT_EQ(monitor::ReadMonitorSetting(QStringLiteral("MODEM"), QStringLiteral("NUMBER"), {}),
               QStringLiteral("555-0102"));
@@ -228,10 +226,8 @@ TEST_F(LinkEndToEnd, ExitDuringTheCallHangsUpAndEveryWindowGoes) {
         monitor::UnloadAllForms();
     });
     exit.start();
-    for (int attempt = 0; attempt < 5 && exit.isActive(); ++attempt) {
-        ui::DialogSeam::push(QStringLiteral("555-0102"));
-        master.MasterToolbar->click(QStringLiteral("call"));
-    }
+    ui::DialogSeam::push(QStringLiteral("555-0102"));
+    master.MasterToolbar->click(QStringLiteral("call"));
     ASSERT_FALSE(exit.isActive()) << "the call never came up";
     EXPECT_TRUE(waitUntil([] { return !monitor::Master::loaded() && !monitor::Remote::loaded(); }));
     EXPECT_TRUE(b.running());

@@ -171,14 +171,30 @@ TEST(RemoteServer, PasswordGivesThreeChancesAndEmptyLinesCostNothing) {
 
 TEST(RemoteServer, ThirtySecondsOfSilenceEndTheCall) {
     TempFolder archive;
-    for (const bool password : {false, true}) {
-        SCOPED_TRACE(password);
+    testing_support::writeFile(archive.file("f.jpg"), QByteArray(3000, 'f'));
+    struct Row {
+        const char *where;
+        bool password;
+        QByteArray first;   // brings the session there
+        QByteArray partial; // bytes without a line end, which keep no call alive
+        QByteArray rest;    // ends a line that keeps the session there
+    } const rows[] = {
+        {"at the prompt", false, "", "x", "\r"},
+        {"at the password", true, "", "x", "\r"},
+        // A caller gone in the middle of a file: no answer to a block ends the call too.
+        {"between blocks", false, "GET f.jpg\r", "YE", "S\r"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.where);
         Server server(archive.path());
-        server.session->start(password, server.now);
+        server.session->start(r.password, server.now);
+        server.say(r.first);
+        const auto state = server.session->state();
         server.session->poll(server.now + 29s);
         EXPECT_FALSE(server.session->ended());
-        server.say("x", 29s); // bytes without a line end keep no call alive
-        server.say("\r");
+        server.say(r.partial, 29s);
+        server.say(r.rest);
+        EXPECT_EQ(server.session->state(), state);
         server.session->poll(server.now + 29s);
         EXPECT_FALSE(server.session->ended()) << "a line restarts the limit";
         server.session->poll(server.now + 31s);

@@ -20,8 +20,9 @@ TEST(LunetSettings, EachKeyHasTheDefaultOfItsReadingSite) {
     const Row rows[] = {
         {"IMAGE", "SAVEACOPY", "1", "0"},
         {"MODEM", "SPEED", "5", "4"},
-        {"MODEM", "DATABITS", "1", "0"},
-        {"MODEM", "AUTOANSWER", "0", "1"},
+        // The port opens at eight data bits and answers nobody until the user says so.
+        {"MODEM", "DATABITS", "1", "1"},
+        {"MODEM", "AUTOANSWER", "0", "0"},
         {"PREF", "PFR", "12", "12"},
         {"MODEM", "COM", "3", "3"},
         {"MODEM", "RINGS", "3", "3"},

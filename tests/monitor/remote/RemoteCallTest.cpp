@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,15 +38,8 @@ protected:
     }
     void hangUp() {
         a.remote().CaptionToolbar->click("close");
-        // The far side hangs up on the caller's "BYE", or, should the simulated line have
-        // dropped it with the hang-up, after its thirty seconds without a line.
-        const bool onBye = waitUntil([&] { return !b.remote().callInProgress(); }, 3000);
-        EXPECT_TRUE(onBye || waitUntil(
-                                 [&] {
-                                     *b.clockOffsetMs += 2000;
-                                     return !b.remote().callInProgress();
-                                 },
-                                 10000));
+        // The far side hangs up on the caller's "BYE", long before its silence limit.
+        EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
         EXPECT_FALSE(a.remote().isVisible());
         EXPECT_FALSE(b.remote().isVisible());
         EXPECT_FALSE(a.remote().callInProgress());
@@ -174,6 +168,37 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
             return !b.remote().callInProgress();
         },
         10000));
+}
+
+TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
+    writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(200000));
+    call();
+    ASSERT_TRUE(a.remote().callInProgress());
+    // The modems are pulled out once the file is under way.
+    QTimer pull;
+    QObject::connect(&pull, &QTimer::timeout, [&] {
+        if (!a.remote().FileTransfer->isVisible()) return;
+        pull.stop();
+        modems.end();
+    });
+    pull.start(5);
+    // A port left open on a device that is gone would keep the fetch waiting: the user
+    // closes the window, and the test says so.
+    QTimer userGivesUp;
+    userGivesUp.setSingleShot(true);
+    QObject::connect(&userGivesUp, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the fetch went on without its device";
+        a.remote().hide();
+    });
+    userGivesUp.start(20000);
+    choose("big.jpg");
+    EXPECT_FALSE(pull.isActive()) << "the transfer never started";
+    EXPECT_EQ(a.status(), "Disconnected.");
+    EXPECT_FALSE(a.remote().callInProgress());
+    EXPECT_FALSE(a.remote().isVisible());
+    EXPECT_FALSE(a.remote().Modem->PortOpen()) << "a port with no device stays closed";
+    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+    EXPECT_FALSE(b.remote().Modem->PortOpen());
 }
 
 TEST_F(RemoteCall, OneCallAtATime) {

@@ -4,8 +4,10 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/monitor/remote/RemoteFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -47,6 +49,15 @@ TEST(RemoteDial, ModemResultsEndTheCallWithTheirOwnWords) {
             QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &a.remote(), [&] {
                 if (a.remote().Modem->CommEvent() == serial::comEvReceive) a.remote().hide();
             });
+        // The dial's wait has no limit of its own: should the modem's reply be lost, the
+        // user closes the window, and the test says so rather than waiting for CTest.
+        QTimer userGivesUp;
+        userGivesUp.setSingleShot(true);
+        QObject::connect(&userGivesUp, &QTimer::timeout, &a.remote(), [&] {
+            ADD_FAILURE() << "no reply to the dial; status " << a.status().toStdString();
+            a.remote().hide();
+        });
+        userGivesUp.start(20000);
         a.remote().MakeCall("555-0102");
         EXPECT_EQ(a.status(), r.status);
         const auto box = ui::DialogSeam::lastShown();
@@ -154,6 +165,49 @@ private:
     QByteArray received_;
     QByteArray everything_;
 };
+
+// How much of the caption strip is ink: the text printed on it, as the screen shows it.
+int captionInk(monitor::Remote &remote) {
+    const QImage shown = remote.CaptionPicture->grab().toImage();
+    const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+    int ink = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ink += shown.pixel(x, y) != background;
+    return ink;
+}
+
+TEST(RemoteWindow, TheCaptionShowsFromTheFirstShow) {
+    Modems modems;
+    Monitor a{"CaptionA", 0};
+    a.load();
+    a.remote().show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(captionInk(a.remote()), 50) << "\"Remote Webcam\" is printed on the strip";
+}
+
+TEST(RemoteAnswer, VerTellsTheProgramsTitleAndRevision) {
+    Modems modems{{"--ring-interval-ms", "100"}};
+    Monitor b{"VerB", 1};
+    b.set("MODEM", "AUTOANSWER", " 1");
+    b.load();
+    Peer caller(modems.path(0));
+    std::atomic<bool> done = false;
+    std::thread far([&] {
+        caller.send("ATDT 555-0102\r");
+        if (caller.expect("CONNECT") && caller.expect("COMMAND>")) {
+            caller.send("VER\r");
+            caller.expect("COMMAND>");
+            caller.send("BYE\r");
+            caller.expect("BYE");
+        }
+        done = true;
+    });
+    testing_support::waitUntil([&] { return done.load(); }, 30000);
+    far.join();
+    EXPECT_TRUE(caller.everything().contains("\r\nMorvanel Nidora Build:148\r\nCOMMAND>"))
+        << caller.everything().toStdString();
+}
 
 class RemotePeer : public ::testing::Test {
 protected:

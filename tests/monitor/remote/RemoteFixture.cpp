@@ -1,6 +1,7 @@
 #include "tests/monitor/remote/RemoteFixture.h"
 
 #include "common/programsettings/ProgramSettings.h"
+#include "monitor/MonitorSettings.h"
 
 #include <QImage>
 
@@ -23,7 +24,7 @@ void Monitor::set(const QString &section, const QString &key, const QString &val
 void Monitor::load() {
     monitor::RemoteHost host;
     host.application = application_;
-    host.title = [] { return QStringLiteral("Morvanel Nidora"); };
+    host.title = &monitor::ProgramTitle;
     host.revision = [] { return 148; };
     host.testCard = [] {
         QImage card(32, 24, QImage::Format_RGB32);

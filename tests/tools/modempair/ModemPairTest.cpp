@@ -18,9 +18,11 @@ using namespace std::chrono_literals;
 
 class Port {
 public:
-    explicit Port(const std::string &path)
-        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+    explicit Port(const std::string &path) { open(path); }
     ~Port() { close(); }
+    void open(const std::string &path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -48,7 +50,7 @@ public:
     std::string readFor(std::chrono::milliseconds time) { return readUntil("\x01never\x02", time); }
 
 private:
-    int fd_;
+    int fd_ = -1;
     std::string received_;
 };
 
@@ -144,6 +146,64 @@ TEST(ModemPair, SevenDataBitsMaskEveryByte) {
     a.write("\xC1\x80\x7F");
     const std::string masked("A\0\x7F", 3);
     EXPECT_EQ(b.readUntil(masked), masked);
+}
+
+// What a program does to its port in one breath, all of it reaching the exchange at once:
+// bytes before a close go to the far side before the hang-up, a dial after a reopen dials, and
+// a ringing modem whose port is closed and opened again still rings.
+TEST(ModemPair, CloseAndReopenInOneGoKeepTheOrderOfTheirBytes) {
+    struct Row {
+        const char *scenario;
+        bool connected;     // A is in a call with B first; else B is ringing for A
+        std::string before; // A writes this, then closes its port
+        bool reopen;        // and opens it again at once
+        std::string after;  // then writes this
+        std::string bSees;  // what B reads after the close, "" for nothing
+        bool cRings;
+    } const rows[] = {
+        {"bytes, then close", true, "BYE\r", false, "", "BYE\r\r\nNO CARRIER\r\n", false},
+        {"close, reopen, dial", true, "", true, "ATDT 5550103\r\n", "\r\nNO CARRIER\r\n", true},
+        {"bytes, close, reopen, dial", true, "BYE\r", true, "ATDT 5550103\r\n",
+         "BYE\r\r\nNO CARRIER\r\n", true},
+        {"data with AT inside, close, reopen", true, "GET AT.jpg\r", true, "",
+         "GET AT.jpg\r\r\nNO CARRIER\r\n", false},
+        {"idle, close, reopen, dial", false, "", true, "ATDT 5550103\r\n", "", true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.scenario);
+        ModemPair pair({"--ring-interval-ms", "100"});
+        Port a(pair.path("5550101")), b(pair.path("5550102")), c(pair.path("5550103"));
+        if (r.connected) {
+            a.write("ATDT 5550102\r");
+            b.readUntil("RING");
+            b.write("ATA\r");
+            ASSERT_NE(a.readUntil("CONNECT 57600\r\n"), "");
+            ASSERT_NE(b.readUntil("CONNECT 57600\r\n"), "");
+        }
+        pair.pause();
+        if (!r.before.empty()) a.write(r.before);
+        a.close();
+        if (r.reopen) a.open(pair.path("5550101"));
+        if (!r.after.empty()) a.write(r.after);
+        pair.resume();
+        EXPECT_EQ(r.bSees.empty() ? b.readFor(300ms) : b.readUntil("NO CARRIER\r\n"), r.bSees);
+        const std::string cHeard = r.cRings ? c.readUntil("RING\r\n") : c.readFor(300ms);
+        EXPECT_EQ(cHeard.find("RING") != std::string::npos, r.cRings) << cHeard;
+    }
+}
+
+TEST(ModemPair, ARingingModemsPortClosedAndOpenedAgainStillAnswers) {
+    ModemPair pair({"--ring-interval-ms", "100"});
+    Port a(pair.path("5550101")), b(pair.path("5550102"));
+    a.write("ATDT 5550102\r");
+    b.readUntil("RING");
+    pair.pause();
+    b.close();
+    b.open(pair.path("5550102"));
+    pair.resume();
+    EXPECT_EQ(b.readUntil("RING\r\n"), "\r\nRING\r\n") << "the caller still rings";
+    b.write("ATA\r");
+    EXPECT_NE(a.readUntil("CONNECT 57600\r\n").find("CONNECT"), std::string::npos);
 }
 
 TEST(ModemPair, BytesForAClosedPortAreNeverDeliveredLater) {
