@@ -90,9 +90,12 @@ protected:
         master().OperationBar->click("record");
         ASSERT_EQ(master().OperationBar->button("record").Image(), "stop");
     }
+    // A status tick that ran while the series was closing may show "stop" until the capture
+    // window reports the end.
     void stopSeries() {
         master().OperationBar->click("record");
-        EXPECT_EQ(master().OperationBar->button("record").Image(), "record");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return master().OperationBar->button("record").Image() == "record"; }, 10000));
     }
     void stampTextInGreen() {
         Globals.StampTextColor = StampGreen;
