@@ -1,5 +1,6 @@
 #include "platform/capture/CaptureWindow.h"
 
+#include "platform/basic/EndRequest.h"
 #include "platform/capture/DibFile.h"
 #include "platform/capture/VideoCompressionDialog.h"
 #include "platform/capture/VideoDisplayDialog.h"
@@ -418,6 +419,9 @@ bool CaptureWindow::startSequence() {
         return refuseSequence(QStringLiteral("The frame rate is 0"));
     if (parms_.fLimitEnabled && parms_.wTimeLimit == 0)
         return refuseSequence(QStringLiteral("The time limit is 0 seconds"));
+    // A capture that would hold the program is not begun once the program is to end.
+    if (parms_.fYield == 0 && basic::endRequested())
+        return refuseSequence(QStringLiteral("The program is ending"));
     if (driver_.kind == CaptureDriver::Kind::TestCard) {
         // The test card makes its frames at the rate asked for, so none are dropped or doubled.
         VideoFormat atRate = format_;
@@ -457,6 +461,10 @@ bool CaptureWindow::startSequence() {
         const QPointer<CaptureWindow> self(this);
         QEventLoop loop;
         exclusiveLoop_ = &loop;
+        // A termination request ends the capture as a stop does, and the movie is kept.
+        basic::whenEndRequested(&loop, [self] {
+            if (self) self->endSequence();
+        });
         loop.exec();
         if (self) {
             exclusiveLoop_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/inet/FtpControlChannel.h"
 
+#include "platform/basic/EndRequest.h"
 #include "platform/inet/InternetError.h"
 
 #include <QDeadlineTimer>
@@ -84,6 +85,8 @@ std::optional<FtpReply> FtpControlChannel::readReply(const WhileWaiting &whileWa
             socket_.receiveSome(received_, whileWaiting ? std::min(left, WaitSliceMs) : left);
         if (error == ErrInternetTimeout && whileWaiting) {
             whileWaiting();
+            // Events ran, so the wait is one the program's end must not be held behind.
+            if (basic::endRequested()) close();
             if (!isOpen()) {
                 setLastError(ErrInternetOperationCancelled);
                 return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/inet/FtpRemoteFile.h"
 
+#include "platform/basic/EndRequest.h"
 #include "platform/inet/InternetError.h"
 #include "platform/inet/SocketChannel.h"
 
@@ -48,6 +49,9 @@ bool FtpRemoteFile::keepWaiting(const QDeadlineTimer &idle) {
         return fail(ErrInternetTimeout);
     }
     if (whileWaiting_) whileWaiting_();
+    // Events ran, so the wait is one the program's end must not be held behind.
+    if (whileWaiting_ && basic::endRequested() && control_->isOpen())
+        control_->abandon(ErrInternetOperationCancelled);
     if (!control_->isOpen()) return fail(ErrInternetOperationCancelled);
     return true;
 }

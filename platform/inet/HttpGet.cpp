@@ -1,5 +1,7 @@
 #include "platform/inet/HttpGet.h"
 
+#include "platform/basic/EndRequest.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <curl/curl.h>
@@ -30,6 +32,34 @@ size_t collectBody(char *data, size_t size, size_t count, void *userData) {
 void initialiseCurlOnce() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
+}
+
+// How often a waiting request looks whether the program has been asked to end.
+constexpr int EndLookMs = 100;
+
+// The transfer goes on in short waits, so a termination request gives it up between two of
+// them, as a cancel would, instead of holding the program's end for a whole time-out.
+CURLcode performUnlessEndRequested(CURL *handle, bool &givenUp) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    for (int running = 1; running > 0;) {
+        if (basic::endRequested()) {
+            givenUp = true;
+            break;
+        }
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, EndLookMs, nullptr);
+    }
+    int queued = 0;
+    while (const CURLMsg *message = curl_multi_info_read(multi.get(), &queued))
+        if (message->msg == CURLMSG_DONE) code = message->data.result;
+    curl_multi_remove_handle(multi.get(), handle);
+    return givenUp ? CURLE_ABORTED_BY_CALLBACK : code;
 }
 
 long wholeSecondsAtLeastOne(int milliseconds) {
@@ -65,9 +95,11 @@ HttpGetResult perform(const QByteArray &url, const HttpGetOptions &options) {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(handle);
+    bool givenUp = false;
+    const CURLcode code = performUnlessEndRequested(handle, givenUp);
     if (code != CURLE_OK) {
-        result.error = transfer.tooLong    ? QStringLiteral("The answer is longer than allowed.")
+        result.error = givenUp ? QStringLiteral("The request was given up: the program is ending.")
+                       : transfer.tooLong  ? QStringLiteral("The answer is longer than allowed.")
                        : errorText[0] != 0 ? QString::fromUtf8(errorText)
                                            : QString::fromUtf8(curl_easy_strerror(code));
         return result;

@@ -2,7 +2,8 @@
 // live-directory announcement. Plain http only (no other scheme, no redirect to one), with
 // time-outs that count from the start of the connection and from the last byte received.
 // The call either blocks its caller outright or lets the caller's pending events run while it
-// waits; either way it returns the whole answer.
+// waits; either way it returns the whole answer. A termination request gives the request up
+// within a fraction of a second, as a cancel would (platform/basic/EndRequest.h).
 #pragma once
 
 #include <QByteArray>

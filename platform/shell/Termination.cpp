@@ -1,5 +1,6 @@
 #include "platform/shell/Termination.h"
 
+#include "platform/basic/EndRequest.h"
 #include "platform/ui/ModalLoops.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ std::function<void()> &handlerSlot() {
 
 // Only async-signal-safe work here: one byte into the pipe; the GUI thread does the rest.
 void onSignal(int) {
+    // A wait that holds the GUI thread (a blocking network request) cannot see the pipe.
+    basic::noteEndRequested();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
@@ -32,7 +35,8 @@ void installOnce() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
-        // A box or dialog waiting for the user would hold the end until someone answers it.
+        // A box, a dialog or a wait of its own would hold the end until someone answers it.
+        basic::announceEndRequested();
         ui::endModalLoops();
         if (handlerSlot()) handlerSlot()();
     });

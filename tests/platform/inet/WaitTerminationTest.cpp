@@ -1,0 +1,105 @@
+// A termination request while the program waits for an HTTP answer with its events running:
+// the open wait gives up at once instead of at its time-out, and so does every request after
+// it. In a test program of its own: once asked to end, the process stays on its way out.
+#include "platform/inet/HttpGet.h"
+#include "platform/shell/Termination.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Takes connections on a loopback port (the kernel completes them) and never says a word.
+class SilentPeer {
+public:
+    SilentPeer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr *>(&address), length), 0);
+        EXPECT_EQ(::listen(listener_, 4), 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPeer() { ::close(listener_); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/list").arg(port_); }
+    // A caller has connected and waits for an answer.
+    bool called() const {
+        pollfd entry{listener_, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+};
+
+// Far beyond the waits the request is expected to make, well inside the test's own time-out.
+inet::HttpGetOptions patientOptions(inet::WhileWaiting whileWaiting) {
+    inet::HttpGetOptions options;
+    options.connectTimeoutMs = 50000;
+    options.inactivityTimeoutMs = 50000;
+    options.whileWaiting = whileWaiting;
+    return options;
+}
+
+const QString givenUp = QStringLiteral("The request was given up: the program is ending.");
+
+} // namespace
+
+TEST(WaitTermination, AnHttpWaitEndsOnATerminationRequestAndEveryLaterOneAtOnce) {
+    int requests = 0;
+    shell::onTerminationRequest([&] { ++requests; });
+
+    // The live-directory announcement's kind of wait: the peer has the request, events run.
+    SilentPeer peer;
+    auto *watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, &peer] {
+        if (!peer.called()) return;
+        watch->deleteLater();
+        ::raise(SIGTERM);
+    });
+    watch->start(10);
+    const auto open = inet::httpGet(peer.url(), patientOptions(inet::WhileWaiting::RunEvents));
+    EXPECT_FALSE(open.answered);
+    EXPECT_EQ(open.error, givenUp);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return requests == 1; }));
+
+    struct Row {
+        const char *wait;
+        std::function<void()> run;
+    };
+    const Row later[] = {
+        {"HTTP with events running",
+         [] {
+             SilentPeer silent;
+             const auto result =
+                 inet::httpGet(silent.url(), patientOptions(inet::WhileWaiting::RunEvents));
+             EXPECT_FALSE(result.answered);
+             EXPECT_EQ(result.error, givenUp);
+         }},
+        {"HTTP blocking the caller",
+         [] {
+             SilentPeer silent;
+             const auto result =
+                 inet::httpGet(silent.url(), patientOptions(inet::WhileWaiting::Block));
+             EXPECT_FALSE(result.answered);
+             EXPECT_EQ(result.error, givenUp);
+         }},
+    };
+    for (const Row &row : later) {
+        SCOPED_TRACE(row.wait);
+        row.run();
+    }
+    EXPECT_EQ(requests, 1);
+    shell::onTerminationRequest([] {});
+}
