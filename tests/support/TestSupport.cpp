@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace testing_support {
 
@@ -53,6 +56,20 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
 void isolateSettings() {
     static QTemporaryDir folder;
     qputenv("MORVANEL_CONFIG_HOME", folder.path().toUtf8());
+}
+
+LoopbackListener listenOnLoopback(int backlog) {
+    LoopbackListener listener;
+    listener.descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener.descriptor, reinterpret_cast<sockaddr *>(&address), length), 0);
+    EXPECT_EQ(::listen(listener.descriptor, backlog), 0);
+    ::getsockname(listener.descriptor, reinterpret_cast<sockaddr *>(&address), &length);
+    listener.port = ntohs(address.sin_port);
+    return listener;
 }
 
 } // namespace testing_support

@@ -31,6 +31,14 @@ QByteArray randomBytes(qsizetype size);
 // Lets events run until done() holds or the time is up; done()'s last answer.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 15000);
 
+// A TCP socket listening on 127.0.0.1 at a port the system chose, for peers a test plays
+// itself; the caller closes the descriptor.
+struct LoopbackListener {
+    int descriptor = -1;
+    quint16 port = 0;
+};
+LoopbackListener listenOnLoopback(int backlog);
+
 // Points the settings store at a fresh folder for the rest of the process.
 void isolateSettings();
 

@@ -178,15 +178,9 @@ public:
 
     explicit InstallerPeer(Ending ending)
         : ending_(ending) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-        ::listen(listener_, 8);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(8);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~InstallerPeer() {

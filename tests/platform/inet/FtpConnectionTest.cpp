@@ -198,15 +198,9 @@ public:
     using Script = std::function<void(ScriptedServer &)>;
 
     explicit ScriptedServer(Script script) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr *>(&address), length), 0);
-        EXPECT_EQ(::listen(listener_, 1), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(1);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
         thread_ = std::thread([this, script = std::move(script)] {
             connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection_ >= 0) script(*this);

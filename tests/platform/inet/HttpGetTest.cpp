@@ -22,15 +22,9 @@ namespace {
 class SilentPeer {
 public:
     SilentPeer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-        ::listen(listener_, 4);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(4);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
     }
     ~SilentPeer() { ::close(listener_); }
     int port() const { return port_; }
@@ -121,15 +115,9 @@ TEST(HttpGet, FailsWithoutAnAnswer) {
 class TricklingPeer {
 public:
     TricklingPeer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-        ::listen(listener_, 4);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(4);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
         worker_ = std::thread([this] {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;

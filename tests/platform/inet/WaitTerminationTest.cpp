@@ -20,15 +20,9 @@ namespace {
 class SilentPeer {
 public:
     SilentPeer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr *>(&address), length), 0);
-        EXPECT_EQ(::listen(listener_, 4), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(4);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
     }
     ~SilentPeer() { ::close(listener_); }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/list").arg(port_); }

@@ -156,15 +156,9 @@ TEST_F(MenuWalkTest, EveryEnabledItemDoesSomethingVisible) {
 class UpToDateHost {
 public:
     UpToDateHost() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(1);
+        listener_ = listening.descriptor;
+        port_ = listening.port;
         thread_ = std::thread([this] { answerOnce(); });
     }
     ~UpToDateHost() {
