@@ -1,6 +1,7 @@
 // The HTTP GET against Debian's nginx on loopback, and against a peer of the test's own that
 // answers nothing at all.
 #include "platform/inet/HttpGet.h"
+#include "tests/platform/inet/SilentPeer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,26 +16,6 @@
 using testing_support::NginxServer;
 using testing_support::randomBytes;
 using testing_support::writeFile;
-
-namespace {
-
-// Takes connections on a loopback port and never says a word until it is destroyed.
-class SilentPeer {
-public:
-    SilentPeer() {
-        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(4);
-        listener_ = listening.descriptor;
-        port_ = listening.port;
-    }
-    ~SilentPeer() { ::close(listener_); }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-};
-
-} // namespace
 
 TEST(HttpGet, FetchesStatusAndBodyFromNginx) {
     NginxServer server;

@@ -3,6 +3,7 @@
 // it. In a test program of its own: once asked to end, the process stays on its way out.
 #include "platform/inet/HttpGet.h"
 #include "platform/shell/Termination.h"
+#include "tests/platform/inet/SilentPeer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTimer>
@@ -16,26 +17,14 @@
 
 namespace {
 
-// Takes connections on a loopback port (the kernel completes them) and never says a word.
-class SilentPeer {
-public:
-    SilentPeer() {
-        const testing_support::LoopbackListener listening = testing_support::listenOnLoopback(4);
-        listener_ = listening.descriptor;
-        port_ = listening.port;
-    }
-    ~SilentPeer() { ::close(listener_); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/list").arg(port_); }
-    // A caller has connected and waits for an answer.
-    bool called() const {
-        pollfd entry{listener_, POLLIN, 0};
-        return ::poll(&entry, 1, 0) > 0;
-    }
+return ::poll(&entry, 1, 0) > 0;
+}
 
 private:
-    int listener_ = -1;
-    int port_ = 0;
-};
+int listener_ = -1;
+int port_ = 0;
+}
+;
 
 // Far beyond the waits the request is expected to make, well inside the test's own time-out.
 inet::HttpGetOptions patientOptions(inet::WhileWaiting whileWaiting) {
