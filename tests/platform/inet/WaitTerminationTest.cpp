@@ -10,21 +10,8 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-return ::poll(&entry, 1, 0) > 0;
-}
-
-private:
-int listener_ = -1;
-int port_ = 0;
-}
-;
 
 // Far beyond the waits the request is expected to make, well inside the test's own time-out.
 inet::HttpGetOptions patientOptions(inet::WhileWaiting whileWaiting) {
