@@ -228,6 +228,8 @@ int main(int argc, char **argv) {
     set("WWW", "Port", QStringLiteral("0"));
     set("WWW", "Path", work.filePath(QStringLiteral("www")));
     set("PREF", "AHANGUP", QStringLiteral(" 0"));
+    // A first run holds the web server back until its dialog is confirmed.
+    set("FT", "FIRSTTIME", QStringLiteral("NO"));
     testing_support::NginxServer nginx;
     if (!nginx.isRunning()) {
         std::fprintf(stderr, "nginx did not start: %s\n", qPrintable(nginx.failure()));

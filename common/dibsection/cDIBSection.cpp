@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,13 @@ private:
 // Nearest integer, halves to the even neighbour (the default rounding mode).
 int roundHalfEven(float value) {
     return static_cast<int>(std::lrintf(value));
+}
+
+// The same for a blend of bytes, without a call into the maths library for every one: below
+// 2^22, adding 1.5 * 2^23 leaves no fraction, and the default rounding mode rounds it off.
+int roundByteHalfEven(float value) {
+    constexpr float Shift = 12582912.0F;
+    return static_cast<int>((value + Shift) - Shift);
 }
 
 } // namespace
@@ -191,7 +199,9 @@ std::unique_ptr<cDIBSection> cDIBSection::Resample(int32_t newHeight, int32_t ne
 
 // Bilinear scaling, vertical blend first. The scale divides by the target size itself, so
 // the last target column and row fall short of the last source ones; a source one pixel
-// wide or high reuses its one column or row as the neighbour.
+// wide or high reuses its one column or row as the neighbour. Where a target column takes
+// its source columns from is worked out once, not for every row; every index stays inside
+// the rows, so each row is checked once.
 void cDIBSection::ResampleDib(cDIBSection &target) const {
     const int32_t sourceWidth = Width();
     const int32_t sourceHeight = Height();
@@ -200,27 +210,39 @@ void cDIBSection::ResampleDib(cDIBSection &target) const {
     const float xScale = static_cast<float>(sourceWidth - 1) / static_cast<float>(target.Width());
     const float yScale = static_cast<float>(sourceHeight - 1) / static_cast<float>(target.Height());
 
+    struct Tap {
+        int32_t left;  // first byte of the left source pixel
+        int32_t right; // first byte of its right neighbour
+        float weight;  // of the right one
+    };
+    std::vector<Tap> taps(static_cast<std::size_t>(target.Width()));
+    for (int32_t x = 0; x < target.Width(); ++x) {
+        const float xD = static_cast<float>(x) * xScale;
+        const int32_t xS = static_cast<int32_t>(std::floor(xD));
+        taps[static_cast<std::size_t>(x)] = {3 * xS, 3 * std::min(xS + 1, sourceWidth - 1),
+                                             xD - static_cast<float>(xS)};
+    }
+    const int32_t lastByte = 3 * sourceWidth - 1;
+
     for (int32_t y = 0; y < target.Height(); ++y) {
         const float yD = static_cast<float>(y) * yScale;
         const int32_t yS = static_cast<int32_t>(std::floor(yD));
         const float yR = yD - static_cast<float>(yS);
         const int32_t yNext = std::min(yS + 1, sourceHeight - 1);
-        for (int32_t x = 0; x < target.Width(); ++x) {
-            const float xD = static_cast<float>(x) * xScale;
-            const int32_t xS = static_cast<int32_t>(std::floor(xD));
-            const float xR = xD - static_cast<float>(xS);
-            const int32_t xNext = std::min(xS + 1, sourceWidth - 1);
+        const uint8_t *upper = &source.at(yS, lastByte) - lastByte;
+        const uint8_t *lower = &source.at(yNext, lastByte) - lastByte;
+        uint8_t *row = &out.at(y, 3 * target.Width() - 1) - (3 * target.Width() - 1);
+        for (const Tap &tap : taps) {
             for (int32_t channel = 0; channel < 3; ++channel) {
-                const auto vertical = [&](int32_t column) {
-                    const int32_t byte = 3 * column + channel;
-                    return roundHalfEven((1.0F - yR) * source.at(yS, byte) +
-                                         yR * source.at(yNext, byte));
+                const auto vertical = [&](int32_t byte) {
+                    return roundByteHalfEven((1.0F - yR) * upper[byte] + yR * lower[byte]);
                 };
-                const int left = vertical(xS);
-                const int right = vertical(xNext);
-                const int blended = roundHalfEven((1.0F - xR) * static_cast<float>(left) +
-                                                  xR * static_cast<float>(right));
-                out.at(y, 3 * x + channel) = static_cast<uint8_t>(std::clamp(blended, 0, 255));
+                const int left = vertical(tap.left + channel);
+                const int right = vertical(tap.right + channel);
+                const int blended =
+                    roundByteHalfEven((1.0F - tap.weight) * static_cast<float>(left) +
+                                      tap.weight * static_cast<float>(right));
+                *row++ = static_cast<uint8_t>(std::clamp(blended, 0, 255));
             }
         }
     }

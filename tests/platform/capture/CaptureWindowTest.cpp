@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +143,14 @@ TEST(CaptureWindow, SavedDibIsTheTestCardTheRightWayUp) {
     EXPECT_EQ(clipboard::frame(clipboard::Target::FrameSlot).size(), QSize(320, 240));
     EXPECT_EQ(clipboard::frame(clipboard::Target::FrameSlot).convertToFormat(QImage::Format_RGB888),
               second.convertToFormat(QImage::Format_RGB888));
+
+    // A still saved over an earlier one replaces it whole, leaves nothing else in the folder
+    // and is open to others as any new file is.
+    EXPECT_EQ(window.sendText(WM_CAP_FILE_SAVEDIBA, still), 1);
+    EXPECT_EQ(media_probe::decodedRgb(still, 320, 240), reference);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"still.bmp"});
+    testing_support::writeFile(folder.file("plain"), "x");
+    EXPECT_EQ(QFile::permissions(still), QFile::permissions(folder.file("plain")));
 
     EXPECT_EQ(window.sendText(WM_CAP_FILE_SAVEDIBA, folder.file("no/such/folder.bmp")), 0);
 }
