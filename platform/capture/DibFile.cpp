@@ -5,7 +5,6 @@
 #include <QtEndian>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace capture {
@@ -43,18 +42,18 @@ QByteArray dibHeaders(const Frame &frame) {
     return bytes;
 }
 
-// Puts the finished work file in place in one step. Exchanging the names and dropping the old
-// file after spares the file system the flush to disk that replacing a file by rename costs.
-bool putInPlace(const QString &work, const QString &path) {
-    const QByteArray workName = QFile::encodeName(work);
-    const QByteArray target = QFile::encodeName(path);
-    if (::renameat2(AT_FDCWD, workName.constData(), AT_FDCWD, target.constData(),
-                    RENAME_EXCHANGE) == 0) {
-        ::unlink(workName.constData());
-        return true;
-    }
-    // No file there yet, or a file system that cannot exchange names.
-    return ::rename(workName.constData(), target.constData()) == 0;
+// The file a save replaces: a name that is a link keeps its link, and the file it points to
+// is the one replaced.
+QString replacedFile(const QString &path) {
+    const QFileInfo named(path);
+    const QString pointedTo = named.isSymLink() ? named.canonicalFilePath() : QString();
+    return pointedTo.isEmpty() ? path : pointedTo;
+}
+
+// Renames over the destination in one step (QFile::rename never replaces a file).
+bool replaceWith(const QString &work, const QString &destination) {
+    return ::rename(QFile::encodeName(work).constData(),
+                    QFile::encodeName(destination).constData()) == 0;
 }
 
 } // namespace
@@ -72,7 +71,8 @@ bool saveDibFile(const Frame &frame, const QString &path) {
     // a still is often read back at once and removed (the live image), and a flush for every
     // one would hold the caller for as long as the disk takes.
     static std::atomic<unsigned> worksSoFar{0};
-    const QFileInfo target(path);
+    const QString destination = replacedFile(path);
+    const QFileInfo target(destination);
     const QString work = target.path() + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".%1-%2.part").arg(::getpid()).arg(++worksSoFar);
     QFile file(work);
@@ -84,7 +84,8 @@ bool saveDibFile(const Frame &frame, const QString &path) {
         file.write(headers) == headers.size() &&
         file.write(reinterpret_cast<const char *>(frame.bits.get()), bits) == bits && file.flush();
     file.close();
-    if (written && file.error() == QFileDevice::NoError && putInPlace(work, path)) return true;
+    if (written && file.error() == QFileDevice::NoError && replaceWith(work, destination))
+        return true;
     QFile::remove(work);
     return false;
 }
