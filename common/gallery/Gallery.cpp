@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <algorithm>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -249,10 +253,22 @@ void Gallery::Get_Pictures() {
 QStringList Gallery::refreshFileList(QString &folder) const {
     folder = shell::nativePath(programsettings::ReadSetting(
         application_, QStringLiteral("IMAGE"), QStringLiteral("PATH"), QDir::currentPath()));
-    const QDir directory(folder);
-    return directory.entryList(
-        {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
-        QDir::Name | QDir::IgnoreCase);
+    // Each name is folded to lower case once, not at every comparison of the sort.
+    QDirIterator entries(
+        folder, {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
+        QDir::Files);
+    std::vector<std::pair<QString, QString>> byFoldedName;
+    while (entries.hasNext()) {
+        entries.next();
+        QString name = entries.fileName();
+        byFoldedName.emplace_back(name.toLower(), std::move(name));
+    }
+    std::sort(byFoldedName.begin(), byFoldedName.end());
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(byFoldedName.size()));
+    for (auto &[folded, name] : byFoldedName)
+        names.push_back(std::move(name));
+    return names;
 }
 
 void Gallery::addPicture(const QString &folder, const QString &fileName) {
