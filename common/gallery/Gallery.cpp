@@ -6,19 +6,27 @@
 #include "common/windowsapi/WindowsAPI.h"
 #include "platform/basic/DateTimeText.h"
 #include "platform/basic/Twips.h"
+#include "platform/jpeg/JpegDecoder.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/shell/Folders.h"
 #include "platform/ui/MousePointer.h"
 #include "platform/ui/Toolbar.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +73,23 @@ private:
     QString path_;
 };
 
+// A JPEG decoded straight at the smallest of the decoder's scales that covers the thumbnail,
+// so the one scaling left is that of a picture barely larger than the thumbnail; a null image
+// when the bytes are no JPEG the decoder reads.
+QImage scaledJpegDecode(const QByteArray &bytes) {
+    thread_local jpeg::Decoder decoder;
+    const std::span<const uint8_t> jpegBytes(reinterpret_cast<const uint8_t *>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size()));
+    const auto size = decoder.sizeCovering(
+        jpegBytes, {Gallery::ThumbnailSize.width(), Gallery::ThumbnailSize.height()});
+    if (!size) return {};
+    QImage picture(size->width, size->height, QImage::Format_RGB32);
+    if (picture.isNull() || !decoder.decodeBgrx(jpegBytes, *size, picture.bits(),
+                                                static_cast<int>(picture.bytesPerLine())))
+        return {};
+    return picture;
+}
+
 } // namespace
 
 Gallery::Gallery(const QString &application, QWidget *parent)
@@ -105,12 +130,18 @@ Gallery::Gallery(const QString &application, QWidget *parent)
 }
 
 QImage Gallery::thumbnailOf(const QString &path) {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    // JPEG pictures decode straight at a fraction of their size (the decoder skips the
-    // detail a thumbnail cannot show); others are read whole and scaled.
-    reader.setScaledSize(ThumbnailSize);
-    QImage thumbnail = reader.read();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    QImage thumbnail = scaledJpegDecode(bytes);
+    if (thumbnail.isNull()) {
+        // Not a JPEG the fast decoder reads (a BMP, say): read whole and scaled.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        reader.setScaledSize(ThumbnailSize);
+        thumbnail = reader.read();
+    }
     if (thumbnail.isNull()) return {};
     if (thumbnail.size() != ThumbnailSize)
         thumbnail =
@@ -222,10 +253,22 @@ void Gallery::Get_Pictures() {
 QStringList Gallery::refreshFileList(QString &folder) const {
     folder = shell::nativePath(programsettings::ReadSetting(
         application_, QStringLiteral("IMAGE"), QStringLiteral("PATH"), QDir::currentPath()));
-    const QDir directory(folder);
-    return directory.entryList(
-        {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
-        QDir::Name | QDir::IgnoreCase);
+    // Each name is folded to lower case once, not at every comparison of the sort.
+    QDirIterator entries(
+        folder, {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")},
+        QDir::Files);
+    std::vector<std::pair<QString, QString>> byFoldedName;
+    while (entries.hasNext()) {
+        entries.next();
+        QString name = entries.fileName();
+        byFoldedName.emplace_back(name.toLower(), std::move(name));
+    }
+    std::sort(byFoldedName.begin(), byFoldedName.end());
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(byFoldedName.size()));
+    for (auto &[folded, name] : byFoldedName)
+        names.push_back(std::move(name));
+    return names;
 }
 
 void Gallery::addPicture(const QString &folder, const QString &fileName) {
