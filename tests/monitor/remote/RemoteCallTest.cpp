@@ -198,7 +198,9 @@ TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     EXPECT_FALSE(a.remote().isVisible());
     EXPECT_FALSE(a.remote().Modem->PortOpen()) << "a port with no device stays closed";
     EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
-    EXPECT_FALSE(b.remote().Modem->PortOpen());
+    // The answering side may end its call before it next touches the gone device.
+    EXPECT_TRUE(waitUntil([&] { return !b.remote().Modem->PortOpen(); }, 10000))
+        << "the answering side's port with no device stays closed";
 }
 
 TEST_F(RemoteCall, OneCallAtATime) {

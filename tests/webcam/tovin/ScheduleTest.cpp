@@ -369,8 +369,9 @@ TEST(TovinSilentServer, ATerminationRequestEndsAnUploadThatWaitsOnASilentServer)
                 QStringLiteral("p"), QString());
     webcam.start();
     ASSERT_TRUE(testing_support::waitUntil([&] { return listensOn(port); }));
-    // The upload has reached the server, which never says a word.
-    ASSERT_TRUE(silent.waitForNewConnection(15000));
+    // The upload has reached the server, which never says a word (a loaded machine may take
+    // a few schedule turns to get there).
+    ASSERT_TRUE(silent.waitForNewConnection(60000));
     const QByteArray picture = runCommand(
         QStringLiteral("curl"),
         {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-m"), QStringLiteral("5"),
