@@ -304,11 +304,12 @@ bool startRealRecording(QProcess &pemrick, const QString &movie, const QString &
         return found && !found->trimmed().isEmpty();
     };
     bool compression = false;
+    // A window that has only just been found may not take a click yet: that try is repeated too.
     for (int attempt = 0; attempt < 5 && !compression; ++attempt) {
-        if (!tool({"mousemove", "--window", setup, "20", "10", "click", "1"})) return false;
-        if (!tool({"sleep", "0.5", "key", "Down", "Return"})) return false;
-        compression =
-            testing_support::waitUntil([&] { return shown("^Video Compression$"); }, 5000);
+        const bool chosen = tool({"mousemove", "--window", setup, "20", "10", "click", "1"}) &&
+                            tool({"sleep", "0.5", "key", "Down", "Return"});
+        compression = testing_support::waitUntil([&] { return shown("^Video Compression$"); },
+                                                 chosen ? 5000 : 1000);
     }
     if (!compression || !tool({"sleep", "0.3", "key", "Return"})) return false; // full frames
     if (windowOf("^Pemrick Version 1.1$").isEmpty()) return false;
