@@ -33,12 +33,9 @@ QImage clearedPictureFor(QImageReader &reader) {
 PictureFile ReadPictureFile(const QString &fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
-    // Mapped, so the checks and the decoder read the same bytes without a copy of them.
-    const qint64 size = file.size();
-    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray bytes = mapped
-                           ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
-                           : file.readAll();
+    // One copy of the bytes, so the checks and the decoder read the same ones even if the file
+    // changes meanwhile.
+    QByteArray bytes = file.readAll();
     const bool bitmap = isBitmap(bytes);
     if (bitmap && !headersFitTheFile(bytes))
         return {{}, QStringLiteral("its headers do not fit the file")};
