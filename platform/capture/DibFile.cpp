@@ -56,6 +56,29 @@ bool replaceWith(const QString &work, const QString &destination) {
                     QFile::encodeName(destination).constData()) == 0;
 }
 
+// A device or a pipe keeps no picture that a failed write could spoil, and a file renamed over
+// it would take the device's place: the still goes straight into it.
+bool isSpecialFile(const QString &path) {
+    const QFileInfo named(path);
+    return named.exists() && !named.isFile() && !named.isDir();
+}
+
+// The headers and bits into the open file, which is closed; true when all of it was taken.
+bool writeAndClose(QFile &file, const Frame &frame) {
+    const QByteArray headers = dibHeaders(frame);
+    const qint64 bits = frame.byteCount();
+    const bool written =
+        file.write(headers) == headers.size() &&
+        file.write(reinterpret_cast<const char *>(frame.bits.get()), bits) == bits && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+bool saveIntoSpecialFile(const Frame &frame, const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && writeAndClose(file, frame);
+}
+
 } // namespace
 
 QByteArray dibFileBytes(const Frame &frame) {
@@ -72,22 +95,20 @@ bool saveDibFile(const Frame &frame, const QString &path) {
     // one would hold the caller for as long as the disk takes.
     static std::atomic<unsigned> worksSoFar{0};
     const QString destination = replacedFile(path);
+    if (isSpecialFile(destination)) return saveIntoSpecialFile(frame, destination);
     const QFileInfo target(destination);
     const QString work = target.path() + QStringLiteral("/.") + target.fileName() +
                          QStringLiteral(".%1-%2.part").arg(::getpid()).arg(++worksSoFar);
     QFile file(work);
     // A new file of its own, made with the permissions any new file gets.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    const QByteArray headers = dibHeaders(frame);
-    const qint64 bits = frame.byteCount();
-    const bool written =
-        file.write(headers) == headers.size() &&
-        file.write(reinterpret_cast<const char *>(frame.bits.get()), bits) == bits && file.flush();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError && replaceWith(work, destination))
-        return true;
+    if (writeAndClose(file, frame) && replaceWith(work, destination)) return true;
     QFile::remove(work);
     return false;
+}
+
+bool saveDibFile(const QImage &picture, const QString &path) {
+    return saveDibFile(imageFrame(picture), path);
 }
 
 } // namespace capture

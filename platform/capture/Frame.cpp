@@ -123,4 +123,19 @@ QImage frameImage(const Frame &frame) {
     return image;
 }
 
+Frame imageFrame(const QImage &picture) {
+    const QImage rows = picture.convertToFormat(QImage::Format_BGR888);
+    if (rows.isNull()) return {};
+    Frame frame = allocateFrame(rows.width(), rows.height());
+    auto *bits = const_cast<std::uint8_t *>(frame.bits.get());
+    const std::size_t pixelBytes = static_cast<std::size_t>(frame.width) * 3;
+    const std::size_t stride = static_cast<std::size_t>(frame.stride());
+    for (int y = 0; y < frame.height; ++y) {
+        std::uint8_t *row = bits + static_cast<std::size_t>(frame.height - 1 - y) * stride;
+        std::memcpy(row, rows.constScanLine(y), pixelBytes);
+        std::memset(row + pixelBytes, 0, stride - pixelBytes);
+    }
+    return frame;
+}
+
 } // namespace capture

@@ -35,4 +35,8 @@ std::optional<Frame> pictureFrame(SwsContext *&scaler, const AVFrame &picture);
 // The picture the right way up as a 32-bit image, for painting and the clipboard (one pass).
 QImage frameImage(const Frame &frame);
 
+// A picture as a frame of its size, its rows turned bottom-up with their padding zeroed; an
+// empty frame for a null picture.
+Frame imageFrame(const QImage &picture);
+
 } // namespace capture

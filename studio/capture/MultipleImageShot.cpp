@@ -1,6 +1,7 @@
 #include "studio/capture/MultipleImageShot.h"
 
 #include "platform/basic/Numeric.h"
+#include "platform/capture/DibFile.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "studio/StudioGlobals.h"
@@ -62,10 +63,12 @@ void stampPreview(PictureBox &picture) {
 }
 
 // A file that cannot be written is told on the status line, like a failed JPEG, so a
-// running series goes on with its next shot.
-void writeBmp(PictureBox &picture, const QString &fileName) {
-    if (!picture.Image().save(fileName, "BMP"))
-        master().StatusString->setCaption(QStringLiteral("Error writing ") + fileName);
+// running series goes on with its next shot. The file is written whole or not at all: a full
+// disk leaves the earlier file of that name as it was.
+bool writeBmp(PictureBox &picture, const QString &fileName) {
+    if (capture::saveDibFile(picture.Image(), fileName)) return true;
+    master().StatusString->setCaption(QStringLiteral("Error writing ") + fileName);
+    return false;
 }
 
 void takeShot() {
@@ -113,16 +116,19 @@ void takeShot() {
         return;
     }
     if (!writesFile) return;
+    bool written = false;
     if (output == NumberedJpeg || output == SameJpeg) {
-        SaveImageAsJpeg(picture, fileName);
+        written = SaveImageAsJpeg(picture, fileName);
     } else {
         m.StatusString->setCaption((output == NumberedBmp ? QStringLiteral("Writing... ")
                                                           : QStringLiteral("Refresh... ")) +
                                    fileName);
-        writeBmp(picture, fileName);
+        written = writeBmp(picture, fileName);
     }
     preview.setWindowTitle(caption);
-    if (m.MultipleImageToolbar->button(QStringLiteral("ftp")).down())
+    // A shot that wrote no file has nothing to send, and the upload's end would clear the
+    // status line that tells the user so.
+    if (written && m.MultipleImageToolbar->button(QStringLiteral("ftp")).down())
         UploadImageByFtp(fileName, fileName);
 }
 

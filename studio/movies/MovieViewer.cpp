@@ -4,6 +4,7 @@
 #include "platform/avi/AviFileApi.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/capture/DibFile.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MousePointer.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -455,29 +455,10 @@ QString savingFailure(std::int32_t frame, const QString &fileName) {
     return QStringLiteral("Error saving frame %1 to %2").arg(frame).arg(fileName);
 }
 
-// The picture as a BMP file; false, with no part of it left behind, when the file cannot be
-// written whole (a full disk, say).
-bool saveBitmap(const QImage &picture, const QString &fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    QImageWriter writer(&file, "BMP");
-    bool written = writer.write(picture) && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) file.remove();
-    return written;
-}
-
-// The JPEG writer tells a failure on the status label (and in a message box); a file that is
-// missing or empty afterwards is a failure too.
-bool saveJpeg(PictureBox &box, const QString &fileName) {
-    SaveImageAsJpeg(box, fileName);
-    const QString told = QStringLiteral("Error writing ") + fileName + QStringLiteral("JPEG File.");
-    return Master::instance().StatusString->Caption() != told && QFileInfo(fileName).size() > 0;
-}
-
 // Saves the preview's picture as frame n, in the format of the chosen name's ending (nothing
-// for another ending); the status text of a failure, empty when all went well.
+// for another ending); the status text of a failure, empty when all went well. A frame file is
+// written whole or not at all, so one that does not fit leaves an earlier file of its name as
+// it was.
 QString saveExtractedFrame(MultiImage &preview, std::int32_t n, const QString &chosenName) {
     const QString base = withoutExtension(chosenName);
     const QString ext = chosenName.right(3).toLower();
@@ -486,11 +467,12 @@ QString saveExtractedFrame(MultiImage &preview, std::int32_t n, const QString &c
     if (ext == QLatin1String("bmp")) {
         preview.setWindowTitle(base + QStringLiteral("_Frame_%1.bmp").arg(n));
         const QString file = numbered + QStringLiteral(".bmp");
-        if (!saveBitmap(preview.MasterImage->Image(), file)) return savingFailure(n, file);
+        if (!capture::saveDibFile(preview.MasterImage->Image(), file))
+            return savingFailure(n, file);
     } else if (ext == QLatin1String("jpg")) {
         preview.setWindowTitle(base + QStringLiteral("_Frame_%1.jpg").arg(n));
         const QString file = numbered + QStringLiteral(".jpg");
-        if (!saveJpeg(*preview.MasterImage, file)) return savingFailure(n, file);
+        if (!SaveImageAsJpeg(*preview.MasterImage, file)) return savingFailure(n, file);
     }
     return {};
 }

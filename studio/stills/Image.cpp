@@ -1,17 +1,18 @@
 #include "studio/stills/Image.h"
 
 #include "platform/basic/RuntimeError.h"
+#include "platform/capture/DibFile.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MousePointer.h"
 #include "studio/stills/ImageEffects.h"
 #include "studio/stills/JpegOutput.h"
+#include "studio/stills/PictureFile.h"
 #include "studio/window/Master.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
@@ -191,23 +192,22 @@ void Image::Mastertoolbar_ButtonClick(ui::ToolbarButton &button) {
         PutOnClipboard();
 }
 
-// A file that is not a readable picture leaves the window as it was and says so.
+// A file that is not a readable picture, or a BMP file whose headers do not fit it, leaves
+// the window as it was and says so.
 void Image::OpenImageFile() {
     DialogBox.Filter = QStringLiteral(
         "All files |*.bmp;*.jpg|Bitmap File (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|");
     if (basic::resumeNext([this] { DialogBox.ShowOpen(); }) != 0) return;
     Hourglass hourglass(this);
-    QImageReader reader(DialogBox.FileName);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
+    const PictureFile file = ReadPictureFile(DialogBox.FileName);
+    if (file.picture.isNull()) {
         ProgressMessage(QStringLiteral("Cannot read ") + DialogBox.FileTitle() +
-                        QStringLiteral(": ") + reader.errorString());
+                        QStringLiteral(": ") + file.failure);
         return;
     }
     MasterImage->Cls();
     MasterImage->setAutoRedraw(false);
-    MasterImage->setPicture(picture);
+    MasterImage->setPicture(file.picture);
     MasterImage->setAutoRedraw(true);
     letPendingEventsRun();
     setWindowTitle(DialogBox.FileTitle());
@@ -227,7 +227,7 @@ void Image::SaveImageFile() {
     setWindowTitle(QFileInfo(fileName).fileName());
     if (!lastThreeAre(fileName, "bmp"))
         SaveImageAsJpeg(*MasterImage, fileName);
-    else if (!MasterImage->Image().save(fileName, "BMP"))
+    else if (!capture::saveDibFile(MasterImage->Image(), fileName))
         ProgressMessage(QStringLiteral("Error writing ") + fileName);
 }
 

@@ -10,6 +10,8 @@ class PictureBox;
 
 namespace studio {
 
-void SaveImageAsJpeg(PictureBox &box, const QString &fileName);
+// True when the file was written; a failure leaves no file behind but the earlier one of
+// that name, and is told.
+bool SaveImageAsJpeg(PictureBox &box, const QString &fileName);
 
 } // namespace studio

@@ -29,6 +29,7 @@
 #include "studio/params/CaptureParameterFile.h"
 #include "studio/params/CaptureParameters.h"
 #include "studio/stills/Image.h"
+#include "studio/stills/PictureFile.h"
 #include "studio/upload/NetConfig.h"
 #include "studio/window/AboutWindow.h"
 #include "studio/window/Autostart.h"
@@ -44,7 +45,6 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QResizeEvent>
@@ -1265,9 +1265,7 @@ void Master::OpenCaptureFile() {
 void Master::OpenImageWindow(const QString &fileName, const QString &fileTitle) {
     QPointer<Image> window = new Image;
     basic::resumeNext([&] { window->Form_Load(); });
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
+    const QImage picture = ReadPictureFile(fileName).picture;
     if (picture.isNull())
         ui::MsgBox(QStringLiteral("Bad file format."), ui::vbCritical | ui::vbOKOnly,
                    ui::applicationTitle());

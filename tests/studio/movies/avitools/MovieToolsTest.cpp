@@ -11,7 +11,9 @@
 #include "studio/stills/Image.h"
 #include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
+#include "tests/common/imagetools/ImageTools.h"
 #include "tests/platform/avi/MovieFixtures.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
@@ -22,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTest>
+#include <iostream>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -311,4 +314,28 @@ TEST_F(MovieToolsTest, ExtractingOntoAFullDiskStopsAtTheFrameThatFailed) {
         EXPECT_FALSE(QFile::exists(Globals.AppFolder + "temp.bmp"));
         DialogSeam::clear();
     }
+}
+
+// Extracting onto a full disk over earlier, smaller frame files of the same names: the frame
+// that does not fit leaves its earlier file whole, and so does every frame after it.
+TEST_F(MovieToolsTest, ExtractingOntoAFullDiskKeepsTheFramesItWouldReplace) {
+    disk_limits::SmallDisk disk(512 * 1024);
+    if (!disk.mounted()) {
+        std::cout << "no small disk here: mounting a tmpfs needs root\n";
+        return;
+    }
+    const QString chosen = disk.file("x.bmp");
+    image_tools::makeTestBmp(folder.file("small.bmp"), 40, 30, "bgr24");
+    const QByteArray earlier = testing_support::readFile(folder.file("small.bmp"));
+    for (int n = 0; n < 10; ++n)
+        testing_support::writeFile(frameFile(chosen, n), earlier);
+    disk.fillAll();
+    MovieViewer *viewer = openViewer(makeMovie(folder.file("clip.avi"), Sound::Without));
+    ASSERT_NE(viewer, nullptr);
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QStringLiteral("Error saving frame 0 to %1").arg(frameFile(chosen, 0)));
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(testing_support::readFile(frameFile(chosen, n)), earlier) << "frame " << n;
+    EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden).size(), 11); // and filler
 }

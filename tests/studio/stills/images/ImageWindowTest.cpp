@@ -8,14 +8,18 @@
 #include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
 #include "tests/common/imagetools/ImageTools.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <QtEndian>
+#include <iostream>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -38,6 +42,40 @@ Image *imageWindowWith(const QImage &picture) {
     window->setWindowTitle("Untitled");
     window->Show();
     return window;
+}
+
+// A BMP file of the given headers and bytes: the information header's size is its first
+// field, so a 12-byte one is the old OS/2 kind.
+QByteArray bmpFile(const QByteArray &infoHeader, const QByteArray &table, const QByteArray &bits) {
+    QByteArray file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    const qsizetype offBits = 14 + infoHeader.size() + table.size();
+    qToLittleEndian<quint32>(quint32(offBits + bits.size()), file.data() + 2);
+    qToLittleEndian<quint32>(quint32(offBits), file.data() + 10);
+    return file + infoHeader + table + bits;
+}
+
+QByteArray infoHeader(int width, int height, int bitCount, int compression, int imageBytes) {
+    QByteArray info(40, '\0');
+    qToLittleEndian<quint32>(40, info.data());
+    qToLittleEndian<qint32>(width, info.data() + 4);
+    qToLittleEndian<qint32>(height, info.data() + 8);
+    qToLittleEndian<quint16>(1, info.data() + 12);
+    qToLittleEndian<quint16>(quint16(bitCount), info.data() + 14);
+    qToLittleEndian<quint32>(quint32(compression), info.data() + 16);
+    qToLittleEndian<quint32>(quint32(imageBytes), info.data() + 20);
+    return info;
+}
+
+QByteArray os2InfoHeader(int width, int height) {
+    QByteArray info(12, '\0');
+    qToLittleEndian<quint32>(12, info.data());
+    qToLittleEndian<quint16>(quint16(width), info.data() + 4);
+    qToLittleEndian<quint16>(quint16(height), info.data() + 6);
+    qToLittleEndian<quint16>(1, info.data() + 8);
+    qToLittleEndian<quint16>(24, info.data() + 10);
+    return info;
 }
 
 int frameWidth(Image *window) {
@@ -109,6 +147,89 @@ TEST_F(ImageWindowTest, AnUnreadablePictureIsReportedAndTheWindowKeepsItsPicture
     DialogSeam::pushCancel();
     window->Mastertoolbar->click("open");
     EXPECT_EQ(window->windowTitle(), "Untitled");
+}
+
+// A BMP file whose headers do not fit it is refused with a word on the status line, as the
+// README promises: the window keeps its picture rather than show what memory held.
+TEST_F(ImageWindowTest, ABitmapWhoseHeadersDoNotFitTheFileIsRefused) {
+    image_tools::makeTestBmp(folder.file("whole.bmp"), 200, 150, "bgr24");
+    const QByteArray whole = testing_support::readFile(folder.file("whole.bmp"));
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"cut.bmp", whole.left(whole.size() * 3 / 10)},
+        {"os2.bmp", bmpFile(os2InfoHeader(4, 2), {}, QByteArray(24, '\x7F'))},
+        {"short-table.bmp",
+         bmpFile(infoHeader(2, 2, 8, 0, 8), QByteArray(16, '\0'), QByteArray(8, '\0'))},
+    };
+    Image *window = imageWindowWith(solid(32, 32, Qt::green));
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        testing_support::writeFile(folder.file(r.name), r.bytes);
+        DialogSeam::push(folder.file(r.name));
+        window->Mastertoolbar->click("open");
+        EXPECT_TRUE(window->progressText().startsWith(QString("Cannot read ") + r.name + ": "))
+            << window->progressText().toStdString();
+        EXPECT_EQ(window->windowTitle(), "Untitled");
+        EXPECT_EQ(window->MasterImage->Image().convertToFormat(QImage::Format_RGB32),
+                  solid(32, 32, Qt::green));
+        EXPECT_EQ(ui::mousePointer(window), ui::vbDefault);
+    }
+    // The same picture whole opens.
+    DialogSeam::push(folder.file("whole.bmp"));
+    window->Mastertoolbar->click("open");
+    EXPECT_EQ(window->windowTitle(), "whole.bmp");
+    EXPECT_EQ(window->MasterImage->Image().convertToFormat(QImage::Format_RGB888),
+              image_tools::decodeWithFfmpeg(folder.file("whole.bmp")));
+}
+
+// A run-length bitmap may end before its last pixel; the pixels it leaves out show in its first
+// colour, the same at every opening.
+TEST_F(ImageWindowTest, PixelsARunLengthBitmapLeavesOutShowInItsFirstColour) {
+    QByteArray table(256 * 4, '\0');
+    table[0] = 30; // blue, green, red of colour 0
+    table[1] = 20;
+    table[2] = 10;
+    table[7 * 4 + 2] = char(200);                 // colour 7 is red
+    const QByteArray runs("\x04\x07\x00\x01", 4); // four pixels of colour 7, end of bitmap
+    testing_support::writeFile(folder.file("runs.bmp"),
+                               bmpFile(infoHeader(64, 64, 8, 1, runs.size()), table, runs));
+    Image *window = imageWindowWith(solid(8, 8, Qt::green));
+    QImage expected(64, 64, QImage::Format_RGB32);
+    expected.fill(QColor(10, 20, 30));
+    for (int x = 0; x < 4; ++x)
+        expected.setPixelColor(x, 63, QColor(200, 0, 0));
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        DialogSeam::push(folder.file("runs.bmp"));
+        window->Mastertoolbar->click("open");
+        ASSERT_EQ(window->windowTitle(), "runs.bmp");
+        EXPECT_EQ(window->MasterImage->Image().convertToFormat(QImage::Format_RGB32), expected);
+    }
+}
+
+// Saving a BMP over an earlier, smaller one on a full disk keeps the earlier one whole and
+// says so.
+TEST_F(ImageWindowTest, SavingABitmapOnAFullDiskKeepsTheFileItWouldReplace) {
+    disk_limits::SmallDisk disk(256 * 1024);
+    if (!disk.mounted()) {
+        std::cout << "no small disk here: mounting a tmpfs needs root\n";
+        return;
+    }
+    const QString kept = disk.file("kept.bmp");
+    image_tools::makeTestBmp(kept, 100, 100, "bgr24");
+    const QByteArray earlier = testing_support::readFile(kept);
+    ASSERT_EQ(earlier.size(), 30054);
+    disk.fillAll();
+    Image *window = imageWindowWith(image_tools::patternImage(200, 150));
+    DialogSeam::push(kept);
+    window->Mastertoolbar->click("save");
+    EXPECT_EQ(window->progressText(), "Error writing " + kept);
+    EXPECT_EQ(testing_support::readFile(kept), earlier);
+    EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "kept.bmp"}));
 }
 
 // The chosen name decides the format; a name without either extension gets the one of the

@@ -83,10 +83,11 @@ protected:
             },
             10000));
     }
+    // A name alone lies in the test's folder; a full path is taken as it is.
     void startSeries(int output, const QString &name) {
         master().MultipleImageMode->setListIndex(output);
         master().MainToolbar->click("multiple");
-        Globals.CaptureFileName = folder.file(name);
+        Globals.CaptureFileName = QFileInfo(name).isAbsolute() ? name : folder.file(name);
         master().OperationBar->click("record");
         ASSERT_EQ(master().OperationBar->button("record").Image(), "stop");
     }
@@ -96,6 +97,17 @@ protected:
         master().OperationBar->click("record");
         EXPECT_TRUE(QTest::qWaitFor(
             [] { return master().OperationBar->button("record").Image() == "record"; }, 10000));
+    }
+    // The series' shots go up to the server's folder "cam".
+    static void uploadShotsTo(testing_support::FtpServer &server) {
+        server.makeFolder("cam");
+        settings::saveSetting("QN", "NET", "HANGUP", "0");
+        Globals.FtpTarget.URL = server.host();
+        Globals.FtpTarget.Port = static_cast<std::int16_t>(server.port());
+        Globals.FtpTarget.Username = server.user();
+        Globals.FtpTarget.Password = server.password();
+        Globals.FtpTarget.Directory = "cam";
+        master().MultipleImageToolbar->button("ftp").setValue(1);
     }
     void stampTextInGreen() {
         Globals.StampTextColor = StampGreen;
@@ -463,14 +475,7 @@ TEST_F(OperationsTest, StillTakenWhileTheDetectorIsArmedDisarmsIt) {
 // ends.
 TEST_F(OperationsTest, SeriesShotsAreUploadedWhenAsked) {
     testing_support::FtpServer server;
-    server.makeFolder("cam");
-    settings::saveSetting("QN", "NET", "HANGUP", "0");
-    Globals.FtpTarget.URL = server.host();
-    Globals.FtpTarget.Port = static_cast<std::int16_t>(server.port());
-    Globals.FtpTarget.Username = server.user();
-    Globals.FtpTarget.Password = server.password();
-    Globals.FtpTarget.Directory = "cam";
-    master().MultipleImageToolbar->button("ftp").setValue(1);
+    uploadShotsTo(server);
     startSeries(2, "up.jpg");
     master().Shooter->click();
     stopSeries();
@@ -479,6 +484,85 @@ TEST_F(OperationsTest, SeriesShotsAreUploadedWhenAsked) {
     ASSERT_TRUE(shot.startsWith("\xFF\xD8")); // a JPEG file
     ASSERT_TRUE(QFileInfo::exists(server.file("cam/up00001.jpg")));
     EXPECT_EQ(testing_support::readFile(server.file("cam/up00001.jpg")), shot);
+}
+
+// A numbered shot that does not fit on the disk leaves no file and sends nothing, and the
+// status line keeps saying so; once there is room the series goes on, and a new series takes
+// the numbers the failed shots left free.
+TEST_F(OperationsTest, ASeriesShotThatCannotBeWrittenLeavesNoFileAndUploadsNothing) {
+    struct Row {
+        int output;
+        const char *name;
+        qint64 freeBytes; // less than one shot's file
+        QString failure(const QString &file) const {
+            return "Error writing " + file + (output == 2 ? "JPEG File." : "");
+        }
+    };
+    const Row rows[] = {{1, "num.bmp", 124 * 1024}, {2, "num.jpg", 0}};
+    testing_support::FtpServer server;
+    uploadShotsTo(server);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        disk_limits::SmallDisk disk(1024 * 1024);
+        if (!disk.mounted()) {
+            std::cout << "no small disk here: mounting a tmpfs needs root\n";
+            return;
+        }
+        if (r.freeBytes > 0)
+            disk.fillUpTo(r.freeBytes);
+        else
+            disk.fillAll();
+        for (int answer = 0; r.output == 2 && answer < 3; ++answer)
+            DialogSeam::push(ui::vbOK); // the JPEG writer's message
+        startSeries(r.output, disk.file(r.name));
+        for (int shot = 1; shot <= 3; ++shot) {
+            SCOPED_TRACE(shot);
+            master().Shooter->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(master().StatusString->Caption().toStdString(),
+                      r.failure(ShotFileName(disk.file(r.name), r.output, shot)).toStdString());
+        }
+        EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+        for (int shot = 1; shot <= 3; ++shot) {
+            const QString name = QFileInfo(ShotFileName(r.name, r.output, shot)).fileName();
+            EXPECT_FALSE(QFileInfo::exists(server.file("cam/" + name))) << shot;
+        }
+
+        QFile::remove(disk.file("filler"));
+        master().Shooter->click();
+        const QString fourth = ShotFileName(disk.file(r.name), r.output, 4);
+        EXPECT_EQ(image_tools::probeStream(fourth).section(' ', 1), "320 240");
+        EXPECT_EQ(testing_support::readFile(server.file("cam/" + QFileInfo(fourth).fileName())),
+                  testing_support::readFile(fourth));
+        stopSeries();
+        startSeries(r.output, disk.file(r.name));
+        master().Shooter->click();
+        stopSeries();
+        EXPECT_TRUE(QFileInfo::exists(ShotFileName(disk.file(r.name), r.output, 1)));
+        DialogSeam::clear();
+    }
+}
+
+// "Refresh Same Bitmap" on a full disk: the shot needs more room than the earlier, smaller
+// picture of that name frees, and that picture stays whole.
+TEST_F(OperationsTest, ARefreshedBitmapThatCannotBeWrittenKeepsTheEarlierOne) {
+    disk_limits::SmallDisk disk(1024 * 1024);
+    if (!disk.mounted()) {
+        std::cout << "no small disk here: mounting a tmpfs needs root\n";
+        return;
+    }
+    const QString same = disk.file("same.bmp");
+    image_tools::makeTestBmp(same, 100, 100, "bgr24");
+    const QByteArray earlier = testing_support::readFile(same);
+    ASSERT_EQ(earlier.size(), 30054);
+    disk.fillAll();
+    startSeries(3, same);
+    master().Shooter->click();
+    EXPECT_EQ(master().StatusString->Caption(), "Error writing " + same);
+    stopSeries();
+    EXPECT_EQ(testing_support::readFile(same), earlier);
+    EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"filler", "same.bmp"}));
 }
 
 TEST(MotionFigure, FiresOnlyBeyondTheSensitivity) {

@@ -237,6 +237,9 @@ TEST_F(MasterPanelsTest, FileOpenActsByTheEndingAndSaveProposesAParameterFile) {
     picture.save(folder.file("SHOT.JPG"), "JPG");
     picture.save(folder.file("shot.jpeg"), "JPG");
     testing_support::writeFile(folder.file("broken.bmp"), "not a picture");
+    // Cut short, its headers promise rows the file does not hold.
+    testing_support::writeFile(folder.file("cut.bmp"),
+                               testing_support::readFile(folder.file("shot.bmp")).left(100));
     const auto images = [&] {
         int count = 0;
         for (QMdiSubWindow *child : m.ClientArea->subWindowList())
@@ -250,7 +253,8 @@ TEST_F(MasterPanelsTest, FileOpenActsByTheEndingAndSaveProposesAParameterFile) {
     } rows[] = {{"shot.bmp", 1, nullptr},
                 {"SHOT.JPG", 2, nullptr},
                 {"shot.jpeg", 2, nullptr},
-                {"broken.bmp", 3, "Bad file format."}};
+                {"broken.bmp", 3, "Bad file format."},
+                {"cut.bmp", 4, "Bad file format."}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.file);
         DialogSeam::push(folder.file(r.file));
@@ -261,7 +265,7 @@ TEST_F(MasterPanelsTest, FileOpenActsByTheEndingAndSaveProposesAParameterFile) {
             EXPECT_EQ(DialogSeam::lastShown()->text, r.message);
         }
     }
-    EXPECT_EQ(m.ClientArea->subWindowList().last()->windowTitle(), "broken.bmp");
+    EXPECT_EQ(m.ClientArea->subWindowList().last()->windowTitle(), "cut.bmp");
 
     const struct {
         const char *capture, *proposed;
