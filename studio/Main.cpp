@@ -96,6 +96,11 @@ void ReadSettingsAfterSplash() {
     basic::resumeNext([] { Globals.JpegQuality = JpegQualitySetting(); });
 }
 
+void EndSession() {
+    if (!Master::loaded() || Master::instance().unloadBy(CloseMode::SessionEnd))
+        QCoreApplication::quit();
+}
+
 void ShowMainWindow() {
     basic::resumeNext([] { Master::instance().show(); });
 }

@@ -10,6 +10,11 @@ namespace studio {
 
 void Main();
 
+// The end of the session asked for from outside (a termination request): the main window
+// closes as at the end of a desktop session, and the program with it. A step that holds the
+// main window open meanwhile (a recompression) asks again once it is over.
+void EndSession();
+
 // The steps of Main, in their order.
 void FixProgramFolder(const QString &currentDirectory);
 void SetStartDefaults();
