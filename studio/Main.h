@@ -39,5 +39,9 @@ QString CommandLine();
 // the copy beside the program; empty when there is neither.
 QString HelpFile();
 QString FindHelpFile();
+// A file that ships with the studio (its help page, its codec descriptions), given as its path
+// in the start folder: that copy, else the one of the same name beside the program; empty when
+// there is neither.
+QString FindShippedFile(const QString &startFolderCopy);
 
 } // namespace studio
