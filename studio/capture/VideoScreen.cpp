@@ -269,8 +269,14 @@ void VideoScreen::VideoCompressionDialog() {
     CapDlgVideoCompression(captureWindow());
 }
 
+// A driver without overlay (the test card, V4L2 cameras) previews instead, so the view buttons
+// and the parameter files say what is shown rather than a mode it cannot have.
 void VideoScreen::Overlay() {
     if (!connected()) return;
+    if (Globals.DriverCaps.fHasOverlay == 0) {
+        Preview(Globals.PreviewFrameRate);
+        return;
+    }
     CapOverlay(captureWindow());
     CapGetStatus(captureWindow(), Globals.CaptureStatus);
     showViewButtons();
