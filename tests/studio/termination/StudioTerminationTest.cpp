@@ -1,0 +1,115 @@
+// The studio asked to end (SIGTERM, through the program's own termination handling and session
+// end) while one of its long steps runs: the step stops as a stop or a cancel would stop it,
+// what it wrote is finished and kept, and the main window closes.
+#include "platform/shell/Termination.h"
+#include "studio/Main.h"
+#include "studio/StudioGlobals.h"
+#include "studio/capture/VideoScreen.h"
+#include "studio/window/Master.h"
+#include "tests/platform/capture/MediaProbe.h"
+#include "tests/studio/support/StudioFixture.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+
+using namespace studio;
+using testing_support::waitUntil;
+
+namespace {
+
+Master &master() {
+    return Master::instance();
+}
+
+// Raises SIGTERM once, from the events that run while the studio works, as soon as the
+// condition holds; a step that lets no event run never gets it.
+class TerminationWhen {
+public:
+    explicit TerminationWhen(std::function<bool()> condition)
+        : condition_(std::move(condition)) {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            if (!condition_()) return;
+            watch_.stop();
+            raised_ = true;
+            ::raise(SIGTERM);
+        });
+        watch_.start(5);
+    }
+    bool raised() const { return raised_; }
+
+private:
+    std::function<bool()> condition_;
+    QTimer watch_;
+    bool raised_ = false;
+};
+
+bool studioEnded() {
+    return waitUntil([] { return !Master::loaded(); }, 30000);
+}
+
+} // namespace
+
+class StudioTermination : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        // What the program's main hands the termination handling.
+        shell::onTerminationRequest(EndSession);
+    }
+    QString status() const { return master().StatusString->Caption(); }
+};
+
+// SIGTERM while an image series into a movie runs: the movie is finished with its shots and
+// the information list the multiple-image panel asks for, as when the user stops the series.
+TEST_F(StudioTermination, AnImageSeriesIntoAMovieKeepsItsInformationList) {
+    Master &m = loadStudio("testcard");
+    ASSERT_TRUE(driverConnected());
+    m.FileMenu_Click(2);
+    m.MultipleImageMode->setListIndex(0);
+    const QString movie = folder.file("series.avi");
+    Globals.CaptureFileName = movie;
+    Globals.AviOtherInfo[0] = "(c) Morvanel test";
+    m.MultipleImageToolbar->button("writeinfo").setValue(1);
+    m.OperationBar->click("record");
+    for (int shot = 0; shot < 3; ++shot)
+        m.Shooter->click();
+
+    const TerminationWhen termination([] { return true; });
+    EXPECT_TRUE(studioEnded());
+    ASSERT_TRUE(termination.raised());
+    EXPECT_EQ(media_probe::decodedFrames(movie), 3);
+    EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+    const QJsonObject tags = media_probe::container(movie)["tags"].toObject();
+    EXPECT_EQ(tags["title"].toString().toStdString(), "Video Morvanel");
+    EXPECT_EQ(tags["copyright"].toString().toStdString(), "(c) Morvanel test");
+}
+
+// The same for a movie recording without a time limit.
+TEST_F(StudioTermination, AMovieRecordingKeepsItsInformationList) {
+    Master &m = loadStudio("testcard");
+    ASSERT_TRUE(driverConnected());
+    m.FileMenu_Click(0);
+    const QString movie = folder.file("movie.avi");
+    Globals.CaptureFileName = movie;
+    Globals.AviOtherInfo[1] = "Morvanel tester";
+    m.MovieToolbar->button("writeinfo").setValue(1);
+    m.MovieDisableLimit->setValue(1);
+    m.OperationBar->click("record");
+    ASSERT_TRUE(waitUntil([] {
+        return Globals.CaptureStatus.fCapturingNow == 1 &&
+               Globals.CaptureStatus.dwCurrentVideoFrame >= 3;
+    }));
+
+    const TerminationWhen termination([] { return true; });
+    EXPECT_TRUE(studioEnded());
+    ASSERT_TRUE(termination.raised());
+    EXPECT_GE(media_probe::decodedFrames(movie), 3);
+    EXPECT_EQ(media_probe::decodeErrors(movie).toStdString(), "");
+    const QJsonObject tags = media_probe::container(movie)["tags"].toObject();
+    EXPECT_EQ(tags["title"].toString().toStdString(), "Video Morvanel");
+    EXPECT_EQ(tags["artist"].toString().toStdString(), "Morvanel tester");
+}
