@@ -2,15 +2,20 @@
 // end) while one of its long steps runs: the step stops as a stop or a cancel would stop it,
 // what it wrote is finished and kept, and the main window closes.
 #include "platform/shell/Termination.h"
+#include "platform/ui/DialogSeam.h"
 #include "studio/Main.h"
 #include "studio/StudioGlobals.h"
 #include "studio/capture/VideoScreen.h"
+#include "studio/movies/MovieViewer.h"
 #include "studio/window/Master.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QFile>
 #include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -18,6 +23,7 @@
 
 using namespace studio;
 using testing_support::waitUntil;
+using ui::DialogSeam;
 
 namespace {
 
@@ -112,4 +118,43 @@ TEST_F(StudioTermination, AMovieRecordingKeepsItsInformationList) {
     const QJsonObject tags = media_probe::container(movie)["tags"].toObject();
     EXPECT_EQ(tags["title"].toString().toStdString(), "Video Morvanel");
     EXPECT_EQ(tags["artist"].toString().toStdString(), "Morvanel tester");
+}
+
+// SIGTERM while a 900-frame movie is recompressed: the save stops, the new movie is finished
+// with the frames written so far (its sound file is not begun), and the studio ends, although
+// the viewer refused the close while it was writing.
+TEST_F(StudioTermination, ARecompressionStopsWithItsMovieFinishedAndTheStudioEnds) {
+    useDrivers("none");
+    master().show();
+    const QString source = folder.file("long.avi");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=80x60:rate=30:duration=30", "-f", "lavfi", "-i",
+                            "sine=duration=30:sample_rate=8000", "-c:v", "mjpeg", "-c:a",
+                            "pcm_s16le", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120'000));
+    ASSERT_EQ(media_probe::videoStream(source).value("nb_frames").toString(), "900");
+
+    DialogSeam::push(source);
+    master().MainToolbar->click("viewer");
+    MovieViewer *viewer = nullptr;
+    for (QMdiSubWindow *child : master().ClientArea->subWindowList())
+        if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000));
+
+    const QString output = folder.file("short.avi");
+    DialogSeam::push(output);
+    DialogSeam::push(QStringLiteral("MJPG"));
+    const TerminationWhen termination(
+        [this] { return status().startsWith(QLatin1String("Compressing...")); });
+    viewer->Mastertoolbar->click("recompress");
+
+    ASSERT_TRUE(termination.raised());
+    const int frames = media_probe::decodedFrames(output);
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 900);
+    EXPECT_EQ(media_probe::decodeErrors(output).toStdString(), "");
+    EXPECT_FALSE(QFile::exists(folder.file("short.wav")));
+    EXPECT_TRUE(studioEnded());
 }
