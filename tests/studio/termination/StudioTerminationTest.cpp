@@ -5,10 +5,14 @@
 #include "platform/ui/DialogSeam.h"
 #include "studio/Main.h"
 #include "studio/StudioGlobals.h"
+#include "studio/StudioSettings.h"
 #include "studio/capture/VideoScreen.h"
 #include "studio/movies/MovieViewer.h"
+#include "studio/upload/FTPImage.h"
+#include "studio/upload/Internet.h"
 #include "studio/window/Master.h"
 #include "tests/platform/capture/MediaProbe.h"
+#include "tests/platform/inet/SilentPeer.h"
 #include "tests/studio/support/StudioFixture.h"
 
 #include <QFile>
@@ -156,5 +160,35 @@ TEST_F(StudioTermination, ARecompressionStopsWithItsMovieFinishedAndTheStudioEnd
     EXPECT_LT(frames, 900);
     EXPECT_EQ(media_probe::decodeErrors(output).toStdString(), "");
     EXPECT_FALSE(QFile::exists(folder.file("short.wav")));
+    EXPECT_TRUE(studioEnded());
+}
+
+// SIGTERM while a shot's upload waits for a server that took the connection and never says a
+// word: the upload is cancelled, the shot's file stays, and the studio ends.
+TEST_F(StudioTermination, AnUploadToASilentServerIsCancelledAndTheStudioEnds) {
+    writeSetting(StudioSettings::HangUpAfterUpload, "0");
+    loadStudio("testcard");
+    ASSERT_TRUE(driverConnected());
+    Master &m = master();
+    m.show();
+    m.FileMenu_Click(2);
+    m.MultipleImageMode->setListIndex(2); // numbered JPEG files
+    Globals.CaptureFileName = folder.file("shot.jpg");
+    m.MultipleImageToolbar->button("ftp").setValue(1);
+    SilentPeer server;
+    Globals.FtpTarget = {"127.0.0.1", "cam", "secret", "",
+                         static_cast<std::int16_t>(server.port())};
+    m.OperationBar->click("record");
+
+    // The request comes while the upload still waits for the server's greeting.
+    const TerminationWhen termination([&server] {
+        return server.called() && FTPImage::loaded() && FTPImage::instance().uploadRunning() &&
+               Internet::UploadProgressText == QLatin1String("Connecting...");
+    });
+    m.Shooter->click();
+
+    EXPECT_TRUE(termination.raised());
+    EXPECT_FALSE(FTPImage::loaded());
+    EXPECT_EQ(media_probe::videoStream(folder.file("shot00001.jpg")).value("width").toInt(), 320);
     EXPECT_TRUE(studioEnded());
 }
