@@ -48,10 +48,15 @@ QString HelpFile() {
     return helpFileSlot();
 }
 QString FindHelpFile() {
+    return FindShippedFile(helpFileSlot());
+}
+QString FindShippedFile(const QString &startFolderCopy) {
+    if (startFolderCopy.isEmpty()) return {};
     // The start folder's copy first; a build or an installation keeps one beside the program.
-    for (const QString &candidate : {helpFileSlot(), QCoreApplication::applicationDirPath() +
-                                                         QStringLiteral("/morvanel.html")})
-        if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) return candidate;
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                  QFileInfo(startFolderCopy).fileName();
+    for (const QString &candidate : {startFolderCopy, besideProgram})
+        if (QFileInfo(candidate).isFile()) return candidate;
     return {};
 }
 
@@ -94,6 +99,11 @@ void ReadSettingsAfterSplash() {
     basic::resumeNext([] { Globals.AutoPlay = readSetting(StudioSettings::AutoPlay); });
     basic::resumeNext([] { Globals.EventSounds = readSetting(StudioSettings::EventSounds); });
     basic::resumeNext([] { Globals.JpegQuality = JpegQualitySetting(); });
+}
+
+void EndSession() {
+    if (!Master::loaded() || Master::instance().unloadBy(CloseMode::SessionEnd))
+        QCoreApplication::quit();
 }
 
 void ShowMainWindow() {

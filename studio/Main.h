@@ -10,6 +10,11 @@ namespace studio {
 
 void Main();
 
+// The end of the session asked for from outside (a termination request): the main window
+// closes as at the end of a desktop session, and the program with it. A step that holds the
+// main window open meanwhile (a recompression) asks again once it is over.
+void EndSession();
+
 // The steps of Main, in their order.
 void FixProgramFolder(const QString &currentDirectory);
 void SetStartDefaults();
@@ -34,5 +39,9 @@ QString CommandLine();
 // the copy beside the program; empty when there is neither.
 QString HelpFile();
 QString FindHelpFile();
+// A file that ships with the studio (its help page, its codec descriptions), given as its path
+// in the start folder: that copy, else the one of the same name beside the program; empty when
+// there is neither.
+QString FindShippedFile(const QString &startFolderCopy);
 
 } // namespace studio

@@ -15,26 +15,21 @@ int main(int argc, char **argv) {
     studio::setCommandLine(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
     // The program ends with its main window, not with the splash that comes before it.
     QApplication::setQuitOnLastWindowClosed(false);
-    const auto endSession = [] {
-        if (!studio::Master::loaded() ||
-            studio::Master::instance().unloadBy(studio::CloseMode::SessionEnd))
-            QApplication::quit();
-    };
     // A request to end that comes while the start runs (the splash, the main window's load)
     // waits for the start to finish: closing the main window inside its own load handler would
     // pull it from under that handler, and a quit before the event loop runs would be lost.
     static bool starting = true;
     static bool endRequested = false;
-    shell::onTerminationRequest([endSession] {
+    shell::onTerminationRequest([] {
         if (starting)
             endRequested = true;
         else
-            endSession();
+            studio::EndSession();
     });
     studio::Main();
     starting = false;
     if (!studio::Master::loaded()) return 0;
     QObject::connect(&studio::Master::instance(), &QObject::destroyed, &app, &QApplication::quit);
-    if (endRequested) QTimer::singleShot(0, &app, endSession);
+    if (endRequested) QTimer::singleShot(0, &app, studio::EndSession);
     return QApplication::exec();
 }

@@ -116,6 +116,7 @@ void VideoScreen::Disconnect() {
     // behind by the main window has no set-up to keep.
     if (Master::loaded()) saveStateFile(Globals.AppFolder + StateFile, stateFileReport);
     if (connected()) {
+        endCaptureBeforeDisconnect();
         basic::resumeNext([] {
             writeSetting(StudioSettings::CaptureYield,
                          QString::number(Globals.CaptureParms.fYield));
@@ -126,6 +127,23 @@ void VideoScreen::Disconnect() {
         CapDriverDisconnect(captureWindow());
     }
     DeviceFamily.clear();
+}
+
+// A capture still running when the driver is let go (the studio ends, another driver is chosen)
+// stops as the user's stop stops it, and its end is handled now as the status pump handles it:
+// the movie finished with the information list it was set to carry, the series closed, the
+// status line told. The pump cannot do it later: the capture window goes with the driver.
+void VideoScreen::endCaptureBeforeDisconnect() {
+    capture::CAPSTATUS status;
+    CapGetStatus(captureWindow(), status);
+    if (status.fCapturingNow == 1) {
+        CapCaptureStop(captureWindow());
+        CapCaptureSingleFrameClose(captureWindow());
+    }
+    if (capture::capCaptureEnded(captureWindow())) Globals.CaptureEnded = true;
+    // A window left behind by the main window has no panel to finish the capture for.
+    if (Globals.CaptureEnded && Master::loaded())
+        basic::resumeNext([] { UpdateCaptureStatus(capture::IDS_CAP_END); });
 }
 
 void VideoScreen::Initialize() {
@@ -269,8 +287,14 @@ void VideoScreen::VideoCompressionDialog() {
     CapDlgVideoCompression(captureWindow());
 }
 
+// A driver without overlay (the test card, V4L2 cameras) previews instead, so the view buttons
+// and the parameter files say what is shown rather than a mode it cannot have.
 void VideoScreen::Overlay() {
     if (!connected()) return;
+    if (Globals.DriverCaps.fHasOverlay == 0) {
+        Preview(Globals.PreviewFrameRate);
+        return;
+    }
     CapOverlay(captureWindow());
     CapGetStatus(captureWindow(), Globals.CaptureStatus);
     showViewButtons();

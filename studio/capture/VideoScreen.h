@@ -68,6 +68,7 @@ protected:
 private:
     static QImage paintMiraPicture();
     bool connected() const { return DeviceFamily == QLatin1String("vfw"); }
+    void endCaptureBeforeDisconnect();
     void FitWindowToVideo();
     void showViewButtons();
     void showDriverCapabilities();

@@ -1,6 +1,7 @@
 #include "studio/movies/Codec.h"
 
 #include "platform/ui/MessageBox.h"
+#include "studio/Main.h"
 #include "studio/StudioGlobals.h"
 
 #include <QFile>
@@ -66,7 +67,7 @@ QString DecodeCodecInfoLine(const QString &item) {
 }
 
 QString GetCodecDescription(const QString &code) {
-    QFile file(Globals.AppFolder + QStringLiteral("codec.qn"));
+    QFile file(FindShippedFile(Globals.AppFolder + QStringLiteral("codec.qn")));
     if (!file.open(QIODevice::ReadOnly)) {
         tellCodecInfoFault("ERROR C100: Can't find CODEC Information file.");
         return QString();

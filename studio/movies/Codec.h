@@ -1,8 +1,10 @@
 // Codec descriptions: a four-character compressor code (FOURCC) turned into a readable text
-// from the codec information file "codec.qn" that ships in the studio's folder. Its items are
-// stored with every character code raised by CodecInfoShift, so the file is data of this
-// program alone; the program reads it afresh for every question and never writes it. The
-// codec list window (Codecs) and the main window's "What Codec..." command ask here.
+// from the codec information file "codec.qn" that ships with the studio: the copy in the folder
+// it starts in, else the one beside the program, where the build puts it (as the help page is
+// found). Its items are stored with every character code raised by CodecInfoShift, so the file
+// is data of this program alone; the program reads it afresh for every question and never
+// writes it. The codec list window (Codecs) and the main window's "What Codec..." command ask
+// here.
 #pragma once
 
 #include <QByteArrayView>

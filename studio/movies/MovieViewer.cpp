@@ -2,12 +2,14 @@
 
 #include "common/dib/cDib.h"
 #include "platform/avi/AviFileApi.h"
+#include "platform/basic/EndRequest.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/capture/DibFile.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/MousePointer.h"
+#include "studio/Main.h"
 #include "studio/StudioGlobals.h"
 #include "studio/movies/AVIFile32.h"
 #include "studio/stills/Image.h"
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <cmath>
 
 namespace studio {
@@ -295,6 +298,14 @@ bool isSameFile(const QString &a, const QString &b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// The status line goes with the studio: what the stopped recompression kept is told where a
+// session's end leaves its words.
+void tellStoppedByTheEnd(const QString &outputName) {
+    qWarning("The recompression stopped as the studio ends: %s is finished with the frames "
+             "written so far.",
+             qUtf8Printable(outputName));
+}
+
 } // namespace
 
 // Writes the movie's video through a compressor the user chooses into a new AVI file, and its
@@ -354,7 +365,8 @@ void MovieViewer::RecompressFile() {
         SaveCancelled = false;
         avi::HRESULT result =
             avi::AVISaveV(outputName, nullptr, SaveProgressCallback, 1, &compressed, optionList);
-        if (hasSound) {
+        // A stopped save writes no sound for a movie it did not finish.
+        if (hasSound && result != avi::AVIERR_USERABORT) {
             const avi::HRESULT soundResult =
                 avi::AVISaveV(withoutExtension(outputName) + QStringLiteral(".wav"), nullptr,
                               SaveProgressCallback, 1, &sound, nullptr);
@@ -383,6 +395,13 @@ void MovieViewer::RecompressFile() {
     ui::setMousePointer(&m, ui::vbDefault);
     m.AllControls(true);
     setEnabled(true);
+    if (basic::endRequested()) {
+        if (code == avi::AVIERR_USERABORT) tellStoppedByTheEnd(outputName);
+        // The end of the session was refused while the movie was written (the disabled viewer
+        // keeps the main window open); it is taken up now that the recompression is over.
+        QTimer::singleShot(0, qApp, EndSession);
+        return;
+    }
     letPendingEventsRun();
 }
 

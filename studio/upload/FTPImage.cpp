@@ -1,7 +1,9 @@
 #include "studio/upload/FTPImage.h"
 
 #include "common/windowsapi/WindowsAPI.h"
+#include "platform/basic/EndRequest.h"
 #include "platform/basic/Numeric.h"
+#include "platform/inet/InternetError.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
 #include "studio/upload/Internet.h"
@@ -18,8 +20,9 @@ namespace studio {
 
 namespace {
 
+// A main window closed while the upload waited (the studio ends) is not made again for a text.
 void showMainStatus(const QString &text) {
-    Master::instance().StatusString->setCaption(text);
+    if (Master::loaded()) Master::instance().StatusString->setCaption(text);
 }
 
 // The part of path after its last folder separator, looked for from the second-to-last
@@ -64,6 +67,8 @@ FTPImage::FTPImage()
 
     StatusTimer->Tick = [this] { StatusTimer_Timer(); };
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    // The program's end cancels the upload as the user's Cancel does.
+    basic::whenEndRequested(this, [this] { Command1_Click(); });
 }
 
 void FTPImage::Form_Load() {
@@ -103,7 +108,9 @@ bool FTPImage::upload() {
     Remotefile->setCaption(QStringLiteral("Uploading ") + UploadRemoteName);
     showMainStatus(QStringLiteral("Uploading Image..."));
     QCoreApplication::processEvents();
-    // A Cancel before the transfer has a connection to close: it must still stop the upload.
+    // A Cancel before the transfer has a connection to close: it must still stop the upload,
+    // and so must an end of the program asked for before this window came up.
+    if (basic::endRequested()) cancelled_ = true;
     if (cancelled_) return false;
 
     const FtpTargetSettings &target = Globals.FtpTarget;
@@ -114,7 +121,10 @@ bool FTPImage::upload() {
     if (cancelled_ || !Internet::FtpConnection) return false;
 
     if (!target.Directory.isEmpty()) {
-        if (!Internet::FtpConnection->setCurrentDirectory(target.Directory)) {
+        const std::shared_ptr<inet::FtpConnection> connection = Internet::FtpConnection;
+        const bool changed = connection->setCurrentDirectory(target.Directory);
+        if (cancelled_) return false;
+        if (!changed) {
             // Never upload into the login folder instead of the one the user chose.
             Internet::UploadProgressText = QStringLiteral("Can't change directory.");
             Status->setCaption(Internet::UploadProgressText);
@@ -126,6 +136,8 @@ bool FTPImage::upload() {
 }
 
 void FTPImage::finish(bool uploaded) {
+    // Whichever step a Cancel stopped, the user reads that it was cancelled.
+    if (cancelled_ && !uploaded) Internet::ShowInternetError(inet::ErrInternetOperationCancelled);
     const QString outcome = Internet::UploadProgressText;
     showMainStatus(QStringLiteral("Disconnecting..."));
     Internet::FtpDisconnect();

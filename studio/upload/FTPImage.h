@@ -1,7 +1,9 @@
 // The upload window "File Upload": shown modally, it uploads one still to FtpTarget from
 // start to end (connection, directory, transfer, disconnection, optional dial-up hang-up),
 // shows the progress module Internet leaves behind every 500 ms, and closes itself when done.
-// Cancel closes the connection; the running upload then ends and closes the window itself.
+// Every wait for the server lets events run, so the window stays drawn; Cancel (and the
+// program's end, as a Cancel) closes the connection, and the running upload then ends and
+// closes the window itself.
 #pragma once
 
 #include "platform/animation/Animation.h"

@@ -1,5 +1,6 @@
 #include "studio/upload/Internet.h"
 
+#include "platform/basic/EndRequest.h"
 #include "platform/dialup/DialUp.h"
 #include "platform/inet/BlockReader.h"
 #include "platform/inet/InternetError.h"
@@ -12,7 +13,7 @@ namespace studio::Internet {
 
 QString UploadProgressText;
 std::int16_t UploadPercent = 0;
-std::unique_ptr<inet::FtpConnection> FtpConnection;
+std::shared_ptr<inet::FtpConnection> FtpConnection;
 std::unique_ptr<inet::FtpRemoteFile> FtpRemoteFile;
 inet::FtpMode FtpConnectMode = inet::FtpMode::Active;
 
@@ -24,8 +25,19 @@ constexpr qint64 BlockBytes = 100;
 // connection has been made.
 QString lastConnectionLocalHost;
 
+// How many times a session has been let go: a wait that sees the count change was cancelled.
+std::uint64_t disconnects = 0;
+
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
+}
+
+// A silent server must not freeze the studio for the session's timeout, nor hold its end.
+inet::KeepWaiting keepWaitingUntilDisconnect() {
+    return [generation = disconnects] {
+        letPendingEventsRun();
+        return disconnects == generation && !basic::endRequested();
+    };
 }
 
 QString progressText(qint64 sent, qint64 size) {
@@ -54,9 +66,17 @@ void FtpConnect(const QString &server, std::int16_t port, const QString &user,
     letPendingEventsRun();
     FtpConnection.reset();
     lastConnectionLocalHost.clear();
-    FtpConnection = inet::FtpConnection::open(server, static_cast<std::uint16_t>(port), user,
-                                              password, FtpConnectMode);
-    const std::uint32_t error = inet::lastError();
+    const std::uint64_t generation = disconnects;
+    std::shared_ptr<inet::FtpConnection> opened = inet::FtpConnection::open(
+        server, static_cast<std::uint16_t>(port), user, password, FtpConnectMode,
+        inet::FtpConnection::DefaultTimeoutMs, keepWaitingUntilDisconnect());
+    std::uint32_t error = inet::lastError();
+    // A Disconnect while the session opened stands, however far the opening got.
+    if (opened && disconnects != generation) {
+        opened.reset();
+        error = inet::ErrInternetOperationCancelled;
+    }
+    FtpConnection = std::move(opened);
     if (FtpConnection) {
         lastConnectionLocalHost = FtpConnection->localHost();
         UploadProgressText = QStringLiteral("Connected");
@@ -81,7 +101,8 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
         ShowInternetError(inet::ErrInternetIncorrectHandleState);
         return false;
     }
-    FtpRemoteFile = FtpConnection->openFileForWriting(remoteName);
+    const std::shared_ptr<inet::FtpConnection> connection = FtpConnection;
+    FtpRemoteFile = connection->openFileForWriting(remoteName);
     if (!FtpRemoteFile) {
         ShowInternetError(inet::lastError());
         return false;
@@ -123,6 +144,9 @@ bool FtpUploadFile(const QString &localPath, const QString &remoteName) {
 
 void FtpDisconnect() {
     UploadProgressText = QStringLiteral("FTP Connection Closed.");
+    ++disconnects;
+    // A step under way still holds the session: closing it is what ends that step's wait.
+    if (FtpConnection) FtpConnection->close();
     FtpConnection.reset();
 }
 

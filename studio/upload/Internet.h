@@ -16,12 +16,16 @@ namespace studio::Internet {
 extern QString UploadProgressText;
 extern std::int16_t UploadPercent;
 
-// The session of the current upload (null when none) and the remote file being written.
-extern std::unique_ptr<inet::FtpConnection> FtpConnection;
+// The session of the current upload (null when none) and the remote file being written. A
+// step under way keeps its own hold on the session, so a Disconnect from the events that run
+// while it waits ends the step instead of pulling the session from under it.
+extern std::shared_ptr<inet::FtpConnection> FtpConnection;
 extern std::unique_ptr<inet::FtpRemoteFile> FtpRemoteFile;
 // Who opens the data connection; the studio uses active mode.
 extern inet::FtpMode FtpConnectMode;
 
+// Every wait for the server lets the program's events run, so the window stays drawn and a
+// Cancel (FtpDisconnect) or the program's end stops the step at once.
 void FtpConnect(const QString &server, std::int16_t port, const QString &user,
                 const QString &password);
 // True when the whole file reached the server.

@@ -3,9 +3,11 @@
 #include "studio/StudioSettings.h"
 #include "studio/upload/Internet.h"
 #include "studio/window/Master.h"
+#include "tests/platform/inet/SilentPeer.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -49,6 +51,8 @@ protected:
     void SetUp() override {
         studio::writeSetting(studio::StudioSettings::HangUpAfterUpload, "0");
         Globals.AppFolder = appFolder.path() + "/";
+        // Uploads run under the main window, whose status line tells their outcome.
+        studio::Master::instance();
     }
     TempFolder appFolder;
     TempFolder local;
@@ -140,6 +144,50 @@ TEST_F(FTPImageWindow, CancelBeforeTheTransferStartsUploadsNothing) {
 
     EXPECT_FALSE(QFile::exists(server.file("early.jpg")));
     EXPECT_TRUE(mainStatus().startsWith("Upload failed: ")) << mainStatus().toStdString();
+    EXPECT_FALSE(FTPImage::loaded());
+}
+
+// A server that takes the connection and never says a word: while the upload waits for it
+// the window is drawn and its Cancel heard, and Cancel ends the wait at once, not at the
+// session's time-out.
+TEST_F(FTPImageWindow, ASilentServerLeavesTheWindowAnsweringAndCancelEndsTheWait) {
+    SilentPeer server;
+    Globals.FtpTarget = {"127.0.0.1", "cam", "secret", "",
+                         static_cast<std::int16_t>(server.port())};
+    writeFile(local.file("quiet.jpg"), randomBytes(500));
+    FTPImage &window = FTPImage::instance();
+    QPointer<FTPImage> guard(&window);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } painted;
+    bool cancelled = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        // Only while the upload still waits for the server's greeting.
+        if (!guard || !guard->uploadRunning() || !server.called() ||
+            studio::Internet::UploadProgressText != "Connecting...")
+            return;
+        if (painted.paints == 0) {
+            // The window is asked to draw itself again, as a window uncovered on the desktop.
+            guard->installEventFilter(&painted);
+            guard->update();
+            return;
+        }
+        user.stop();
+        guard->Command1->click();
+        cancelled = true;
+    });
+    user.start(5);
+    uploadThroughWindow(local.file("quiet.jpg"));
+
+    EXPECT_GT(painted.paints, 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(mainStatus().startsWith("Upload failed: Error:The operation was cancelled"))
+        << mainStatus().toStdString();
     EXPECT_FALSE(FTPImage::loaded());
 }
 

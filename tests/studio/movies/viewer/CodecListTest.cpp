@@ -8,10 +8,14 @@
 #include "studio/movies/Codec.h"
 #include "studio/movies/Codecs.h"
 #include "studio/window/Master.h"
+#include "tests/platform/screen/ProgramOnDisplay.h"
+#include "tests/platform/screen/XdoTool.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <csignal>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -196,4 +200,41 @@ TEST_F(CodecListTest, WhatCodecNamesTheCompressorOfAChosenMovie) {
     DialogSeam::pushCancel();
     master.VideoMenu_Click(6);
     EXPECT_EQ(DialogSeam::shown().size(), boxes + 1); // the open dialog alone
+}
+
+// The real studio started in a folder without "codec.qn" reads the copy the build puts beside
+// it: after its notice the codec list opens at once, with no "Can't find" box before it.
+TEST(CodecListProgram, FindsTheCodecFileBesideTheProgram) {
+    testing_support::TempFolder data;
+    QDir().mkpath(data.file("morvanel"));
+    testing_support::writeFile(data.file("morvanel/system.ini"),
+                               "[drivers32]\r\nVIDC.MJPG=mjpeg.dll\r\n");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    XvfbDisplay desktop(1024, 768);
+    ASSERT_TRUE(desktop.isRunning()) << desktop.errorText().toStdString();
+    ProgramOnDisplay studio(testing_support::programPath(QStringLiteral("rivo2")), desktop.name());
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_FALSE(QFile::exists(studio.folder() + "/codec.qn"));
+    studio.start();
+    const QString splash = studio.waitForWindows(1);
+    ASSERT_FALSE(splash.isEmpty());
+    const QString main = studio.waitForAnotherWindow({splash});
+    ASSERT_FALSE(main.isEmpty());
+
+    // "Video Settings" by its key, then its sixth command, "Video Codecs" (the test card has
+    // the three commands before the first separator).
+    ASSERT_TRUE(xdo::pressKey(desktop.name(), main, "alt+s"));
+    const QString menu = studio.waitForAnotherWindow({splash, main});
+    ASSERT_FALSE(menu.isEmpty());
+    ASSERT_TRUE(xdo::run(desktop.name(), {"key", "Down", "Down", "Down", "Down", "Return"}));
+    const QString notice = studio.waitForAnotherWindow({splash, main, menu});
+    ASSERT_FALSE(notice.isEmpty());
+    ASSERT_TRUE(xdo::pressKey(desktop.name(), notice, "Return"));
+
+    const QString next = studio.waitForAnotherWindow({splash, main, menu, notice});
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_EQ(
+        xdo::run(desktop.name(), {"getwindowname", next}).value_or("").trimmed().toStdString(),
+        "Installed Video Compressors");
+    EXPECT_EQ(studio.endBy(SIGTERM), 0);
 }

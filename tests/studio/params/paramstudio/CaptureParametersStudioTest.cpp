@@ -343,6 +343,37 @@ TEST_F(CaptureParametersStudio, TheStateFilesCarryTheSetUpAcrossARestartAndADriv
     EXPECT_EQ(described(afterChange), described(movie));
 }
 
+// The test card has no overlay: a file that asks for it, or names no view mode (whose default
+// is overlay), leaves the card previewing, shown so on the view buttons and stored so again.
+TEST_F(CaptureParametersStudio, ADriverWithoutOverlayPreviewsWhereAFileAsksForOverlay) {
+    Master &m = startStudio();
+    const std::pair<const char *, QByteArray> rows[] = {
+        {"no view mode", "Capture=Movie\r\n"},
+        {"overlay", "View Mode=Overlay\r\nCapture=Movie\r\n"},
+        {"overlay in lower case", "view mode=overlay\r\nCapture=Movie\r\n"},
+    };
+    for (const auto &[name, lines] : rows) {
+        SCOPED_TRACE(name);
+        const QString file = folder.file("view.qsp");
+        writeFile(file, lines);
+        DialogSeam::push(file);
+        m.FileMenu_Click(5);
+        ui::ToolbarButton &overlay = m.DeviceToolbar->button("overlay");
+        EXPECT_EQ(overlay.Value(), 0);
+        EXPECT_FALSE(overlay.Enabled());
+        EXPECT_EQ(m.DeviceToolbar->button("preview").Value(), 1);
+        const QString saved = folder.file("saved.qsp");
+        DialogSeam::push(saved);
+        m.FileMenu_Click(6);
+        EXPECT_TRUE(readFile(saved).contains("\r\nView Mode=Preview\r\n"));
+    }
+    // The state file kept at the close says so too, and the next start previews.
+    restartStudio();
+    EXPECT_TRUE(readFile(appFile("qnsr.qn2")).contains("\r\nView Mode=Preview\r\n"));
+    EXPECT_EQ(master().DeviceToolbar->button("overlay").Value(), 0);
+    EXPECT_EQ(master().DeviceToolbar->button("preview").Value(), 1);
+}
+
 TEST_F(CaptureParametersStudio, ASaveThatCannotBeWrittenIsToldOnce) {
     Master &m = startStudio();
     // The File menu tells each failure, titled with the program's title.
