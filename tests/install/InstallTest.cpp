@@ -111,21 +111,27 @@ TEST(BuildTree, ProgramsAndLibrariesFindTheirLibrariesRelativeToThemselves) {
     expectSearchPathsRelativeToThemselves(binaries);
 }
 
-TEST(Installation, HoldsTheProgramsEveryLibraryTheHelpAndTheControlsHeaders) {
+TEST(Installation, HoldsTheProgramsEveryLibraryTheStudiosFilesAndTheControlsHeaders) {
     const QString prefix = installed();
     ASSERT_FALSE(prefix.isEmpty());
     EXPECT_EQ(listed(QDir(prefix).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)),
               "bin include lib");
     EXPECT_EQ(listed(fileNames(prefix + QStringLiteral("/bin"))),
-              "Pemrick lunet modempair morvanel.html rivo2 sign-update tovin");
+              "Pemrick codec.qn lunet modempair morvanel.html rivo2 sign-update tovin");
     // Every shared library the build makes, and nothing else: no archive of the programs' or
     // the tests' code.
     EXPECT_EQ(listed(fileNames(prefix + QStringLiteral("/lib"))),
               listed(fileNames(testing_support::buildDir() + QStringLiteral("/lib"),
                                {QStringLiteral("*.so")})));
-    EXPECT_TRUE(testing_support::readFile(prefix + QStringLiteral("/bin/morvanel.html")) ==
-                testing_support::readFile(testing_support::sourceDir() +
-                                          QStringLiteral("/studio/help/morvanel.html")));
+    // The help page and the codec descriptions beside the studio, where it looks for them.
+    for (const char *file : {"help/morvanel.html", "movies/codec.qn"}) {
+        SCOPED_TRACE(file);
+        const QString source =
+            testing_support::sourceDir() + QStringLiteral("/studio/") + QLatin1String(file);
+        EXPECT_TRUE(testing_support::readFile(prefix + QStringLiteral("/bin/") +
+                                              QFileInfo(source).fileName()) ==
+                    testing_support::readFile(source));
+    }
     const QString headers = prefix + QStringLiteral("/include/morvanel/");
     for (const char *header : {"engine/MorvanelVideoEngine.h", "controls/update/Update.h",
                                "controls/joystick/Joystick.h", "controls/ftptransfer/FTPTransfer.h",
