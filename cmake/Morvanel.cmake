@@ -32,6 +32,7 @@ function(morvanel_module)
   add_library(${M_NAME} SHARED ${M_SOURCES})
   target_link_libraries(${M_NAME} PUBLIC project_options ${M_LIBS})
   set_property(GLOBAL APPEND PROPERTY MORVANEL_MODULES ${M_NAME})
+  morvanel_install_library(${M_NAME})
 endfunction()
 
 # morvanel_control_library(NAME name [SOURCES ...] LIBS ...)
@@ -47,6 +48,50 @@ function(morvanel_control_library)
   set_target_properties(${C_NAME} PROPERTIES OUTPUT_NAME ${C_NAME} CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${C_NAME} PUBLIC project_options ${C_LIBS})
+  morvanel_install_library(${C_NAME})
+  morvanel_install_public_headers()
+endfunction()
+
+# An installed library finds the libraries it needs beside itself, wherever the installation is.
+function(morvanel_install_library target)
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${target} LIBRARY)
+endfunction()
+
+# What a host compiles against: the headers of the calling folder that mark what they show
+# hosts (MORVANEL_CONTROL_EXPORT), and every header of the tree they include in turn, installed
+# under include/morvanel/ in the folders they have in the tree, so their own #include lines
+# hold there. An edit of one of them configures again, so the set follows its includes.
+function(morvanel_install_public_headers)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(pending)
+  foreach(header ${headers})
+    file(STRINGS ${header} marks REGEX "MORVANEL_CONTROL_EXPORT")
+    if(marks)
+      list(APPEND pending ${header})
+    endif()
+  endforeach()
+  set(public)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST public)
+      continue()
+    endif()
+    list(APPEND public ${header})
+    file(STRINGS ${header} include_lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${include_lines})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${included})
+        list(APPEND pending ${CMAKE_SOURCE_DIR}/${included})
+      endif()
+    endforeach()
+  endwhile()
+  foreach(header ${public})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+    cmake_path(GET relative PARENT_PATH folder)
+    install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/morvanel/${folder})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  endforeach()
 endfunction()
 
 # The platform_* and common_* modules defined so far: what a program links by default.

@@ -3,6 +3,7 @@
 #include "platform/capture/AvDevices.h"
 
 #include <QStringList>
+#include <alsa/asoundlib.h>
 #include <thread>
 
 extern "C" {
@@ -35,8 +36,22 @@ std::vector<Backend> backendsToTry(const WAVEFORMATEX &format) {
     return {{"pulse", "default"}, {"alsa", "default"}};
 }
 
+void dropAlsaMessage(const char *, int, const char *, int, const char *, ...) {}
+
+// ALSA writes lines of its own to stderr for a device it cannot open: eight of them at every
+// connection on a machine without a sound card. That there is no sound shows where sound is
+// used (the capture status's audio hardware flag), so those lines go nowhere.
+void silenceAlsaMessages() {
+    static const bool silenced = [] {
+        snd_lib_error_set_handler(&dropAlsaMessage);
+        return true;
+    }();
+    (void)silenced;
+}
+
 AVFormatContext *openBackend(const Backend &backend, const WAVEFORMATEX &format) {
     registerAvDevices();
+    if (std::string_view(backend.device) == "alsa") silenceAlsaMessages();
     const AVInputFormat *device = av_find_input_format(backend.device);
     if (!device) return nullptr;
     AVDictionary *options = nullptr;

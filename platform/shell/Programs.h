@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace shell {
 
@@ -17,7 +18,10 @@ bool startProgram(const QString &program, const QStringList &arguments = {});
 bool startCommand(const QString &commandLine, const QStringList &extraArguments = {});
 
 // Opens a file, folder or URL with the program the desktop chooses (the opener command,
-// setting "MORVANEL" / "Shell" / "Opener", default "xdg-open").
-bool openDocument(const QString &target);
+// setting "MORVANEL" / "Shell" / "Opener", default "xdg-open"); false when the opener cannot
+// be started. Whether some program took the target the opener knows only later: when it ends
+// with a failure (xdg-open on a machine with no program for it), whenNothingOpensIt runs, on
+// the GUI thread.
+bool openDocument(const QString &target, const std::function<void()> &whenNothingOpensIt = {});
 
 } // namespace shell

@@ -3,6 +3,8 @@
 // program goes on, instead of ending. A window closed while a handler is under way (one that
 // lets events run, or waits in a modal box) is deleted only once every handler has returned:
 // the window takes its children along, and the handler under way may belong to one of them.
+// A program that cannot open a display says in one line that it needs one and ends with
+// status 1, instead of Qt's abort and its advice to reinstall.
 #pragma once
 
 #include <QApplication>

@@ -1142,9 +1142,13 @@ void Master::ShowHelp() {
                    ui::vbExclamation);
         return;
     }
-    // The shell answers more than 32 when it has started the opener.
-    if (windowsapi::ShellOpen(help) <= 32)
-        ui::MsgBox(QStringLiteral("The help file could not be opened: ") + help, ui::vbExclamation);
+    // The opener may find no program for the page (no browser on this machine) only once it
+    // runs: the user hears of that then, as of an opener that does not start at all.
+    const auto nothingOpensIt = [help] {
+        ui::MsgBox(QStringLiteral("No program could open the help file ") + help + QLatin1Char('.'),
+                   ui::vbExclamation);
+    };
+    if (!shell::openDocument(help, nothingOpensIt)) nothingOpensIt();
 }
 
 void Master::HelpMenu_Click(int index) {

@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <unistd.h>
 
 using namespace capture;
 using capture_fixture::ConnectedWindow;
@@ -35,6 +37,31 @@ void expectMovie(const QString &path, int frames, int width = 320, int height = 
     EXPECT_EQ(stream["height"].toInt(), height);
     EXPECT_EQ(stream["nb_frames"].toString().toInt(), frames);
 }
+
+// What the process writes to its standard error while this lives, kept in a file.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        EXPECT_TRUE(file_.open());
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(file_.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QByteArray written() {
+        restore();
+        return testing_support::readFile(file_.fileName());
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 } // namespace
 
@@ -351,6 +378,27 @@ TEST(StreamingCapture, RecordsSoundBesideTheFramesWhenASourceExists) {
         EXPECT_NEAR(sound["nb_frames"].toString().toDouble() / row.samplesPerSecond, 2.0, 0.3);
         EXPECT_GT(window.status().dwCurrentWaveSamples, row.samplesPerSecond);
     }
+}
+
+// ALSA's default device on a card no machine has: the connection says there is no sound, and
+// nothing of ALSA's own reaches the terminal.
+TEST(StreamingCapture, WithoutASoundCardTheConnectionSaysSoWithoutALineOnTheTerminal) {
+    testing_support::TempFolder folder;
+    const QString configuration = folder.file("asound.conf");
+    testing_support::writeFile(configuration,
+                               "pcm.!default { type hw card \"MorvanelNoSuchCard\" }\n");
+    qputenv("ALSA_CONFIG_PATH", configuration.toLocal8Bit());
+    qputenv("MORVANEL_CAPTURE_AUDIO", "alsa");
+    const auto noSoundAgain = qScopeGuard([] {
+        qputenv("MORVANEL_CAPTURE_AUDIO", "none");
+        qunsetenv("ALSA_CONFIG_PATH");
+    });
+    StandardErrorCapture terminal;
+    {
+        ConnectedWindow window;
+        EXPECT_EQ(window.status().fAudioHardware, 0);
+    }
+    EXPECT_FALSE(terminal.written().contains("ALSA")) << terminal.written().toStdString();
 }
 
 TEST(StreamingCapture, WithoutASoundSourceRecordsFramesOnly) {

@@ -480,3 +480,46 @@ TEST_F(MasterPanelsTest, F1OpensTheHelpFileOrSaysThereIsNone) {
                               (Globals.AppFolder + "morvanel.html\n").toUtf8(), 10000);
     EXPECT_EQ(FindHelpFile(), HelpFile());
 }
+
+// xdg-open on a machine with no browser starts, finds no program for the page and ends with
+// status 3; an opener that is not there does not start at all. Either way the user is told
+// which help file no program could open, at each F1; an opener that takes the page tells
+// nothing.
+TEST_F(MasterPanelsTest, F1SaysWhichHelpFileNoProgramCouldOpen) {
+    const QString log = folder.file("opened.log");
+    const QString noBrowser = folder.file("no-browser-opener");
+    testing_support::writeFile(
+        noBrowser, ("#!/bin/sh\necho \"$@\" >> '" + log +
+                    "'\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+                       .toUtf8());
+    QFile::setPermissions(noBrowser, QFile::permissions(noBrowser) | QFile::ExeOwner);
+    Master &m = master();
+    m.show();
+    QApplication::setActiveWindow(&m);
+    const QString help = Globals.AppFolder + "morvanel.html";
+    testing_support::writeFile(help, "<html></html>");
+    const QString told = "No program could open the help file " + help + ".";
+    const auto pressF1AndWaitToBeTold = [&] {
+        const size_t before = DialogSeam::shown().size();
+        DialogSeam::push(ui::vbOK);
+        QTest::keyClick(&m, Qt::Key_F1);
+        QTRY_COMPARE_WITH_TIMEOUT(DialogSeam::shown().size(), before + 1, 10000);
+        EXPECT_EQ(DialogSeam::lastShown()->text.toStdString(), told.toStdString());
+    };
+
+    settings::saveSetting("MORVANEL", "Shell", "Opener", noBrowser);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        pressF1AndWaitToBeTold();
+        EXPECT_EQ(testing_support::readFile(log).count('\n'), press);
+    }
+
+    settings::saveSetting("MORVANEL", "Shell", "Opener", loggingScript("opener", log));
+    const size_t beforeOpened = DialogSeam::shown().size();
+    QTest::keyClick(&m, Qt::Key_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(testing_support::readFile(log).count('\n'), 3, 10000);
+    settings::saveSetting("MORVANEL", "Shell", "Opener", folder.file("no-such-opener"));
+    pressF1AndWaitToBeTold();
+    // The one box is the missing opener's: the page taken by the opener before told nothing.
+    EXPECT_EQ(DialogSeam::shown().size(), beforeOpened + 1);
+}
