@@ -1,8 +1,7 @@
 // The JPEG output the webcam program and the baby monitor share: what a picture box holds (the
 // frame with its stamps) becomes a 24-bit DIB section and goes to the JPEG writer at the
-// caller's quality. The file is written beside its final name and then renamed into place,
-// so a failed write leaves the previous picture whole for the browsers and servers that
-// fetch it.
+// caller's quality. The writer puts the finished file in place in one step, so a failed write
+// leaves the previous picture whole for the browsers and servers that fetch it.
 #pragma once
 
 #include "common/jpeg/JpegWriter.h"
@@ -20,12 +19,9 @@ namespace imagejpeg {
 bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality,
                      JpegFailureReport report = JpegFailureReport::MessageBox);
 
-// The DIB section as a JPEG file, written beside fileName and renamed into place; false (and
-// the old file whole) when that fails. Tells nothing itself beyond what SaveDibToJpeg tells.
+// The DIB section as a JPEG file in fileName's place; false (and the old file whole) when that
+// fails. Tells nothing itself beyond what SaveDibToJpeg tells.
 bool WriteJpegInPlace(const cDIBSection &section, const QString &fileName, int quality,
                       JpegFailureReport report);
-
-// The name a picture is written under before it takes fileName's place.
-QString WorkFileName(const QString &fileName);
 
 } // namespace imagejpeg

@@ -3,6 +3,7 @@
 #include "platform/avi/AviMuxing.h"
 #include "platform/avi/Compressors.h"
 #include "platform/avi/EncoderSettings.h"
+#include "platform/media/VideoPicture.h"
 
 #include <QFile>
 #include <algorithm>
@@ -258,11 +259,15 @@ HRESULT AviOutput::writeEncoded(std::int64_t position, std::span<const std::uint
         std::memcpy(&palette[i], picture_->palette.constData() + i * 4, 4);
         palette[i] |= 0xFF000000u;
     }
-    const std::uint8_t *sourcePlanes[4] = {firstRow, reinterpret_cast<std::uint8_t *>(palette),
-                                           nullptr, nullptr};
-    const int sourceStrides[4] = {picture_->topDown ? stride : -stride, 0, 0, 0};
-    sws_scale(scaler_, sourcePlanes, sourceStrides, 0, picture_->height, frame_->data,
-              frame_->linesize);
+    media::ScalerSource source;
+    source.format = pixelFormatOf(picture_->bitCount);
+    source.width = picture_->width;
+    source.height = picture_->height;
+    source.planes[0] = firstRow;
+    source.planes[1] = reinterpret_cast<const std::uint8_t *>(palette);
+    source.strides[0] = picture_->topDown ? stride : -stride;
+    source.ends[0] = bits.data() + bits.size();
+    media::scaleWithin(scaler_, source, frame_->data, frame_->linesize);
     frame_->pts = position;
     frameQuality(*encoder_, *frame_);
     // Which frames the movie keeps as key frames is the encoder's choice, by the options'

@@ -4,6 +4,7 @@
 #include "platform/avi/EncoderSettings.h"
 #include "platform/avi/ReservedAviFile.h"
 #include "platform/capture/AvDevices.h"
+#include "platform/media/VideoPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,10 +243,15 @@ bool AviWriter::writeRaw(const Frame &frame, std::int64_t slot) {
 
 bool AviWriter::writeEncoded(const Frame &frame, std::int64_t slot) {
     if (av_frame_make_writable(picture_) < 0) return stop(QStringLiteral("out of memory"));
-    const std::uint8_t *rows[4] = {frame.bits.get() + (frame.height - 1) * frame.stride(), nullptr,
-                                   nullptr, nullptr};
-    const int strides[4] = {-frame.stride(), 0, 0, 0};
-    sws_scale(scaler_, rows, strides, 0, frame.height, picture_->data, picture_->linesize);
+    // The frame's bits may be a camera's mapped buffer, which ends with its last row.
+    media::ScalerSource source;
+    source.format = AV_PIX_FMT_BGR24;
+    source.width = frame.width;
+    source.height = frame.height;
+    source.planes[0] = frame.bits.get() + (frame.height - 1) * frame.stride();
+    source.strides[0] = -frame.stride();
+    source.ends[0] = frame.bits.get() + frame.byteCount();
+    media::scaleWithin(scaler_, source, picture_->data, picture_->linesize);
     picture_->pts = slot;
     avi::frameQuality(*encoder_, *picture_);
     if (avcodec_send_frame(encoder_, picture_) < 0)

@@ -29,6 +29,26 @@ bool isValid(const BgrPicture &picture) {
 // Names the files written beside their targets apart when threads write the same target.
 std::atomic<unsigned> besideCounter{0};
 
+// Where the picture is written before it takes its file's name: hidden beside it, and named
+// apart for every write.
+std::string workFileName(const std::filesystem::path &target) {
+    return (target.parent_path() / ('.' + target.filename().string())).string() + '.' +
+           std::to_string(::getpid()) + '-' + std::to_string(besideCounter.fetch_add(1)) + ".part";
+}
+
+// Puts the finished work file in the target's place in one step. Exchanging the two names and
+// dropping the old picture after spares the file system the flush to disk that replacing a
+// file by rename costs (ext4 writes out a file renamed over another at once), which took
+// longer than encoding the picture.
+bool putInPlace(const std::string &work, const std::filesystem::path &target) {
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(work.c_str());
+        return true;
+    }
+    // No picture there yet, or a file system that cannot exchange names.
+    return ::rename(work.c_str(), target.c_str()) == 0;
+}
+
 bool writeAll(int fd, const uint8_t *bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, count);
@@ -103,8 +123,7 @@ int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesy
     std::string beside;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        beside = target.string() + '.' + std::to_string(::getpid()) + '-' +
-                 std::to_string(besideCounter.fetch_add(1)) + ".part";
+        beside = workFileName(target);
         fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -115,7 +134,7 @@ int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesy
     bool written = writeAll(fd, buffer_, size_);
     const int writeError = errno;
     written = ::close(fd) == 0 && written;
-    if (written && ::rename(beside.c_str(), target.c_str()) == 0) return Ok;
+    if (written && putInPlace(beside, target)) return Ok;
     const int failure = written ? errno : writeError;
     ::unlink(beside.c_str());
     lastError_ = "cannot write " + file.string() + ": " + std::strerror(failure);

@@ -6,8 +6,10 @@
 #include <new>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/common.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -16,42 +18,121 @@ extern "C" {
 namespace media {
 namespace {
 
-// The source's planes from their last row up. Planes 1 and 2 hold the subsampled chroma; a
-// palette is not a picture and stays as it is.
-void upsideDown(const AVFrame &frame, const std::uint8_t *planes[4], int strides[4]) {
-    const auto format = static_cast<AVPixelFormat>(frame.format);
+using ScalerBuffer = std::unique_ptr<std::uint8_t, decltype(&av_free)>;
+
+ScalerBuffer scalerBuffer(qsizetype bytes) {
+    ScalerBuffer buffer(static_cast<std::uint8_t *>(av_malloc(static_cast<size_t>(bytes))),
+                        av_free);
+    if (!buffer) throw std::bad_alloc();
+    return buffer;
+}
+
+// Planes that hold rows of the picture; a palette does not.
+int pictureCount(AVPixelFormat format) {
     const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
-    const int pictures = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_PAL)
-                             ? 1
-                             : std::max(0, av_pix_fmt_count_planes(format));
-    for (int plane = 0; plane < 4; ++plane) {
-        planes[plane] = frame.data[plane];
-        strides[plane] = frame.linesize[plane];
-        if (plane >= pictures || !frame.data[plane]) continue;
-        const bool chroma = (plane == 1 || plane == 2) && descriptor;
-        const int rows =
-            chroma ? AV_CEIL_RSHIFT(frame.height, descriptor->log2_chroma_h) : frame.height;
-        planes[plane] += static_cast<std::ptrdiff_t>(rows - 1) * frame.linesize[plane];
-        strides[plane] = -frame.linesize[plane];
+    if (!descriptor) return 0;
+    return descriptor->flags & AV_PIX_FMT_FLAG_PAL ? 1
+                                                   : std::max(0, av_pix_fmt_count_planes(format));
+}
+
+// Planes 1 and 2 hold the subsampled chroma.
+int verticalShift(AVPixelFormat format, int plane) {
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
+    return descriptor && (plane == 1 || plane == 2) ? descriptor->log2_chroma_h : 0;
+}
+
+int planeRows(const ScalerSource &source, int plane) {
+    return AV_CEIL_RSHIFT(source.height, verticalShift(AVPixelFormat(source.format), plane));
+}
+
+const std::uint8_t *rowOf(const ScalerSource &source, int plane, int row) {
+    return source.planes[plane] + static_cast<std::ptrdiff_t>(row) * source.strides[plane];
+}
+
+// Whether the readers' blocks could carry past the end of the bytes the source's owner gave:
+// the last row in memory of some plane ends too near them.
+bool readsPastItsBytes(const ScalerSource &source) {
+    const auto format = static_cast<AVPixelFormat>(source.format);
+    int rowBytes[4] = {};
+    if (av_image_fill_linesizes(rowBytes, format, source.width) < 0) return true;
+    for (int plane = 0; plane < pictureCount(format); ++plane) {
+        const int stride = source.strides[plane];
+        const std::uint8_t *lastInMemory =
+            stride >= 0 ? rowOf(source, plane, planeRows(source, plane) - 1) : source.planes[plane];
+        const std::uint8_t *end =
+            source.ends[plane] ? source.ends[plane] : lastInMemory + std::abs(stride);
+        if (end - (lastInMemory + rowBytes[plane]) < ScalerReadMargin) return true;
     }
+    return false;
+}
+
+// The source copied into buffer with room behind every plane. A whole copy: scaling the last rows
+// apart from the rest (in slices) would change pixels, as some of the scaler's converters treat the
+// ends of slices differently.
+ScalerSource paddedCopy(const ScalerSource &source, ScalerBuffer &buffer) {
+    const auto format = static_cast<AVPixelFormat>(source.format);
+    int rowBytes[4] = {};
+    av_image_fill_linesizes(rowBytes, format, source.width);
+    ScalerSource copy = source;
+    qsizetype offsets[4] = {};
+    qsizetype bytes = 0;
+    for (int plane = 0; plane < pictureCount(format); ++plane) {
+        copy.strides[plane] = alignedScalerStride(rowBytes[plane]);
+        offsets[plane] = bytes;
+        bytes += scalerBufferSize(copy.strides[plane], planeRows(source, plane));
+    }
+    buffer = scalerBuffer(bytes);
+    for (int plane = 0; plane < pictureCount(format); ++plane) {
+        // Rows in the order they lie, so the copy is read in the source's order.
+        const int rows = planeRows(source, plane);
+        const int stride = copy.strides[plane];
+        const bool upsideDown = source.strides[plane] < 0;
+        const std::uint8_t *lowest =
+            upsideDown ? rowOf(source, plane, rows - 1) : source.planes[plane];
+        std::uint8_t *first = buffer.get() + offsets[plane];
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(first + static_cast<std::ptrdiff_t>(row) * stride,
+                        lowest + static_cast<std::ptrdiff_t>(row) * std::abs(source.strides[plane]),
+                        static_cast<size_t>(rowBytes[plane]));
+        copy.planes[plane] =
+            upsideDown ? first + static_cast<std::ptrdiff_t>(rows - 1) * stride : first;
+        copy.strides[plane] = upsideDown ? -stride : stride;
+        copy.ends[plane] = first + scalerBufferSize(stride, rows);
+    }
+    return copy;
+}
+
+// A frame's planes as a source, from its last row up for a bottom-up picture, each ending
+// where the buffer that holds it ends.
+ScalerSource frameSource(const AVFrame &frame, RowOrder order) {
+    ScalerSource source;
+    source.format = frame.format;
+    source.width = frame.width;
+    source.height = frame.height;
+    for (int plane = 0; plane < 4; ++plane) {
+        source.planes[plane] = frame.data[plane];
+        source.strides[plane] = frame.linesize[plane];
+        for (const AVBufferRef *buffer : frame.buf)
+            if (buffer && frame.data[plane] >= buffer->data &&
+                frame.data[plane] < buffer->data + buffer->size)
+                source.ends[plane] = buffer->data + buffer->size;
+    }
+    if (order == RowOrder::BottomUp) {
+        for (int plane = 0; plane < pictureCount(AVPixelFormat(frame.format)); ++plane) {
+            if (!frame.data[plane]) continue;
+            source.planes[plane] = rowOf(source, plane, planeRows(source, plane) - 1);
+            source.strides[plane] = -frame.linesize[plane];
+        }
+    }
+    return source;
 }
 
 // Rows in memory order: a bottom-up picture is made from the source read upside down.
 void scaleRows(SwsContext *scaler, const AVFrame &frame, std::uint8_t *target, int stride,
                RowOrder order) {
-    const std::uint8_t *sourcePlanes[4];
-    int sourceStrides[4];
-    if (order == RowOrder::BottomUp) {
-        upsideDown(frame, sourcePlanes, sourceStrides);
-    } else {
-        for (int plane = 0; plane < 4; ++plane) {
-            sourcePlanes[plane] = frame.data[plane];
-            sourceStrides[plane] = frame.linesize[plane];
-        }
-    }
     std::uint8_t *planes[4] = {target, nullptr, nullptr, nullptr};
     const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(scaler, sourcePlanes, sourceStrides, 0, frame.height, planes, strides);
+    scaleWithin(scaler, frameSource(frame, order), planes, strides);
 }
 
 } // namespace
@@ -62,6 +143,13 @@ int alignedScalerStride(int rowBytes) {
 
 qsizetype scalerBufferSize(int stride, int rows) {
     return static_cast<qsizetype>(stride) * rows + ScalerTailPadding;
+}
+
+void scaleWithin(SwsContext *scaler, const ScalerSource &source,
+                 std::uint8_t *const targetPlanes[4], const int targetStrides[4]) {
+    ScalerBuffer buffer(nullptr, av_free);
+    const ScalerSource &read = readsPastItsBytes(source) ? paddedCopy(source, buffer) : source;
+    sws_scale(scaler, read.planes, read.strides, 0, read.height, targetPlanes, targetStrides);
 }
 
 void scaleInto(SwsContext *scaler, const AVFrame &frame, const ScalerTarget &target) {
@@ -76,9 +164,7 @@ void scaleInto(SwsContext *scaler, const AVFrame &frame, const ScalerTarget &tar
         return;
     }
     const int stride = alignedScalerStride(blockRowBytes);
-    std::unique_ptr<std::uint8_t, decltype(&av_free)> scratch(
-        static_cast<std::uint8_t *>(av_malloc(scalerBufferSize(stride, target.height))), av_free);
-    if (!scratch) throw std::bad_alloc();
+    const ScalerBuffer scratch = scalerBuffer(scalerBufferSize(stride, target.height));
     scaleRows(scaler, frame, scratch.get(), stride, RowOrder::TopDown);
     for (int y = 0; y < target.height; ++y) {
         const int placed = target.order == RowOrder::TopDown ? y : target.height - 1 - y;

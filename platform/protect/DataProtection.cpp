@@ -2,6 +2,7 @@
 
 #include "platform/basic/RuntimeError.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/StoreLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,10 +34,12 @@ std::optional<QByteArray> readKey() {
     return key;
 }
 
-bool isEmptyFile(const QByteArray &path) {
+// Nothing at the key's name, or an empty file there (left by an older build that died before
+// it wrote the key): no password can have been sealed with it.
+bool holdsNoKey(const QByteArray &path) {
     struct stat status {};
-    return ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
-           status.st_size == 0;
+    if (::lstat(path.constData(), &status) != 0) return errno == ENOENT;
+    return S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 // Where a new key was written whole, mode 0600, under a name of its own beside the key file;
@@ -59,41 +62,35 @@ QByteArray writtenKeyCopy(const QByteArray &key) {
     return copyPath;
 }
 
-// The key is written beside and linked into place whole, so a process that dies half way
-// leaves no key or a whole one, and two processes never end up with two keys: the second finds
-// the first's. An empty key file (left by an older build that died) sealed nothing, so it is
-// replaced.
-QByteArray createKey() {
-    QDir().mkpath(settings::storeFolder());
+// A new key, written beside and renamed into place whole, so a program that dies half way
+// leaves no key or a whole one. Only under the store's lock: the rename replaces an empty key
+// file that another program could be replacing too.
+QByteArray createKey(const QByteArray &path) {
     QByteArray key(static_cast<qsizetype>(KeySize), '\0');
     randombytes_buf(key.data(), KeySize);
-    const QByteArray path = QFile::encodeName(keyFilePath());
     const QByteArray copyPath = writtenKeyCopy(key);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (::link(copyPath.constData(), path.constData()) == 0) {
-            ::unlink(copyPath.constData());
-            return key;
-        }
-        if (errno != EEXIST) break;
-        if (auto existing = readKey()) {
-            ::unlink(copyPath.constData());
-            return *existing;
-        }
-        if (!isEmptyFile(path)) break;
-        ::unlink(path.constData());
+    if (::rename(copyPath.constData(), path.constData()) != 0) {
+        ::unlink(copyPath.constData());
+        throw basic::RuntimeError(basic::ErrPermissionDenied,
+                                  QStringLiteral("Cannot create the protection key ") +
+                                      keyFilePath());
     }
-    ::unlink(copyPath.constData());
-    throw basic::RuntimeError(basic::ErrPermissionDenied,
-                              QStringLiteral("Cannot create the protection key ") + keyFilePath());
+    return key;
 }
 
+// The key, made at the first use. Programs started together all come here at once: one of
+// them makes the key while the others wait for the lock, then find it and use the same one,
+// so no password is ever sealed with a key that another program then replaces.
 QByteArray userKey() {
     if (auto key = readKey()) return *key;
-    if (QFile::exists(keyFilePath()) && !isEmptyFile(QFile::encodeName(keyFilePath())))
+    const settings::StoreLock lock;
+    if (auto key = readKey()) return *key;
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    if (!holdsNoKey(path))
         throw basic::RuntimeError(basic::ErrPermissionDenied,
                                   QStringLiteral("The protection key is unreadable: ") +
                                       keyFilePath());
-    return createKey();
+    return createKey(path);
 }
 
 const unsigned char *bytes(const QByteArray &array) {

@@ -1,15 +1,20 @@
 #include "platform/settings/SettingsStore.h"
 
 #include "platform/basic/RuntimeError.h"
+#include "platform/settings/StoreLock.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextStream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace settings {
@@ -93,38 +98,106 @@ Store readStore(const QString &application) {
     return store;
 }
 
-// A save killed between naming its new copy and renaming it over the store leaves that copy
-// (the store's name and six random letters) behind. One untouched for a minute belongs to no
-// save still running, so the next write clears it.
+// Every save writes the whole file under a name of the store's own beside it ("." and the
+// store's name, six random letters or digits, ".morvanel-save") and renames it over the store.
+const QString WorkSuffix = QStringLiteral(".morvanel-save");
+constexpr int WorkLetters = 6;
+
+// A save killed between making its copy and renaming it leaves the copy behind. Only names
+// the store makes are ever removed (a person's "velstro.ini.backup" never is), and only once
+// untouched for a minute.
 void removeStaleCopies(const QString &storeFilePath) {
     const QFileInfo store(storeFilePath);
+    const QString prefix = QStringLiteral(".") + store.fileName() + QStringLiteral(".");
     const QRegularExpression copyName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(store.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+        QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z0-9]{%1}").arg(WorkLetters) +
+        QRegularExpression::escape(WorkSuffix)));
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList candidates =
-        store.dir().entryInfoList({store.fileName() + QStringLiteral(".*")}, QDir::Files);
+    const QFileInfoList candidates = store.dir().entryInfoList(
+        {prefix + QStringLiteral("*") + WorkSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &copy : candidates)
         if (copyName.match(copy.fileName()).hasMatch() && copy.lastModified() < staleBefore)
             QFile::remove(copy.filePath());
 }
 
-void writeStore(const QString &application, const Store &store) {
-    if (!QDir().mkpath(storeFolder()))
-        throw basic::RuntimeError(basic::ErrPathNotFound,
-                                  QStringLiteral("Cannot create ") + storeFolder());
-    removeStaleCopies(storeFile(application));
-    QSaveFile file(storeFile(application));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    for (const Section &section : store) {
-        out << '[' << escaped(section.name) << "]\n";
-        for (const Entry &entry : section.entries)
-            out << escaped(entry.key) << '=' << escaped(entry.value) << '\n';
+// The file a save replaces: a name that is a link keeps its link, and the file it leads to
+// is replaced.
+QString replacedFile(const QString &storeFilePath) {
+    QFileInfo named(storeFilePath);
+    for (int depth = 0; depth < 40 && named.isSymLink(); ++depth)
+        named.setFile(named.symLinkTarget());
+    return named.isSymLink() ? storeFilePath : named.filePath();
+}
+
+[[noreturn]] void refuse(const QString &file, int error) {
+    throw basic::RuntimeError(basic::ErrPermissionDenied,
+                              QStringLiteral("Cannot write ") + file + QStringLiteral(": ") +
+                                  QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// A new, empty copy beside the store file, mode as a new file gets it.
+int createWorkFile(const QString &target, QByteArray &workName) {
+    const QFileInfo info(target);
+    const QString prefix =
+        info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".");
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString random;
+        for (int i = 0; i < WorkLetters; ++i)
+            random += letters[QRandomGenerator::global()->bounded(letters.size())];
+        workName = QFile::encodeName(prefix + random + WorkSuffix);
+        const int descriptor =
+            ::open(workName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
-    out.flush();
-    if (!file.commit()) throw basic::RuntimeError(basic::ErrPermissionDenied, file.errorString());
+    return -1;
+}
+
+bool writeAll(int descriptor, const QByteArray &bytes) {
+    const char *next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+QByteArray storeText(const Store &store) {
+    QString text;
+    for (const Section &section : store) {
+        text += QLatin1Char('[') + escaped(section.name) + QStringLiteral("]\n");
+        for (const Entry &entry : section.entries)
+            text +=
+                escaped(entry.key) + QLatin1Char('=') + escaped(entry.value) + QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+// Written whole and on the disk before it takes the store's name, so a crash leaves the old
+// store or the new one. The caller holds the store lock.
+void writeStore(const QString &application, const Store &store) {
+    const QString target = replacedFile(storeFile(application));
+    removeStaleCopies(target);
+    QByteArray work;
+    const int descriptor = createWorkFile(target, work);
+    if (descriptor < 0) refuse(target, errno);
+    struct stat existing {};
+    const bool keepsMode = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const bool written = writeAll(descriptor, storeText(store)) &&
+                         (!keepsMode || ::fchmod(descriptor, existing.st_mode & 07777) == 0) &&
+                         ::fsync(descriptor) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (written && closed && ::rename(work.constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    const int error = written ? errno : writeError;
+    ::unlink(work.constData());
+    refuse(target, error);
 }
 
 Section *findSection(Store &store, const QString &name) {
@@ -160,6 +233,7 @@ QString getSetting(const QString &application, const QString &section, const QSt
 
 void saveSetting(const QString &application, const QString &section, const QString &key,
                  const QString &value) {
+    const StoreLock lock;
     Store store = readStore(application);
     Section *found = findSection(store, section);
     if (!found) {
@@ -174,6 +248,7 @@ void saveSetting(const QString &application, const QString &section, const QStri
 }
 
 void deleteSetting(const QString &application, const QString &section, const QString &key) {
+    const StoreLock lock;
     Store store = readStore(application);
     Section *found = findSection(store, section);
     if (!found) return;

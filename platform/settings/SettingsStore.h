@@ -1,7 +1,8 @@
 // The per-user settings store: string values under application, section and key, read with
 // a default. Names match without regard to case. One INI-like file per application under
 // $XDG_CONFIG_HOME/morvanel/ (or $MORVANEL_CONFIG_HOME), rewritten atomically on each change
-// so a crash never leaves half a file.
+// so a crash never leaves half a file; programs saving at the same moment take turns
+// (StoreLock.h), so none loses another's values.
 #pragma once
 
 #include <QString>

@@ -4,9 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -70,6 +72,28 @@ LoopbackListener listenOnLoopback(int backlog) {
     ::getsockname(listener.descriptor, reinterpret_cast<sockaddr *>(&address), &length);
     listener.port = ntohs(address.sin_port);
     return listener;
+}
+
+std::vector<RaceOutcome> raceTogether(const QString &program,
+                                      const std::vector<QStringList> &argumentLists) {
+    std::vector<std::unique_ptr<QProcess>> racers;
+    for (const QStringList &arguments : argumentLists) {
+        racers.push_back(std::make_unique<QProcess>());
+        racers.back()->start(program, arguments);
+    }
+    for (auto &racer : racers)
+        racer->waitForStarted(30000);
+    for (auto &racer : racers)
+        racer->closeWriteChannel();
+    std::vector<RaceOutcome> outcomes;
+    for (auto &racer : racers) {
+        RaceOutcome outcome;
+        if (racer->waitForFinished(60000) && racer->exitStatus() == QProcess::NormalExit)
+            outcome.exitCode = racer->exitCode();
+        outcome.errorOutput = racer->readAllStandardError();
+        outcomes.push_back(outcome);
+    }
+    return outcomes;
 }
 
 } // namespace testing_support

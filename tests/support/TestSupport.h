@@ -3,8 +3,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 
 namespace testing_support {
 
@@ -41,5 +43,17 @@ LoopbackListener listenOnLoopback(int backlog);
 
 // Points the settings store at a fresh folder for the rest of the process.
 void isolateSettings();
+
+// Races of programs against each other: one process of `program` for each argument list, in
+// this process's environment, each held at its start until its standard input closes (the
+// racing programs of the tests wait for that), all let go at once once all are running. Each
+// one's exit code (-1 when it crashed or did not end within a minute) and error output, in
+// order.
+struct RaceOutcome {
+    int exitCode = -1;
+    QByteArray errorOutput;
+};
+std::vector<RaceOutcome> raceTogether(const QString &program,
+                                      const std::vector<QStringList> &argumentLists);
 
 } // namespace testing_support

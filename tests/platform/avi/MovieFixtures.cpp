@@ -2,6 +2,7 @@
 
 #include "platform/avi/AviFileApi.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/support/GuardedBuffer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -108,12 +109,34 @@ Bitmap patternBitmap(const QString &pattern, int width, int height, int frame) {
     return fromTopDownBgr(bgr, width, height);
 }
 
-Bitmap noiseBitmap(int width, int height, unsigned seed) {
+Bitmap noiseBitmap(int width, int height, unsigned seed, int bitCount) {
     std::mt19937 generator(seed);
-    QByteArray bgr(width * height * 3, '\0');
-    for (char &byte : bgr)
-        byte = static_cast<char>(generator() & 0xFF);
-    return fromTopDownBgr(bgr, width, height);
+    if (bitCount == 24) {
+        QByteArray bgr(width * height * 3, '\0');
+        for (char &byte : bgr)
+            byte = static_cast<char>(generator() & 0xFF);
+        return fromTopDownBgr(bgr, width, height);
+    }
+    Bitmap b = emptyBitmap(width, height, bitCount);
+    for (std::uint8_t &byte : b.bits)
+        byte = static_cast<std::uint8_t>(generator() & 0xFF);
+    if (bitCount <= 8) {
+        for (int colour = 0; colour < (1 << bitCount); ++colour)
+            for (int component = 0; component < 4; ++component)
+                b.info.push_back(component == 3 ? 0 : static_cast<std::uint8_t>(generator()));
+        putLittle32(b.info, 32, static_cast<std::uint32_t>(1 << bitCount));
+    }
+    return b;
+}
+
+Bitmap topDownBitmap(const Bitmap &bitmap) {
+    Bitmap turned = bitmap;
+    putLittle32(turned.info, 8, static_cast<std::uint32_t>(-bitmap.height));
+    const std::size_t stride = bitmap.bits.size() / static_cast<std::size_t>(bitmap.height);
+    for (int row = 0; row < bitmap.height; ++row)
+        std::memcpy(turned.bits.data() + row * stride,
+                    bitmap.bits.data() + (bitmap.height - 1 - row) * stride, stride);
+    return turned;
 }
 
 bool writeBmpFile(const QString &path, const Bitmap &bitmap) {
@@ -154,10 +177,15 @@ QByteArray topDownRgb(const Bitmap &bitmap) {
     return rgb;
 }
 
-avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
-                        const QString &compressor, std::optional<std::uint32_t> quality,
-                        const std::vector<int> &positions, std::uint32_t rate,
-                        std::optional<std::uint32_t> keyFrameEvery) {
+namespace {
+
+// Where writeFrames hands each frame's bits over from.
+enum class BitsPlace { AsTheyLie, EndingAtGuardPage };
+
+avi::HRESULT writeFrames(const QString &path, const std::vector<Bitmap> &frames,
+                         const QString &compressor, std::optional<std::uint32_t> quality,
+                         const std::vector<int> &positions, std::uint32_t rate,
+                         std::optional<std::uint32_t> keyFrameEvery, BitsPlace place) {
     using namespace avi;
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -186,7 +214,10 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
                                     static_cast<std::int32_t>(frames[0].info.size()));
     for (std::size_t i = 0; result == AVIERR_OK && i < frames.size(); ++i) {
         const auto position = positions.empty() ? static_cast<std::int32_t>(i) : positions.at(i);
-        result = AVIStreamWrite(compressed, position, 1, frames[i].bits.data(),
+        std::optional<testing_support::GuardedBuffer> guarded;
+        if (place == BitsPlace::EndingAtGuardPage) guarded.emplace(frames[i].bits);
+        result = AVIStreamWrite(compressed, position, 1,
+                                guarded ? guarded->data() : frames[i].bits.data(),
                                 static_cast<std::int32_t>(frames[i].bits.size()), AVIIF_KEYFRAME);
     }
     AVISaveOptionsFree(1, optionList);
@@ -195,6 +226,22 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
     AVIFileRelease(file);
     AVIFileExit();
     return result;
+}
+
+} // namespace
+
+avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
+                        const QString &compressor, std::optional<std::uint32_t> quality,
+                        const std::vector<int> &positions, std::uint32_t rate,
+                        std::optional<std::uint32_t> keyFrameEvery) {
+    return writeFrames(path, frames, compressor, quality, positions, rate, keyFrameEvery,
+                       BitsPlace::AsTheyLie);
+}
+
+avi::HRESULT writeMovieFromGuardedBits(const QString &path, const std::vector<Bitmap> &frames,
+                                       const QString &compressor) {
+    return writeFrames(path, frames, compressor, std::nullopt, {}, 10, std::nullopt,
+                       BitsPlace::EndingAtGuardPage);
 }
 
 bool isDroppedSlot(int slot) {

@@ -31,8 +31,11 @@ Bitmap solidBitmap(int width, int height, QColor colour, int bitCount = 24);
 // A 24-bit bitmap of FFmpeg's lavfi pattern (testsrc2 is the studio's test card), frame
 // `frame` of it at 10 frames a second.
 Bitmap patternBitmap(const QString &pattern, int width, int height, int frame = 0);
-// A 24-bit bitmap of noise from a seed: no two neighbouring pixels alike.
-Bitmap noiseBitmap(int width, int height, unsigned seed);
+// A bitmap of noise from a seed: no two neighbouring pixels alike. Of 1 to 8 bits it has a
+// table of as many colours as the depth has, noise too.
+Bitmap noiseBitmap(int width, int height, unsigned seed, int bitCount = 24);
+// The same picture with its rows stored top-down (a negative height).
+Bitmap topDownBitmap(const Bitmap &bitmap);
 
 // Writes the bitmap as a BMP file.
 bool writeBmpFile(const QString &path, const Bitmap &bitmap);
@@ -48,6 +51,11 @@ avi::HRESULT writeMovie(const QString &path, const std::vector<Bitmap> &frames,
                         std::optional<std::uint32_t> quality = std::nullopt,
                         const std::vector<int> &positions = {}, std::uint32_t rate = 10,
                         std::optional<std::uint32_t> keyFrameEvery = std::nullopt);
+
+// The same as writeMovie with each frame's bits handed over at the very end of the readable
+// memory (a page no one may read follows them), as a camera's mapped buffer may lie.
+avi::HRESULT writeMovieFromGuardedBits(const QString &path, const std::vector<Bitmap> &frames,
+                                       const QString &compressor);
 
 // A recording that dropped frames: DroppedMovieSlots slots at 10 frames a second of which
 // slots 3, 4, 10 and 18 were left empty, slot s holding a picture all of slotColour(s).

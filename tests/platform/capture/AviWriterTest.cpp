@@ -3,6 +3,8 @@
 #include "platform/capture/AviWriter.h"
 #include "DiskLimits.h"
 #include "MediaProbe.h"
+#include "platform/avi/Compressors.h"
+#include "tests/support/GuardedBuffer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <random>
 
 using namespace capture;
 
@@ -242,5 +245,45 @@ TEST(AviWriter, RecordingsKeepThePictureAtTheCompressorsQuality) {
         const QByteArray decoded = firstPicture(movie);
         ASSERT_EQ(decoded.size(), frame.width * frame.height * 3);
         EXPECT_GE(psnr(decoded, rowsTopFirst(frame)), r.leastPsnr);
+    }
+}
+
+// A camera may hand its frames over in the buffer it maps, which ends with the last row: every
+// compressor reads them within their bytes, and the movie is the one the same frames make from
+// anywhere else.
+TEST(AviWriter, EveryCompressorReadsTheFramesWithinTheirBytes) {
+    std::vector<QString> codecs{QString()};
+    for (const avi::Compressor &compressor : avi::availableCompressors())
+        if (compressor.encoder) codecs.push_back(QString::fromLatin1(compressor.encoder));
+    testing_support::TempFolder folder;
+    const QString anywhere = folder.file(QStringLiteral("anywhere.avi"));
+    const QString guarded = folder.file(QStringLiteral("guarded.avi"));
+    // A camera's size, whose rows need no padding, and a small one whose rows do.
+    for (const QSize size : {QSize(320, 240), QSize(38, 21)}) {
+        Frame frame = allocateFrame(size.width(), size.height());
+        std::mt19937 noise(7);
+        auto *bits = const_cast<std::uint8_t *>(frame.bits.get());
+        for (int i = 0; i < frame.byteCount(); ++i)
+            bits[i] = static_cast<std::uint8_t>(noise());
+        const testing_support::GuardedBuffer mapped(
+            {frame.bits.get(), static_cast<std::size_t>(frame.byteCount())});
+        Frame mappedFrame = frame;
+        mappedFrame.bits = std::shared_ptr<const std::uint8_t>(mapped.data(), [](auto *) {});
+        for (const QString &codec : codecs) {
+            SCOPED_TRACE(testing::Message()
+                         << (codec.isEmpty() ? "uncompressed" : codec.toStdString()) << ", "
+                         << size.width() << "x" << size.height());
+            for (const auto &[path, source] :
+                 {std::pair{anywhere, frame}, {guarded, mappedFrame}}) {
+                AviWriter writer;
+                ASSERT_TRUE(writer.open(path, size.width(), size.height(), 100000, codec))
+                    << writer.errorText().toStdString();
+                for (int slot = 0; slot < 2; ++slot)
+                    ASSERT_TRUE(writer.writeFrame(source, slot))
+                        << writer.errorText().toStdString();
+                ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+            }
+            EXPECT_EQ(testing_support::readFile(guarded), testing_support::readFile(anywhere));
+        }
     }
 }

@@ -3,10 +3,12 @@
 #include "platform/jpeg/JpegEncoder.h"
 #include "tests/common/imagetools/ImageTools.h"
 #include "tests/platform/capture/DiskLimits.h"
+#include "tests/support/GuardedBuffer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -135,5 +137,36 @@ TEST(JpegEncoder, AFullDiskLeavesTheFileAsItWas) {
         const QStringList left = QDir(QFileInfo(path).path()).entryList(QDir::Files);
         EXPECT_EQ(left,
                   before.isEmpty() ? QStringList{"filler"} : QStringList({"filler", "still.jpg"}));
+    }
+}
+
+// Pixels that end where a page no one may read begins (a camera's mapped buffer, a screen
+// grab's shared memory) are read within their bytes, and encode as the same pixels do
+// anywhere else.
+TEST(JpegEncoder, ReadsThePictureWithinItsBytes) {
+    jpeg::Encoder encoder;
+    for (const QSize size : {QSize(320, 240), QSize(37, 21)}) {
+        const QImage picture = image_tools::patternImage(size.width(), size.height());
+        for (jpeg::PixelLayout layout : {jpeg::PixelLayout::Bgr, jpeg::PixelLayout::Bgrx}) {
+            for (jpeg::RowOrder order : {jpeg::RowOrder::TopDown, jpeg::RowOrder::BottomUp}) {
+                SCOPED_TRACE(testing::Message() << size.width() << " layout " << int(layout)
+                                                << " order " << int(order));
+                // Rows packed one after another, the last one ending the buffer.
+                const int stride = size.width() * (layout == jpeg::PixelLayout::Bgrx ? 4 : 3);
+                const auto bytes = bgrBytes(picture, stride, order, layout);
+                const testing_support::GuardedBuffer mapped(bytes);
+                ASSERT_EQ(
+                    encoder.encode(
+                        {bytes.data(), size.width(), size.height(), stride, order, layout}, 75),
+                    jpeg::Ok);
+                const std::vector<uint8_t> expected(encoder.compressed().begin(),
+                                                    encoder.compressed().end());
+                ASSERT_EQ(
+                    encoder.encode(
+                        {mapped.data(), size.width(), size.height(), stride, order, layout}, 75),
+                    jpeg::Ok);
+                EXPECT_TRUE(std::ranges::equal(encoder.compressed(), expected));
+            }
+        }
     }
 }

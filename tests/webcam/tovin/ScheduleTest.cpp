@@ -5,6 +5,7 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "common/systemtray/SystemTray.h"
 #include "controls/ftptransfer/FTPTransfer.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/FtpServer.h"
 #include "tests/webcam/tovin/MasterFixture.h"
 #include "tests/webcam/tovin/TovinFixture.h"
@@ -207,10 +208,12 @@ TEST_F(MasterTest, AFailedWriteKeepsTheOldPictureAndSaysSoInTheStatus) {
     writeSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"), QStringLiteral("webcam.jpg"));
     ASSERT_TRUE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
     const QByteArray before = readFile(published());
-    // A folder where the new picture would be written makes the write fail, as a full disk
-    // would (permissions do not stop the root user the tests may run as).
-    QDir().mkpath(imagejpeg::WorkFileName(published()));
-    EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
+    {
+        // A file size limit makes the write fail, as a full disk would (permissions do not stop
+        // the root user the tests may run as).
+        const disk_limits::FileSizeLimit limit(100);
+        EXPECT_FALSE(master.CaptureAndSaveImage(JpegFailureReport::Silent));
+    }
     EXPECT_EQ(readFile(published()), before);
     EXPECT_FALSE(decodeJpeg(published()).isNull());
 }
