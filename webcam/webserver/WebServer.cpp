@@ -112,16 +112,23 @@ int WebServer::Port() const {
 }
 
 void WebServer::setPort(int port) {
-    if (port < 0 || port > 65535) {
-        Q_EMIT ListenFailed(winsock::sckInvalidArg,
-                            QStringLiteral("Invalid port number: %1").arg(port));
-        return;
-    }
+    if (!portAccepted(port)) return;
     setOnline(false);
     yieldToPendingEvents();
     ConnAcceptor->setLocalPort(port);
     setOnline(true);
     yieldToPendingEvents();
+}
+
+void WebServer::choosePort(int port) {
+    if (portAccepted(port)) ConnAcceptor->setLocalPort(port);
+}
+
+bool WebServer::portAccepted(int port) {
+    if (port >= 0 && port <= 65535) return true;
+    Q_EMIT ListenFailed(winsock::sckInvalidArg,
+                        QStringLiteral("Invalid port number: %1").arg(port));
+    return false;
 }
 
 void WebServer::setPath(const QString &folder) {

@@ -75,6 +75,10 @@ public:
     // no port, or a port that cannot be listened on, is reported by ListenFailed.
     int Port() const;
     void setPort(int port);
+    // The port the server listens on from its next Online True, leaving it offline meanwhile
+    // (a host that has not switched it on yet); a value that is no port is reported by
+    // ListenFailed and changes nothing.
+    void choosePort(int port);
     QString Path() const { return responses_.rootFolder(); }
     void setPath(const QString &folder);
     QString VideoSpyPath() const { return routeSettings_.rightsFolder; }
@@ -147,6 +151,8 @@ private:
     void Socket_Close(int index);
     void Socket_Error(int index, int number, const QString &description);
 
+    // False for a value that is no port, which ListenFailed tells.
+    bool portAccepted(int port);
     bool isFull() const;
     bool descriptorsRunShort() const;
     bool dropOldestIdleConnection();
