@@ -48,6 +48,18 @@ QByteArray statingSize(QByteArray jpeg, int width, int height) {
     return jpeg;
 }
 
+// The picture with its last scan repeated until it has that many more: each scan is another
+// pass over all the picture's coefficients.
+QByteArray withLastScanRepeated(const QByteArray &jpeg, int times) {
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (lastScan < 0 || end < lastScan) {
+        ADD_FAILURE() << "no scan";
+        return jpeg;
+    }
+    return jpeg.left(end) + jpeg.mid(lastScan, end - lastScan).repeated(times) + jpeg.mid(end);
+}
+
 constexpr jpeg::DecodeLimits Generous{1 << 16, 1LL << 32, 1LL << 32};
 
 } // namespace
@@ -135,6 +147,8 @@ TEST(JpegDecoder, APictureBeyondTheLimitsIsRefusedBeforeARowIsWritten) {
          true,
          false},
         {"progressive within it", statingSize(progressive, 1600, 1200), {1600, 1200}, true, true},
+        {"progressive in 600 scans", withLastScanRepeated(progressive, 590), {16, 16}, true, false},
+        {"progressive in 400 scans", withLastScanRepeated(progressive, 390), {16, 16}, true, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
