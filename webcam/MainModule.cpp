@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QPointer>
+#include <memory>
 
 namespace webcam {
 
@@ -79,7 +80,9 @@ void FirstRun() {
 
 bool Main(const QString &arguments) {
     if (!BootStartAllowed(arguments)) return false;
-    static QLockFile *instanceLock = TakeInstanceLock();
+    // Held until the process ends; a clean end removes the lock file with it (only a crash
+    // leaves it, for the next start to take over).
+    static const std::unique_ptr<QLockFile> instanceLock(TakeInstanceLock());
     if (!instanceLock) return false;
     DescribeSmallWindows();
     basic::resumeNext([] { smallwindows::Splash::instance().exec(); });

@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -43,6 +44,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace webcam {
@@ -99,7 +101,10 @@ Master::Master()
         commands->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
     MasterStatusBar = new ui::StatusBar(this);
-    MasterStatusBar->addPanel(QStringLiteral("status"), ui::PanelSize::Spring);
+    // A text longer than the panel wraps, so a failure is read whole at any width.
+    MasterStatusBar->addPanel(QStringLiteral("status"), ui::PanelSize::Spring)
+        .label()
+        ->setWordWrap(true);
     MasterStatusBar->addPanel(QStringLiteral("date"));
     MasterStatusBar->addPanel(QStringLiteral("time"));
     // The frameless window is resized from the grip in its bottom-right corner.
@@ -136,6 +141,7 @@ Master::Master()
     for (QWidget *dragSurface : {surface_, MasterControls, static_cast<QWidget *>(CaptionPicture)})
         dragSurface->installEventFilter(this);
     captionSpace_->installEventFilter(this);
+    MasterStatusBar->panel(QStringLiteral("status")).label()->installEventFilter(this);
     Form_Resize();
 }
 
@@ -232,7 +238,10 @@ void Master::Form_Resize() {
     const int captionHeight = pixelsToTwips(CaptionToolbar->sizeHint().height());
     const int controlsTop = captionHeight + 4 * tpy;
     const int controlsLeft = 5 * tpx;
-    const int controlsHeight = windowHeight - 2 * controlsTop - 7 * by;
+    // The content panel keeps clear of a status bar grown by a wrapped text.
+    laidOutStatusGrowthPx_ = statusGrowthPixels();
+    const int controlsHeight =
+        windowHeight - 2 * controlsTop - 7 * by - pixelsToTwips(laidOutStatusGrowthPx_);
     const int controlsWidth = windowWidth - 2 * controlsLeft - 8 * bx;
     place(MasterControls, controlsLeft, controlsTop, controlsWidth, controlsHeight);
 
@@ -250,6 +259,16 @@ void Master::Form_Resize() {
     place(Mira, 0, masterBarHeight, controlsWidth,
           controlsHeight - masterBarHeight - otherBarHeight - 5 * tpy);
     layingOut_ = false;
+}
+
+void Master::followStatusGrowth() {
+    if (statusGrowthPixels() != laidOutStatusGrowthPx_) Form_Resize();
+}
+
+int Master::statusGrowthPixels() const {
+    const QLabel *status = MasterStatusBar->panel(QStringLiteral("status")).label();
+    const QLabel *date = MasterStatusBar->panel(QStringLiteral("date")).label();
+    return std::max(0, status->heightForWidth(status->width()) - date->sizeHint().height());
 }
 
 void Master::placeCaptionPicture() {
@@ -323,6 +342,10 @@ void Master::mousePressEvent(QMouseEvent *event) {
 bool Master::eventFilter(QObject *watched, QEvent *event) {
     if (watched == captionSpace_) {
         if (event->type() == QEvent::Resize) placeCaptionPicture();
+        return false;
+    }
+    if (watched == MasterStatusBar->panel(QStringLiteral("status")).label()) {
+        if (event->type() == QEvent::Resize) followStatusGrowth();
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress &&
@@ -520,6 +543,7 @@ void Master::startWebServer() {
     if (www->Online())
         stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
                               QStringLiteral(" %1").arg(www->Port()));
+    noteWebServerState(online ? WebServerIntent::Listen : WebServerIntent::StayOffline);
     setWebRoot(WebRootSetting(QDir::currentPath()));
     www->setDefaultPage(ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("DefaultPage"),
                                           QStringLiteral("index.html")));
@@ -540,9 +564,32 @@ void Master::holdWebServer() {
 
 void Master::FirstRunEnded(FirstRunOutcome outcome) {
     if (!heldWebServer_) return;
+    const int port = heldWebServer_->port;
     heldWebServer_.reset();
-    // What the confirmed dialog stored is what every later start follows too.
-    if (outcome == FirstRunOutcome::Confirmed) startWebServer();
+    if (outcome == FirstRunOutcome::Confirmed) {
+        // What the confirmed dialog stored is what every later start follows too.
+        const QPointer<Master> alive(this);
+        startWebServer();
+        if (alive) announceIfDue();
+        return;
+    }
+    // The server stays off until the user switches it on, and then listens on the port the
+    // settings name, which the settings dialog shows meanwhile.
+    webPortRefused_ = !IsPortNumber(port);
+    if (!webPortRefused_) www->choosePort(port);
+}
+
+void Master::WebServerSwitched(WebServerIntent intent) {
+    noteWebServerState(intent);
+    announceIfDue();
+}
+
+void Master::noteWebServerState(WebServerIntent intent) {
+    if (listenFailure_.isEmpty()) return;
+    if (!www->Online() && intent == WebServerIntent::Listen) return;
+    listenFailure_.clear();
+    showStatus(StandingFailure());
+    showStandingFailure();
 }
 
 void Master::setWebRoot(const QString &folder) {
@@ -559,9 +606,11 @@ void Master::www_ListenFailed(int, const QString &description) {
     ui::ToolbarButton &stream = MasterToolbar->button(QStringLiteral("stream"));
     stream.setValue(0);
     stream.setToolTipText(reason);
-    showStatus(reason);
-    // Also where whoever started the program can read it after the status panel has moved on.
-    qWarning("%s", qPrintable(reason));
+    // Also where whoever started the program can read it, once however often a try fails
+    // alike; it stands in the status panel and the tray tip until the server listens.
+    if (reason != listenFailure_) qWarning("%s", qPrintable(reason));
+    listenFailure_ = reason;
+    showStandingFailure();
 }
 
 void Master::closeEvent(QCloseEvent *event) {
@@ -594,6 +643,7 @@ void Master::Form_QueryUnload() {
 
 void Master::showStatus(const QString &text) {
     MasterStatusBar->panel(QStringLiteral("status")).setText(text);
+    followStatusGrowth();
 }
 
 QString Master::statusText() const {
@@ -757,7 +807,7 @@ QString Master::StandingFailure() const {
     // The latest step's failure when several stand: the upload comes last.
     for (auto failure = standingFailures_.rbegin(); failure != standingFailures_.rend(); ++failure)
         if (!failure->isEmpty()) return *failure;
-    return {};
+    return listenFailure_;
 }
 
 void Master::showStandingFailure() {
@@ -771,7 +821,9 @@ void Master::showStandingFailure() {
 }
 
 void Master::AcknowledgeFailures() {
-    if (StandingFailure().isEmpty()) return;
+    if (std::all_of(standingFailures_.begin(), standingFailures_.end(),
+                    [](const QString &failure) { return failure.isEmpty(); }))
+        return;
     for (QString &failure : standingFailures_)
         failure.clear();
     showStandingFailure();
@@ -786,15 +838,23 @@ void Master::www_Execute(std::int16_t RemoteSocket, const QString &Parameter) {
 void Master::PublishTimer_Timer() {
     // A tick while the last request still waits for its answer is passed over.
     if (announcing_) return;
-    if (++announcementTicks_ <= TicksBetweenAnnouncements) return;
-    announcementTicks_ = 0;
-    if (ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Publish"),
-                          QStringLiteral("Yes")) != QStringLiteral("Yes"))
-        return;
+    ++announcementTicks_;
+    announceIfDue();
+}
+
+void Master::announceIfDue() {
+    if (announcing_ || announcementTicks_ <= TicksBetweenAnnouncements) return;
+    const bool publishing = ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Publish"),
+                                              QStringLiteral("Yes")) == QStringLiteral("Yes");
     LiveDirectoryAnnouncement announcement;
     announcement.directory =
         ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Directory"), QString()).trimmed();
-    if (announcement.directory.isEmpty()) return;
+    const bool announcing = publishing && !announcement.directory.isEmpty();
+    // The address names the port the server listens on: while it listens nowhere there is
+    // nothing to tell, and the announcement stays due until it does.
+    if (announcing && !www->Online()) return;
+    announcementTicks_ = 0;
+    if (!announcing) return;
     announcement.description =
         ReadWebcamSetting(QStringLiteral("WWW"), QStringLiteral("Description"), QString());
     announcement.publisher =
@@ -875,6 +935,7 @@ void Master::StreamCommand(ui::ToolbarButton &stream) {
                               QStringLiteral(" %1").arg(www->Port()));
     else if (!listen)
         stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
+    WebServerSwitched(listen ? WebServerIntent::Listen : WebServerIntent::StayOffline);
 }
 
 void Master::MasterToolbar_ButtonMenuClick(ui::ButtonMenu &item) {

@@ -74,10 +74,11 @@ public:
     // The frame from the engine, stamped, written as the published image (and its archive
     // copy); false when there was no frame or another capture is under way.
     bool CaptureAndSaveImage(JpegFailureReport report);
-    // The failure of a scheduled step that still stands (shown in the status panel and the
-    // tray tip); empty when none does.
+    // The failure that still stands (shown in the status panel and the tray tip): that of a
+    // scheduled step, else the web server's failure to listen; empty when none does.
     QString StandingFailure() const;
-    // The user has seen the failures: they no longer hold the status panel.
+    // The user has seen the failures of the scheduled steps: they no longer hold the status
+    // panel. A failure to listen stands until the server listens or is switched off.
     void AcknowledgeFailures();
     // The tick of PublishTimer, also run once at load.
     void PublishTimer_Timer();
@@ -114,6 +115,11 @@ public:
     HeldWebServer *heldWebServer() { return heldWebServer_ ? &*heldWebServer_ : nullptr; }
     enum class FirstRunOutcome { Confirmed, Cancelled };
     void FirstRunEnded(FirstRunOutcome outcome);
+    // The web server has been switched or given a port, meant to listen or to stay off: a
+    // failure to listen no longer stands once it listens or is off by choice, and an
+    // announcement that waited for a listening server goes out.
+    enum class WebServerIntent { Listen, StayOffline };
+    void WebServerSwitched(WebServerIntent intent);
 
     ui::ImageList Bank16x16;
     ui::ImageList IconBank;
@@ -152,6 +158,10 @@ private:
     void restoreGeometry();
     void startWebServer();
     void holdWebServer();
+    // The failure to listen no longer stands when the server listens or is meant to be off.
+    void noteWebServerState(WebServerIntent intent);
+    // The announcement, when its tick has come and a listening server can be named.
+    void announceIfDue();
     void Form_QueryUnload();
 
     void MasterToolbar_ButtonClick(ui::ToolbarButton &button);
@@ -175,6 +185,10 @@ private:
     // failure: the step's status text when it failed, empty when it worked.
     void noteStep(PublicationStep step, const QString &failure);
     void showStandingFailure();
+    // How much taller than one line the status bar is while a long text wraps in its panel.
+    int statusGrowthPixels() const;
+    // Lays the window out again when that has changed since the last layout.
+    void followStatusGrowth();
 
     std::function<QDateTime()> clock_;
     schedule::UpdateTime updateTime_;
@@ -194,8 +208,10 @@ private:
     QPointer<Gallery> gallery_;
     std::optional<HeldWebServer> heldWebServer_;
     std::array<QString, static_cast<std::size_t>(PublicationStep::Count)> standingFailures_;
+    QString listenFailure_; // the web server's, while it is meant to listen and does not
     QString deviceConnectedNow_;
     bool layingOut_ = false;
+    int laidOutStatusGrowthPx_ = 0;
 };
 
 } // namespace webcam

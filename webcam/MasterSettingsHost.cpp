@@ -68,20 +68,25 @@ bool MasterSettingsHost::Online() {
     return master_.www->Online();
 }
 void MasterSettingsHost::setOnline(bool online) {
-    if (Master::HeldWebServer *held = master_.heldWebServer())
+    if (Master::HeldWebServer *held = master_.heldWebServer()) {
         held->online = online;
-    else
-        master_.www->setOnline(online);
+        return;
+    }
+    master_.www->setOnline(online);
+    master_.WebServerSwitched(online ? Master::WebServerIntent::Listen
+                                     : Master::WebServerIntent::StayOffline);
 }
 int MasterSettingsHost::Port() {
     if (const Master::HeldWebServer *held = master_.heldWebServer()) return held->port;
     return master_.www->Port();
 }
 void MasterSettingsHost::setPort(int port) {
-    if (Master::HeldWebServer *held = master_.heldWebServer())
+    if (Master::HeldWebServer *held = master_.heldWebServer()) {
         held->port = port;
-    else
-        master_.www->setPort(port);
+        return;
+    }
+    master_.www->setPort(port);
+    master_.WebServerSwitched(Master::WebServerIntent::Listen);
 }
 QString MasterSettingsHost::Path() {
     return master_.www->Path();

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -73,21 +74,38 @@ private:
     QString path_;
 };
 
+// A JPEG the decoder does not take (CMYK colours, say) goes to the image reader, which holds
+// no decoder's memory to a limit: only when even a whole-picture decode of it stays small.
+constexpr qint64 LargestPixelsForTheImageReader = 16'000'000;
+
+std::span<const uint8_t> byteSpan(const QByteArray &bytes) {
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
 // A JPEG decoded straight at the smallest of the decoder's scales that covers the thumbnail,
 // so the one scaling left is that of a picture barely larger than the thumbnail; a null image
-// when the bytes are no JPEG the decoder reads.
-QImage scaledJpegDecode(const QByteArray &bytes) {
-    thread_local jpeg::Decoder decoder;
-    const std::span<const uint8_t> jpegBytes(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                             static_cast<std::size_t>(bytes.size()));
-    const auto size = decoder.sizeCovering(
-        jpegBytes, {Gallery::ThumbnailSize.width(), Gallery::ThumbnailSize.height()});
-    if (!size) return {};
-    QImage picture(size->width, size->height, QImage::Format_RGB32);
-    if (picture.isNull() || !decoder.decodeBgrx(jpegBytes, *size, picture.bits(),
-                                                static_cast<int>(picture.bytesPerLine())))
+// when the decoder does not take it.
+QImage scaledJpegDecode(const QByteArray &bytes, jpeg::PictureSize stated) {
+    const jpeg::PictureSize size = jpeg::sizeCovering(
+        stated, {Gallery::ThumbnailSize.width(), Gallery::ThumbnailSize.height()});
+    QImage picture(size.width, size.height, QImage::Format_RGB32);
+    if (picture.isNull() ||
+        !jpeg::decodeBgrx(byteSpan(bytes), size, picture.bits(),
+                          static_cast<int>(picture.bytesPerLine()), ImageView::PictureLimits))
         return {};
     return picture;
+}
+
+// Any other picture (a BMP, say), read whole and scaled by the image reader once its stated
+// size is one the program takes.
+QImage readerDecode(const QByteArray &bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    if (!ImageView::isUsableSize(reader.size())) return {};
+    reader.setScaledSize(Gallery::ThumbnailSize);
+    return reader.read();
 }
 
 } // namespace
@@ -133,14 +151,16 @@ QImage Gallery::thumbnailOf(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    QImage thumbnail = scaledJpegDecode(bytes);
-    if (thumbnail.isNull()) {
-        // Not a JPEG the fast decoder reads (a BMP, say): read whole and scaled.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        reader.setScaledSize(ThumbnailSize);
-        thumbnail = reader.read();
+    QImage thumbnail;
+    if (const std::optional<jpeg::PictureSize> stated = jpeg::statedSize(byteSpan(bytes))) {
+        // Refused on what its header states, before a byte of it is decoded.
+        if (!jpeg::withinLimits(*stated, ImageView::PictureLimits)) return {};
+        thumbnail = scaledJpegDecode(bytes, *stated);
+        if (thumbnail.isNull() &&
+            qint64{stated->width} * stated->height <= LargestPixelsForTheImageReader)
+            thumbnail = readerDecode(bytes);
+    } else {
+        thumbnail = readerDecode(bytes);
     }
     if (thumbnail.isNull()) return {};
     if (thumbnail.size() != ThumbnailSize)

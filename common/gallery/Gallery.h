@@ -8,8 +8,10 @@
 // close, resize or open pictures while it loads. Each item carries its own thumbnail, decoded
 // at the size shown when the item first comes into view and kept while it is one of the
 // latest thousand shown, so an archive of tens of thousands of pictures costs the memory
-// of a screenful; a file that cannot be read gets the placeholder. The loop holds the window
-// by QPointer: closing the window during the loading ends it cleanly.
+// of a screenful; a file that cannot be read, or that states a picture larger than the
+// program takes, gets the placeholder, and a thumbnail never costs more decoding than it
+// needs. The loop holds the window by QPointer: closing the window during the loading ends it
+// cleanly.
 #pragma once
 
 #include "platform/ui/ImageList.h"
@@ -41,7 +43,7 @@ public:
     void Get_Pictures();
 
     // The thumbnail of a picture file: decoded straight at thumbnail size, or nothing when
-    // the file is no readable picture.
+    // the file is no readable picture or one beyond ImageView::PictureLimits.
     static QImage thumbnailOf(const QString &path);
     // The thumbnail an item in view shows: decoded on first demand, then kept among the
     // latest ThumbnailsKept ones asked for.

@@ -66,6 +66,10 @@ QImage ImageView::placeholderPicture(QSize size) {
     return picture;
 }
 
+bool ImageView::isUsableSize(QSize stated) {
+    return jpeg::withinLimits({stated.width(), stated.height()}, PictureLimits);
+}
+
 void ImageView::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     Form_Resize();
@@ -119,7 +123,8 @@ void ImageView::Form_Activate() {
 
 void ImageView::readPicture() {
     imgSource->hide();
-    const QImage picture = QImageReader(Tag).read();
+    QImageReader reader(Tag);
+    const QImage picture = isUsableSize(reader.size()) ? reader.read() : QImage();
     imgSource->setPixmap(
         QPixmap::fromImage(picture.isNull() ? placeholderPicture(QSize(100, 80)) : picture));
     imgSource->show();

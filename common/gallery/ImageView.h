@@ -2,9 +2,11 @@
 // skinned window (no system title bar, resizable from its edges, dragged by its caption strip)
 // whose caption shows the picture's full path, the picture stretched over the rest of the
 // window. The picture is read from the path in Tag each time the viewer becomes active; one
-// that cannot be read shows the placeholder.
+// that cannot be read, or whose stated size is beyond what the program takes, shows the
+// placeholder.
 #pragma once
 
+#include "platform/jpeg/JpegDecoder.h"
 #include "platform/ui/ImageList.h"
 
 #include <QDialog>
@@ -22,6 +24,12 @@ public:
 
     // The picture shown when a file cannot be read, also the gallery's thumbnail for one.
     static QImage placeholderPicture(QSize size);
+
+    // The largest pictures the viewer and the gallery take: a few hundred bytes of a file can
+    // state a picture of gigabytes, and a larger one is refused on its stated size before it
+    // is decoded. A JPEG's thumbnail may also take no more of the decoder's own memory.
+    static constexpr jpeg::DecodeLimits PictureLimits{16384, 100'000'000, 128 * 1024 * 1024};
+    static bool isUsableSize(QSize stated);
 
     QString Tag; // the full path of the picture to show
 

@@ -170,7 +170,8 @@ void RequestRouter::serveOrFilter(RouteDecision &decision, const RequestOrigin &
     }
     // Below the secured prefix a path may hold a keyword without its "/" and still be a file.
     if (!file) file = responses_.openBelowRoot(decision.path);
-    Answer answer = responses_.fileAnswer(decision.path, std::move(file), origin.remoteIp);
+    Answer answer =
+        responses_.fileAnswer(decision.path, std::move(file), origin.remoteIp, origin.answerMemory);
     decision.action = Action::Reply;
     decision.reply = std::move(answer.bytes);
     decision.rest = std::move(answer.rest);

@@ -33,6 +33,7 @@ struct RequestOrigin {
     QString remoteIp;
     int connectionCount = 0;
     std::function<QString()> localIp; // asked only when a request has no Host line
+    AnswerMemory answerMemory = AnswerMemory::Plenty;
 };
 
 struct RouteDecision {

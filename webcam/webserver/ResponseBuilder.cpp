@@ -230,11 +230,13 @@ std::unique_ptr<ServedFile> ResponseBuilder::openBelowRoot(const QString &page) 
 }
 
 Answer ResponseBuilder::fileAnswer(const QString &page, std::unique_ptr<ServedFile> file,
-                                   const QString &remoteIp) const {
+                                   const QString &remoteIp, AnswerMemory memory) const {
     if (!file) return {withContentLength(missingFileResponse(page)), nullptr};
     const bool isTemplate = isTemplatePage(page);
-    if (file->size() <= (isTemplate ? LargestWholeTemplateBytes : AnswerPieceBytes))
-        return {wholeFileAnswer(page, *file, remoteIp), nullptr};
+    const qsizetype pieceBytes = answerPieceBytes(memory);
+    const qint64 largestWholeBytes =
+        isTemplate && memory == AnswerMemory::Plenty ? LargestWholeTemplateBytes : pieceBytes;
+    if (file->size() <= largestWholeBytes) return {wholeFileAnswer(page, *file, remoteIp), nullptr};
     // A page too large to fill in whole tells no length: the end of the connection ends it.
     Answer answer{fileHeader(page), nullptr};
     if (!isTemplate) answer.bytes += lengthLine(file->size());
@@ -243,7 +245,7 @@ Answer ResponseBuilder::fileAnswer(const QString &page, std::unique_ptr<ServedFi
     auto rest = std::make_shared<ResponseStream>(
         std::move(file), bodyBytes,
         isTemplate ? std::optional<TemplateExpander>(templateTags(remoteIp)) : std::nullopt);
-    const QByteArray first = rest->nextPiece(AnswerPieceBytes);
+    const QByteArray first = rest->nextPiece(pieceBytes);
     if (rest->failed())
         return {
             withContentLength(errorPage(500, QStringLiteral("Internal Error"),

@@ -29,9 +29,6 @@ struct Answer {
     std::shared_ptr<ResponseStream> rest;
 };
 
-// About how much of a file one connection holds in memory at a time.
-constexpr qsizetype AnswerPieceBytes = 256 * 1024;
-
 class ResponseBuilder {
 public:
     ResponseBuilder();
@@ -62,9 +59,11 @@ public:
     // the name is refused (a ".." segment, a ":") or names nothing servable.
     std::unique_ptr<ServedFile> openBelowRoot(const QString &page) const;
     // The server's own answer for a page whose file was opened (or not) by openBelowRoot: the
-    // first piece, and the rest to be read as the client takes it.
+    // first piece, and the rest to be read as the client takes it. Where memory is scarce only
+    // a file that fits a small piece is read whole, and a page with tags larger than that
+    // tells no length.
     Answer fileAnswer(const QString &page, std::unique_ptr<ServedFile> file,
-                      const QString &remoteIp) const;
+                      const QString &remoteIp, AnswerMemory memory = AnswerMemory::Plenty) const;
     // Content and Title go in as they are: hosts put markup there. Texts that come from a
     // request must be escaped by whoever passes them (escapedHtml).
     QByteArray SendHTML(const QString &content, const QString &title) const;

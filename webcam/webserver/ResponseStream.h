@@ -12,6 +12,16 @@
 
 namespace webserver {
 
+// How much of its file an answer reads at a time: a large piece while the answers waiting for
+// their clients hold little memory together, a small one once they have used up their budget
+// (many clients that ask and never read would otherwise each keep a large piece).
+enum class AnswerMemory { Plenty, Scarce };
+constexpr qsizetype AnswerPieceBytes = 256 * 1024;
+constexpr qsizetype ScarceAnswerPieceBytes = 8 * 1024;
+constexpr qsizetype answerPieceBytes(AnswerMemory memory) {
+    return memory == AnswerMemory::Plenty ? AnswerPieceBytes : ScarceAnswerPieceBytes;
+}
+
 class ResponseStream {
 public:
     // bytesToSend of file follow; with tags, they are filled in.

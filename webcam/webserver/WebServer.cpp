@@ -112,16 +112,23 @@ int WebServer::Port() const {
 }
 
 void WebServer::setPort(int port) {
-    if (port < 0 || port > 65535) {
-        Q_EMIT ListenFailed(winsock::sckInvalidArg,
-                            QStringLiteral("Invalid port number: %1").arg(port));
-        return;
-    }
+    if (!portAccepted(port)) return;
     setOnline(false);
     yieldToPendingEvents();
     ConnAcceptor->setLocalPort(port);
     setOnline(true);
     yieldToPendingEvents();
+}
+
+void WebServer::choosePort(int port) {
+    if (portAccepted(port)) ConnAcceptor->setLocalPort(port);
+}
+
+bool WebServer::portAccepted(int port) {
+    if (port >= 0 && port <= 65535) return true;
+    Q_EMIT ListenFailed(winsock::sckInvalidArg,
+                        QStringLiteral("Invalid port number: %1").arg(port));
+    return false;
 }
 
 void WebServer::setPath(const QString &folder) {
@@ -175,7 +182,8 @@ QString WebServer::GetHeader(int16_t Index) const {
 }
 
 RouteDecision WebServer::routeRequest(const QByteArray &raw, const QString &remoteIp) const {
-    const RequestOrigin origin{remoteIp, connectionCount_, [this] { return LocalIp(); }};
+    const RequestOrigin origin{remoteIp, connectionCount_, [this] { return LocalIp(); },
+                               answerMemory()};
     return router_.route(raw, origin);
 }
 
@@ -286,29 +294,42 @@ void WebServer::holdUnfinished(int index, QByteArray received) {
     connection.received = std::move(received);
     connection.heldBytes = connection.received.capacity();
     unfinishedBytes_ += connection.heldBytes;
-    if (connection.heldBytes > 0) holdingByAge_.emplace(connection.acceptOrder, index);
+    if (connection.heldBytes > 0)
+        holdingMost_.insert({connection.heldBytes, connection.acceptOrder, index});
 }
 
 void WebServer::releaseHeldBytes(Connection &connection) {
+    // The index plays no part in the order: heldBytes and acceptOrder find the entry.
+    holdingMost_.erase({connection.heldBytes, connection.acceptOrder, 0});
     unfinishedBytes_ -= connection.heldBytes;
     connection.heldBytes = 0;
-    holdingByAge_.erase(connection.acceptOrder);
 }
 
 void WebServer::keepUnfinishedWithinBudget(int index) {
-    // The newest request is the one arriving now; the ones that have had longest to finish
-    // and have not are let go first.
-    while (unfinishedBytes_ > UnfinishedRequestsBudgetBytes && !holdingByAge_.empty()) {
-        const auto [acceptOrder, oldest] = *holdingByAge_.begin();
-        if (oldest == index && holdingByAge_.size() == 1) return;
-        endConnection(oldest);
+    // A request that has come slowly, a piece now and then, holds little: what the budget
+    // guards against is many large ones, and those go first.
+    while (unfinishedBytes_ > UnfinishedRequestsBudgetBytes && !holdingMost_.empty()) {
+        const HeldRequest most = *holdingMost_.begin();
+        if (most.index == index && holdingMost_.size() == 1) return;
+        endConnection(most.index);
+        if (holdingMost_.erase(most) == 0) continue; // its bytes went with the connection
         // A connection whose element has gone already is no longer the server's to end; its
         // bytes leave the budget all the same.
-        const auto stillHeld = connections_.find(oldest);
-        if (holdingByAge_.contains(acceptOrder) && stillHeld != connections_.end())
-            releaseHeldBytes(stillHeld->second);
-        holdingByAge_.erase(acceptOrder);
+        unfinishedBytes_ -= most.heldBytes;
+        const auto stillHeld = connections_.find(most.index);
+        if (stillHeld != connections_.end() && stillHeld->second.acceptOrder == most.acceptOrder)
+            stillHeld->second.heldBytes = 0;
     }
+}
+
+AnswerMemory WebServer::answerMemory() const {
+    return unreadAnswerBytes_ + AnswerPieceBytes <= UnreadAnswersBudgetBytes ? AnswerMemory::Plenty
+                                                                             : AnswerMemory::Scarce;
+}
+
+void WebServer::holdAnswerBytes(Connection &connection, qsizetype bytes) {
+    unreadAnswerBytes_ += bytes - connection.answerBytes;
+    connection.answerBytes = bytes;
 }
 
 void WebServer::giveBackFreedMemory() {
@@ -369,11 +390,16 @@ void WebServer::sendOn(int index, const QByteArray &data) {
     connection = connectionAt(index); // a failing send may have ended it
     if (!connection) return;
     connection->unsentBytes = element.BytesToSend();
+    // What the system has not taken is kept in the bytes handed over, whole, until all of it
+    // has gone.
+    holdAnswerBytes(*connection,
+                    connection->unsentBytes > 0 ? connection->answerBytes + data.size() : 0);
     connection->deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
 }
 
 void WebServer::Socket_SendComplete(int index) {
-    const Connection *connection = connectionAt(index);
+    Connection *connection = connectionAt(index);
+    if (connection) holdAnswerBytes(*connection, 0);
     if (connection && connection->rest)
         sendNextPiece(index);
     else
@@ -383,7 +409,7 @@ void WebServer::Socket_SendComplete(int index) {
 void WebServer::sendNextPiece(int index) {
     Connection *connection = connectionAt(index);
     // Read only now that the last piece has gone: a slow client holds one piece, not its file.
-    const QByteArray piece = connection->rest->nextPiece(AnswerPieceBytes);
+    const QByteArray piece = connection->rest->nextPiece(answerPieceBytes(answerMemory()));
     if (piece.isEmpty()) {
         // The whole file has gone, or reading it failed: either way the answer ends here, and
         // a client told the length sees an answer cut short.
@@ -475,8 +501,9 @@ void WebServer::unloadElementAt(int index) {
     const auto found = connections_.find(index);
     if (found != connections_.end()) {
         idleByAge_.erase(found->second.acceptOrder);
-        freedSinceTrim_ += found->second.received.capacity();
+        freedSinceTrim_ += found->second.received.capacity() + found->second.answerBytes;
         releaseHeldBytes(found->second);
+        holdAnswerBytes(found->second, 0);
         connections_.erase(found);
     }
     Socket->Unload(index);

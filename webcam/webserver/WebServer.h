@@ -6,8 +6,11 @@
 // are refused), every response ends its connection, and a connection that brings no whole
 // request, gets no answer or stops taking its answer is closed after ConnectionTimeoutMs.
 // Files are sent from disk a piece at a time as the client takes them, so a connection holds
-// at most a piece of its file in memory. The requests still arriving share one budget of
-// memory, the oldest let go beyond it, and what ended connections held goes back to the system.
+// at most a piece of its file in memory. The answers not yet taken by their clients share one
+// budget of memory: past it, answers are read in small pieces, and a connection is given more
+// only once it has taken what it holds. The requests still arriving share another, and past
+// that the connections holding most of it are let go. What ended connections held goes back
+// to the system.
 // Idle clients cannot lock others out: the server takes all the descriptors the system allows
 // (as many as its connection indices can use), and when they run short, or the connection
 // indices the host events carry run out, the oldest idle connection makes room for the new one.
@@ -43,8 +46,13 @@ constexpr int32_t LargestConnectionIndex = 32767;
 constexpr qsizetype LargestRequestBytes = 64 * 1024;
 // The memory all requests still arriving may hold together: many clients that each keep a
 // request open just short of the largest would otherwise take memory without end. Beyond it,
-// the oldest of them are let go.
+// those holding most are let go, so a flood of large headers cannot push out the short
+// requests that arrive slowly beside it.
 constexpr qsizetype UnfinishedRequestsBudgetBytes = 16 * 1024 * 1024;
+// The memory the answers their clients have not taken yet may hold together, beyond what the
+// system's socket buffers hold: many clients that ask for a file and never read would
+// otherwise each keep a large piece of it. Beyond it, answers are read in small pieces.
+constexpr qsizetype UnreadAnswersBudgetBytes = 16 * 1024 * 1024;
 // More descriptors than connections the host events can number serve nobody: the limit is
 // raised up to the hard one, but no further than this.
 constexpr int LargestDescriptorLimit = 32768 + 1024;
@@ -67,6 +75,10 @@ public:
     // no port, or a port that cannot be listened on, is reported by ListenFailed.
     int Port() const;
     void setPort(int port);
+    // The port the server listens on from its next Online True, leaving it offline meanwhile
+    // (a host that has not switched it on yet); a value that is no port is reported by
+    // ListenFailed and changes nothing.
+    void choosePort(int port);
     QString Path() const { return responses_.rootFolder(); }
     void setPath(const QString &folder);
     QString VideoSpyPath() const { return routeSettings_.rightsFolder; }
@@ -121,10 +133,11 @@ private:
     // The bookkeeping of one accepted connection, for the element that carries it.
     struct Connection {
         QPointer<winsock::Winsock> element;
-        QByteArray received;      // a request still arriving
-        qsizetype searchedTo = 0; // received holds no end of the header block before this
-        qsizetype heldBytes = 0;  // what received takes from the budget of unfinished requests
-        qint64 acceptOrder = 0;   // the oldest idle connection has the lowest
+        QByteArray received;       // a request still arriving
+        qsizetype searchedTo = 0;  // received holds no end of the header block before this
+        qsizetype heldBytes = 0;   // what received takes from the budget of unfinished requests
+        qsizetype answerBytes = 0; // what the answer not yet sent holds of the answers' budget
+        qint64 acceptOrder = 0;    // the oldest idle connection has the lowest
         std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
         bool counted = true;                  // still in the connection count
         bool answering = false;               // an answer is being sent
@@ -138,12 +151,16 @@ private:
     void Socket_Close(int index);
     void Socket_Error(int index, int number, const QString &description);
 
+    // False for a value that is no port, which ListenFailed tells.
+    bool portAccepted(int port);
     bool isFull() const;
     bool descriptorsRunShort() const;
     bool dropOldestIdleConnection();
     void holdUnfinished(int index, QByteArray received);
     void releaseHeldBytes(Connection &connection);
     void keepUnfinishedWithinBudget(int index);
+    AnswerMemory answerMemory() const;
+    void holdAnswerBytes(Connection &connection, qsizetype bytes);
     void giveBackFreedMemory();
     void requestArrived(int index);
     int chooseFreeIndex();
@@ -180,10 +197,22 @@ private:
     std::map<int, Connection> connections_;
     std::set<int> unloadedIndices_; // free indices below the highest loaded element
     int highestLoaded_ = 0;
-    std::map<qint64, int> idleByAge_;    // connections without a whole request, oldest first
-    std::map<qint64, int> holdingByAge_; // those of them holding part of one, oldest first
-    qsizetype unfinishedBytes_ = 0;      // held by them together
-    qsizetype freedSinceTrim_ = 0;       // released by ended connections since memory went back
+    // A connection holding part of a request; the one holding most comes first, and of those
+    // holding alike the one accepted first.
+    struct HeldRequest {
+        qsizetype heldBytes;
+        qint64 acceptOrder;
+        int index;
+        bool operator<(const HeldRequest &other) const {
+            return heldBytes != other.heldBytes ? heldBytes > other.heldBytes
+                                                : acceptOrder < other.acceptOrder;
+        }
+    };
+    std::map<qint64, int> idleByAge_;   // connections without a whole request, oldest first
+    std::set<HeldRequest> holdingMost_; // those of them holding part of one
+    qsizetype unfinishedBytes_ = 0;     // held by them together
+    qsizetype unreadAnswerBytes_ = 0;   // held by the answers not yet sent, together
+    qsizetype freedSinceTrim_ = 0;      // released by ended connections since memory went back
     qint64 acceptsSoFar_ = 0;
     int probeDescriptor_ = -1; // duplicated to learn the lowest free descriptor
     int descriptorLimit_ = 0;

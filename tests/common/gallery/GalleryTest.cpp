@@ -8,13 +8,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtEndian>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +117,125 @@ void doubleClick(QWidget *widget, QPoint position) {
                           down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+enum class Scans { Baseline, Progressive };
+
+// A 16 x 16 JPEG with another size written into its frame header: a file of a few hundred
+// bytes that states a picture of any size.
+QByteArray jpegStating(int width, int height, Scans scans) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setProgressiveScanWrite(scans == Scans::Progressive);
+    EXPECT_TRUE(writer.write(picture));
+    QByteArray jpeg = buffer.data();
+    for (qsizetype at = 2; at + 9 < jpeg.size();) {
+        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            qToBigEndian<quint16>(static_cast<quint16>(height), jpeg.data() + at + 5);
+            qToBigEndian<quint16>(static_cast<quint16>(width), jpeg.data() + at + 7);
+            return jpeg;
+        }
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+qint64 statusFigure(const char *name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
+    return 0;
+}
+
+// A sanitizer's allocator keeps memory of its own: the peak tells nothing there.
+bool peakMemoryTellsTheCost() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+// What a scenario in a child process found wrong, told on its standard error.
+struct Findings {
+    bool ok = true;
+    void expect(bool holds, const std::string &what) {
+        if (holds) return;
+        std::fprintf(stderr, "not so: %s\n", what.c_str());
+        ok = false;
+    }
+};
+
+// Files of a few hundred bytes that state pictures of gigabytes, beside real pictures: each
+// gets the placeholder without being decoded, the real ones their thumbnails, and the
+// process's memory never grows by what the stated pictures would take.
+bool statedGiantsCostNothing() {
+    Findings findings;
+    TempFolder archive;
+    struct Giant {
+        QString name;
+        QByteArray bytes;
+    };
+    std::vector<Giant> giants;
+    for (int i = 1; i <= 9; ++i)
+        giants.push_back(
+            {QStringLiteral("giant%1.jpg").arg(i), jpegStating(65500, 65500, Scans::Baseline)});
+    giants.push_back({QStringLiteral("long_side.jpg"), jpegStating(20000, 300, Scans::Baseline)});
+    // Within the stated limits, but its coefficients alone would take 283 MB to decode.
+    giants.push_back(
+        {QStringLiteral("progressive.jpg"), jpegStating(16000, 6000, Scans::Progressive)});
+    for (const Giant &giant : giants)
+        testing_support::writeFile(QDir(archive.path()).filePath(giant.name), giant.bytes);
+    writePictures(archive.path(), {{QStringLiteral("real_red.jpg"), QColor(Qt::red)},
+                                   {QStringLiteral("real_blue.bmp"), QColor(Qt::blue)}});
+    const qint64 startBytes = statusFigure("VmRSS:");
+
+    for (const Giant &giant : giants)
+        findings.expect(Gallery::thumbnailOf(QDir(archive.path()).filePath(giant.name)).isNull(),
+                        giant.name.toStdString() + " has no thumbnail of its own");
+    pointArchiveAt(Webcam, archive.path());
+    QPointer<Gallery> gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget &list = *gallery->MasterControls;
+    findings.expect(list.count() == static_cast<int>(giants.size()) + 2, "every file is listed");
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem *item = list.item(i);
+        list.scrollToItem(item);
+        const QString name = item->text().section(QLatin1Char('\n'), 0, 0);
+        const QColor expected = name == QLatin1String("real_red.jpg")    ? QColor(Qt::red)
+                                : name == QLatin1String("real_blue.bmp") ? QColor(Qt::blue)
+                                                                         : Placeholder;
+        findings.expect(near(thumbnailColour(item), expected),
+                        name.toStdString() + " shows what it should");
+    }
+    gallery->close();
+
+    const qint64 peakBytes = statusFigure("VmHWM:");
+    if (peakMemoryTellsTheCost()) {
+        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
+                     startBytes >> 20, peakBytes >> 20);
+        findings.expect(peakBytes - startBytes < 64LL * 1024 * 1024,
+                        "no stated picture is decoded");
+    }
+    return findings.ok;
+}
+
+TEST(Gallery, PicturesStatingAGiantSizeGetThePlaceholderWithoutBeingDecoded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(statedGiantsCostNothing() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Gallery, ItemsCarryTheirOwnThumbnails) {

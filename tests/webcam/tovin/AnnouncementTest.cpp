@@ -6,42 +6,9 @@
 #include "webcam/LiveDirectoryAnnouncement.h"
 #include "webcam/webserver/WebServer.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 using namespace tovin_tests;
-
-namespace {
-
-// Notes the request line of every GET it receives and answers each with an empty page.
-class RecordingHttpServer {
-public:
-    RecordingHttpServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *client = server_.nextPendingConnection()) {
-                QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
-                    buffer_[client] += client->readAll();
-                    if (!buffer_[client].contains("\r\n\r\n")) return;
-                    targets_ << QString::fromLatin1(buffer_[client].split(' ').value(1));
-                    client->write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
-                    client->disconnectFromHost();
-                });
-                QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
-            }
-        });
-    }
-    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
-    const QStringList &targets() const { return targets_; }
-
-private:
-    QTcpServer server_;
-    QHash<QTcpSocket *, QByteArray> buffer_;
-    QStringList targets_;
-};
-
-} // namespace
 
 TEST(LiveDirectoryAnnouncement, ValuesAreEncodedByteByByte) {
     struct Row {

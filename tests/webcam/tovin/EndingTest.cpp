@@ -8,6 +8,7 @@
 
 #include "common/programsettings/ProgramSettings.h"
 
+#include <QFile>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <memory>
@@ -186,6 +187,8 @@ TEST_F(WebcamOnDisplay, EndingWhileTenClientsAskForLiveImagesLeavesEveryPictureW
             EXPECT_EQ(webcam.terminate(), 0);
         }
         EXPECT_TRUE(webcam.endedNormally());
+        // Ended cleanly, it leaves no lock behind.
+        EXPECT_FALSE(QFile::exists(webcam.configFolder() + QStringLiteral("/tovin.lock")));
         EXPECT_TRUE(waitUntil([&] { return clients.allGone(); }));
         for (const QByteArray &answer : clients.answers())
             EXPECT_TRUE(pictureIsWhole(answer));

@@ -1,5 +1,6 @@
 // The webcam as a new user first meets it: started from a folder of its own with nothing laid
-// out, and a first run whose settings have not been confirmed yet.
+// out, and a first run whose settings have not been confirmed yet, answered as a user answers
+// it: Return on the first-run box, Escape or OK in the settings dialog, then the toolbar.
 #include "common/settingsdialog/WebServerPage.h"
 #include "common/settingsdialog/frmAllSettings.h"
 #include "tests/webcam/tovin/MasterFixture.h"
@@ -10,8 +11,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <functional>
 
 #include "platform/ui/DialogSeam.h"
@@ -109,6 +113,154 @@ TEST_F(MasterTest, AFirstRunListensOnlyOnceItsSettingsAreConfirmed) {
         EXPECT_EQ(listensOn(port), row.listensAfter);
         EXPECT_EQ(master.MasterToolbar->button(QStringLiteral("stream")).Value(),
                   row.listensAfter ? 1 : 0);
+        unload();
+    }
+}
+
+namespace {
+
+// Runs its action once on the modal window of type Window when one shows, as a user answers a
+// window once it has appeared; does nothing once it has gone out of scope.
+template <typename Window> class WhenShown {
+public:
+    explicit WhenShown(std::function<void(Window &)> action)
+        : action_(std::move(action)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+            if (!window || !window->isVisible()) return;
+            timer_.stop();
+            action_(*window);
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(Window &)> action_;
+    QTimer timer_;
+};
+
+void click(ui::ToolbarButton &button) {
+    QTest::mouseClick(button.widget(), Qt::LeftButton);
+}
+
+enum class FirstRunEnd { Cancelled, Confirmed };
+
+// Return on the first-run box, then Escape or a click on OK in the settings dialog.
+void answerTheFirstRun(FirstRunEnd end) {
+    ui::DialogSeam::clear();
+    WhenShown<QMessageBox> box([](QMessageBox &shown) { QTest::keyClick(&shown, Qt::Key_Return); });
+    WhenShown<frmAllSettings> settings([end](frmAllSettings &dialog) {
+        if (end == FirstRunEnd::Confirmed)
+            QTest::mouseClick(dialog.OK_Button, Qt::LeftButton);
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    webcam::FirstRun();
+}
+
+struct SettingsSeen {
+    QString portShown;
+    bool closedByOk = false;
+    QStringList refusals; // what the boxes that refused OK said
+};
+
+// Opens the settings dialog with the toolbar's button, reads the port it shows and clicks OK;
+// a box refusing OK is answered, and the dialog is then left with Escape.
+SettingsSeen confirmTheSettings(webcam::Master &master) {
+    SettingsSeen seen;
+    WhenShown<frmAllSettings> settings([&seen](frmAllSettings &dialog) {
+        seen.portShown = dialog.WebServer->StreamPort->text();
+        WhenShown<QMessageBox> refusal([&seen](QMessageBox &box) {
+            seen.refusals << box.text();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::mouseClick(dialog.OK_Button, Qt::LeftButton);
+        seen.closedByOk = !dialog.isVisible();
+        if (!seen.closedByOk) QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    click(master.MasterToolbar->button(QStringLiteral("settings")));
+    return seen;
+}
+
+} // namespace
+
+TEST_F(MasterTest, AfterTheFirstRunTheServerAndTheSettingsKeepTheUsersPort) {
+    struct Row {
+        const char *name;
+        FirstRunEnd end;
+        bool webserverClicked; // before the settings are opened
+    };
+    const Row rows[] = {
+        {"cancelled, Webserver, then the settings", FirstRunEnd::Cancelled, true},
+        {"cancelled, then the settings", FirstRunEnd::Cancelled, false},
+        {"confirmed, then the settings", FirstRunEnd::Confirmed, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const quint16 port = freePort();
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"), QStringLiteral("Yes"));
+        writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("YES"));
+        webcam::Master &master = load();
+        master.show();
+        answerTheFirstRun(row.end);
+        const bool confirmed = row.end == FirstRunEnd::Confirmed;
+        EXPECT_EQ(listensOn(port), confirmed);
+        EXPECT_EQ(master.www->Port(), port);
+        if (row.webserverClicked) {
+            click(master.MasterToolbar->button(QStringLiteral("stream")));
+            EXPECT_TRUE(master.www->Online());
+            EXPECT_EQ(master.www->Port(), port);
+            EXPECT_TRUE(listensOn(port));
+        }
+        const SettingsSeen seen = confirmTheSettings(master);
+        EXPECT_EQ(seen.portShown, QString::number(port));
+        EXPECT_TRUE(seen.closedByOk);
+        EXPECT_EQ(seen.refusals, QStringList());
+        EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Port")),
+                  QString::number(port));
+        EXPECT_EQ(master.www->Port(), port);
+        unload();
+    }
+}
+
+TEST_F(MasterTest, NothingIsAnnouncedUntilTheServerListensAndThenWithItsPort) {
+    RecordingHttpServer directory;
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Directory"), directory.hostAndPort());
+    struct Row {
+        const char *name;
+        bool firstRun; // else the server is stored off and switched on with its button
+    };
+    const Row rows[] = {{"first run, confirmed", true}, {"stored off, Webserver", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qsizetype announced = directory.targets().size();
+        const quint16 port = freePort();
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
+                     row.firstRun ? QStringLiteral("Yes") : QStringLiteral("No"));
+        writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
+                     row.firstRun ? QStringLiteral("YES") : QStringLiteral("NO"));
+        webcam::Master &master = load();
+        master.show();
+        for (int tick = 1; tick <= 21; ++tick)
+            master.PublishTimer->fire();
+        EXPECT_EQ(directory.targets().size(), announced) << "announced while nothing listens";
+
+        if (row.firstRun)
+            answerTheFirstRun(FirstRunEnd::Confirmed);
+        else
+            click(master.MasterToolbar->button(QStringLiteral("stream")));
+        ASSERT_TRUE(listensOn(port));
+        ASSERT_TRUE(waitUntil([&] { return directory.targets().size() == announced + 1; }));
+        const QUrlQuery query(directory.targets().last().section(QLatin1Char('?'), 1));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("ip"), QUrl::FullyDecoded),
+                  QStringLiteral("http://%1:%2/").arg(master.www->LocalIp()).arg(port));
+        // Then on the usual rhythm.
+        for (int tick = 1; tick <= 20; ++tick)
+            master.PublishTimer->fire();
+        EXPECT_EQ(directory.targets().size(), announced + 1);
         unload();
     }
 }

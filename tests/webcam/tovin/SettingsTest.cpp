@@ -1,14 +1,19 @@
 // What the main window reads from the settings at load and writes back: the web server's
 // port and switch, the device that connected, the stored numbers' forms.
 #include "common/programsettings/ProgramSettings.h"
+#include "common/systemtray/SystemTray.h"
 #include "tests/webcam/tovin/MasterFixture.h"
 #include "tests/webcam/tovin/TovinFixture.h"
 #include "webcam/WebcamSettings.h"
 #include "webcam/webserver/WebServer.h"
 
+#include <QLabel>
 #include <QTcpServer>
+#include <QTest>
+#include <mutex>
 
 using namespace tovin_tests;
+using testing_support::waitUntil;
 
 TEST(WebcamSettings, WebPortIsTheStoredNumberOr8080) {
     EXPECT_EQ(webcam::WebPortSetting(), 8080); // nothing stored yet
@@ -56,6 +61,88 @@ TEST_F(MasterTest, APortThatCannotBeOpenedLeavesTheServerOffAndSaysWhy) {
         EXPECT_TRUE(stream.ToolTipText().contains(row.named));
         unload();
     }
+}
+
+namespace {
+
+// The lines the program writes to its terminal through Qt's messages, while it lives.
+class TerminalLines {
+public:
+    TerminalLines() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { lines() << text; });
+    }
+    ~TerminalLines() { qInstallMessageHandler(previous_); }
+    int containing(const QString &text) const {
+        return static_cast<int>(lines().filter(text).size());
+    }
+
+private:
+    static QStringList &lines() {
+        static QStringList written;
+        return written;
+    }
+    QtMessageHandler previous_;
+};
+
+// Every line of the panel's text shows: it wraps within the panel's width, and the panel is
+// as tall as the wrapped text.
+bool showsWhole(const QLabel &panel) {
+    const QRect room = panel.contentsRect();
+    const QRect needed = panel.fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                          Qt::TextWordWrap, panel.text());
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+} // namespace
+
+TEST_F(MasterTest, AFailureToListenIsToldWholeOnceAndStaysUntilTheServerListens) {
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::Any, 0));
+    const quint16 port = holder->serverPort();
+    writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
+    TerminalLines terminal;
+    webcam::Master &master = load();
+    master.show(); // at its default size
+    const QString cannotListen = QStringLiteral("The web server cannot listen");
+    const ui::StatusPanel &status = master.MasterStatusBar->panel(QStringLiteral("status"));
+    EXPECT_EQ(terminal.containing(cannotListen), 1);
+    ASSERT_TRUE(status.Text().startsWith(cannotListen));
+    const QString failure = status.Text();
+    EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+    ASSERT_TRUE(waitUntil([&] { return showsWhole(*status.label()); }));
+    // The wrapped text covers none of the window's commands.
+    const QWidget *lowest = master.OtherToolbar;
+    EXPECT_LE(lowest->mapTo(&master, QPoint(0, lowest->height())).y(), master.MasterStatusBar->y());
+
+    // It outlasts the status reset and the user's other commands.
+    for (int tick = 0; tick < 3; ++tick)
+        master.Status->fire();
+    QTest::mouseClick(master.OtherToolbar->button(QStringLiteral("ftp")).widget(), Qt::LeftButton);
+    EXPECT_EQ(status.Text(), failure);
+    EXPECT_EQ(master.SystemTray->ToolTip(), failure);
+    // Tried again while the port is still taken: not told a second time.
+    ui::ToolbarButton &stream = master.MasterToolbar->button(QStringLiteral("stream"));
+    QTest::mouseClick(stream.widget(), Qt::LeftButton);
+    EXPECT_EQ(stream.Value(), 0);
+    EXPECT_EQ(status.Text(), failure);
+    EXPECT_EQ(terminal.containing(cannotListen), 1);
+
+    // Once the port is free, the server listens and the failure goes.
+    holder.reset();
+    QTest::mouseClick(stream.widget(), Qt::LeftButton);
+    EXPECT_TRUE(master.www->Online());
+    EXPECT_TRUE(listensOn(port));
+    EXPECT_EQ(status.Text(), QString());
+    EXPECT_EQ(master.SystemTray->ToolTip(), QStringLiteral("Ready"));
+    master.Status->fire();
+    EXPECT_EQ(status.Text(), QString());
+    EXPECT_EQ(terminal.containing(cannotListen), 1);
+    // The window is laid out as if the long text had never been there.
+    const int contentHeight = master.MasterControls->height();
+    master.Form_Resize();
+    EXPECT_EQ(master.MasterControls->height(), contentHeight);
 }
 
 TEST_F(MasterTest, WebServerListensOnlyWhenOnlineIsExactlyYes) {

@@ -1,5 +1,6 @@
 // The webcam started as users start it: the "/BOOT" rule, one instance per user (a lock left
-// by a crashed one is taken over), and the window's place kept when it is asked to end.
+// by a crashed one is taken over, a clean end leaves none), and the window's place kept when
+// it is asked to end.
 #include "common/programsettings/ProgramSettings.h"
 #include "tests/webcam/tovin/TovinFixture.h"
 
@@ -79,6 +80,19 @@ TEST(TovinStart, OneInstancePerUserAndACrashedOnesLockIsTakenOver) {
     EXPECT_TRUE(QFile::exists(first.configFolder() + QStringLiteral("/tovin.lock")));
     EXPECT_TRUE(startListening(first, port));
     EXPECT_EQ(first.terminate(), 0);
+}
+
+TEST(TovinStart, ACleanEndRemovesItsLock) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TovinProcess webcam;
+        const QString lock = webcam.configFolder() + QStringLiteral("/tovin.lock");
+        ASSERT_TRUE(startListening(webcam, freePort()));
+        EXPECT_TRUE(QFile::exists(lock));
+        EXPECT_EQ(webcam.terminate(signal), 0);
+        EXPECT_TRUE(webcam.endedNormally());
+        EXPECT_FALSE(QFile::exists(lock));
+    }
 }
 
 TEST(TovinStart, EndingSavesTheWindowsPlaceInTwips) {

@@ -42,6 +42,26 @@ bool listensOn(quint16 port) {
     return false;
 }
 
+RecordingHttpServer::RecordingHttpServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+        while (QTcpSocket *client = server_.nextPendingConnection()) {
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                buffer_[client] += client->readAll();
+                if (!buffer_[client].contains("\r\n\r\n")) return;
+                targets_ << QString::fromLatin1(buffer_[client].split(' ').value(1));
+                client->write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                client->disconnectFromHost();
+            });
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        }
+    });
+}
+
+QString RecordingHttpServer::hostAndPort() const {
+    return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+}
+
 QByteArray runCommand(const QString &program, const QStringList &arguments, int *exitCode) {
     QProcess process;
     process.start(program, arguments);

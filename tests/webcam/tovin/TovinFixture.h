@@ -6,10 +6,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <csignal>
 #include <memory>
 
@@ -29,6 +32,20 @@ QImage decodeJpegBytes(const QByteArray &bytes);
 // Runs a command to its end; its standard output, or nothing when it failed.
 QByteArray runCommand(const QString &program, const QStringList &arguments,
                       int *exitCode = nullptr);
+
+// A live directory of the test's own: notes the request target of every GET it receives and
+// answers each with an empty page.
+class RecordingHttpServer {
+public:
+    RecordingHttpServer();
+    QString hostAndPort() const;
+    const QStringList &targets() const { return targets_; }
+
+private:
+    QTcpServer server_;
+    QHash<QTcpSocket *, QByteArray> buffer_;
+    QStringList targets_;
+};
 
 enum class FirstRun { Done, Pending };
 

@@ -8,6 +8,7 @@
 #include "tests/webcam/webserver/HttpClient.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,12 +43,15 @@ struct Host {
 };
 
 // A client on a bare non-blocking descriptor: many of them cost the test no more than the
-// descriptors themselves.
+// descriptors themselves. A receive buffer size, when given, is set before it connects.
 class RawClient {
 public:
-    explicit RawClient(int port) {
+    explicit RawClient(int port, int receiveBufferBytes = 0) {
         descriptor_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (descriptor_ < 0) return;
+        if (receiveBufferBytes > 0)
+            ::setsockopt(descriptor_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
+                         sizeof(receiveBufferBytes));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -90,6 +95,11 @@ public:
             return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
         return false;
+    }
+    // What has arrived and not been taken yet.
+    int bytesWaiting() const {
+        int waiting = 0;
+        return ::ioctl(descriptor_, FIONREAD, &waiting) == 0 ? waiting : 0;
     }
     void close() {
         if (descriptor_ >= 0) ::close(descriptor_);
@@ -330,6 +340,72 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
     return findings.ok;
 }
 
+// Many clients, each asking for a file larger than a piece of an answer with a small receive
+// buffer and then reading nothing: what the server holds for them is bounded, normal clients
+// are answered meanwhile, and a client of the crowd that starts reading gets its whole file.
+bool holdsUnreadAnswersWithinABudget(int clients) {
+    Findings findings;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    WebRootCopy root;
+    QByteArray file(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>((i * 7919) >> 8);
+    testing_support::writeFile(root.www() + "big.jpg", file);
+    WebServer server;
+    server.setPath(root.www());
+    // The crowd waits as long as the test needs, however loaded the machine.
+    server.setConnectionTimeoutMs(10 * 60 * 1000);
+    server.setPort(0);
+    const int port = server.Port();
+    findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
+                    "a client is answered before the crowd comes");
+    const qint64 startBytes = residentBytes();
+
+    constexpr int SmallReceiveBufferBytes = 4096;
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < clients; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(port, SmallReceiveBufferBytes));
+        if (!crowd.back()->send(get("/big.jpg"))) {
+            findings.expect(false, "every client of the crowd gets its request out");
+            return false;
+        }
+        if (i % 1000 == 999)
+            findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
+                            "a normal client is answered while the crowd grows");
+    }
+    findings.expect(waitUntil(
+                        [&] {
+                            for (const auto &client : crowd)
+                                if (client->bytesWaiting() == 0) return false;
+                            return true;
+                        },
+                        60000),
+                    "every client of the crowd has the start of its answer");
+    findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
+                    "a normal client gets the whole file beside the crowd");
+    const qint64 peakBytes = statusFigure("VmHWM:");
+    if (addressSpaceCanBeLimited()) {
+        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
+                     startBytes >> 20, peakBytes >> 20);
+        findings.expect(peakBytes - startBytes < 110LL * 1024 * 1024,
+                        "the unread answers of the crowd are held within a budget");
+    }
+
+    // Clients of the crowd that read after all get every byte of the file.
+    for (int i = 0; i < clients; i += clients / 10) {
+        RawClient &reader = *crowd[i];
+        findings.expect(waitUntil([&] { return reader.takeArrived(); }, 60000),
+                        "a reader of the crowd gets to the end of its answer");
+        findings.expect(bodyOf(reader.received()) == file &&
+                            headerLine(reader.received(), "Content-Length") ==
+                                QByteArray::number(file.size()),
+                        "a reader of the crowd gets the whole file");
+    }
+    return findings.ok;
+}
+
 } // namespace
 
 TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt) {
@@ -361,6 +437,68 @@ TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(holdsUnfinishedRequestsWithinABudget(Clients) ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostileClients, ACrowdThatReadsNoneOfItsAnswersHoldsBoundedMemory) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    // Each client takes two descriptors, its own and the server's.
+    const int clients = static_cast<int>(std::min<rlim_t>(5000, (limit.rlim_max - 200) / 2));
+    if (clients < 1000) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(holdsUnreadAnswersWithinABudget(clients) ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
+    Host host(fixtureFolder("www"));
+    // Normal requests of 200 bytes that arrive in pieces, between which waves of clients send
+    // headers of 63 KB that never end, more than the budget of unfinished requests together.
+    QByteArray request = get("/plain.txt", "User-Agent: patient/1.0\r\nX-Pad: ");
+    request.chop(2);
+    request += QByteArray(200 - request.size() - 4, 'p') + "\r\n\r\n";
+    constexpr int NormalClients = 5;
+    constexpr int Pieces = 5;
+    const QByteArray unfinished =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(63 * 1024, 'f');
+    const int floodPerWave =
+        static_cast<int>(UnfinishedRequestsBudgetBytes / unfinished.size()) / 2;
+    std::vector<std::unique_ptr<RawClient>> normal;
+    for (int i = 0; i < NormalClients; ++i)
+        normal.push_back(std::make_unique<RawClient>(host.port()));
+    std::vector<std::unique_ptr<RawClient>> flood;
+    const qsizetype pieceBytes = request.size() / Pieces;
+    for (int piece = 0; piece < Pieces; ++piece) {
+        SCOPED_TRACE(piece);
+        const int arrived = static_cast<int>(host.arrivals.count());
+        const qsizetype length = piece == Pieces - 1 ? -1 : pieceBytes;
+        for (const auto &client : normal)
+            ASSERT_TRUE(client->send(request.mid(piece * pieceBytes, length)));
+        if (piece == Pieces - 1) break;
+        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() >= arrived + NormalClients; }));
+        std::vector<qsizetype> sent(floodPerWave, 0);
+        const std::size_t waveStart = flood.size();
+        for (int i = 0; i < floodPerWave; ++i)
+            flood.push_back(std::make_unique<RawClient>(host.port()));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                bool allSent = true;
+                for (int i = 0; i < floodPerWave; ++i)
+                    allSent = flood[waveStart + i]->sendMore(unfinished, sent[i]) && allSent;
+                return allSent;
+            },
+            60000));
+    }
+    for (const auto &client : normal) {
+        ASSERT_TRUE(waitUntil([&] { return client->takeArrived(); }));
+        EXPECT_EQ(statusLineOf(client->received()), "HTTP/1.1 200 OK");
+        EXPECT_EQ(bodyOf(client->received()), bodyOf(fetch(host.port(), get("/plain.txt"))));
+    }
+    // The flood was let go, as much of it as went past the budget.
+    int dropped = 0;
+    for (const auto &client : flood)
+        dropped += client->takeArrived() ? 1 : 0;
+    EXPECT_GT(dropped, 0);
 }
 
 TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {

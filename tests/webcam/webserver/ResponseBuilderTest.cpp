@@ -207,13 +207,16 @@ struct Streamed {
     int pieces = 1;
 };
 
-Streamed streamedAnswer(const ResponseBuilder &responses, const QString &page) {
-    Answer answer = responses.fileAnswer(page, responses.openBelowRoot(page), "198.51.100.9");
+Streamed streamedAnswer(const ResponseBuilder &responses, const QString &page,
+                        AnswerMemory memory = AnswerMemory::Plenty) {
+    Answer answer =
+        responses.fileAnswer(page, responses.openBelowRoot(page), "198.51.100.9", memory);
     Streamed streamed{answer.bytes, answer.bytes};
+    const qsizetype pieceBytes = answerPieceBytes(memory);
     while (answer.rest) {
-        const QByteArray piece = answer.rest->nextPiece(AnswerPieceBytes);
+        const QByteArray piece = answer.rest->nextPiece(pieceBytes);
         if (piece.isEmpty()) break;
-        EXPECT_LE(piece.size(), AnswerPieceBytes + 64);
+        EXPECT_LE(piece.size(), pieceBytes + 64);
         streamed.whole += piece;
         ++streamed.pieces;
     }
@@ -251,6 +254,28 @@ TEST(FileAnswer, LargeFilesComeInPiecesThatAddUpToTheFile) {
 
     // Small files still come whole, length and all.
     const Streamed small = streamedAnswer(builder.responses, "index.htm");
+    EXPECT_EQ(small.pieces, 1);
+    EXPECT_TRUE(lengthIsTold(small.whole));
+    EXPECT_TRUE(bodyOf(small.whole).contains("remote=198.51.100.9"));
+}
+
+TEST(FileAnswer, WhereMemoryIsScarceOnlySmallPiecesAreRead) {
+    webserver_tests::WebRootCopy root;
+    const QByteArray data = testing_support::randomBytes(AnswerPieceBytes / 2);
+    testing_support::writeFile(root.www() + "clip.jpg", data);
+    Builder builder;
+    builder.responses.setRootFolder(root.www());
+
+    // A file that comes whole where memory is plenty comes in small pieces, length and all.
+    EXPECT_EQ(streamedAnswer(builder.responses, "clip.jpg").pieces, 1);
+    const Streamed clip = streamedAnswer(builder.responses, "clip.jpg", AnswerMemory::Scarce);
+    EXPECT_GE(clip.pieces, data.size() / ScarceAnswerPieceBytes);
+    EXPECT_LE(clip.firstPiece.size(), ScarceAnswerPieceBytes + 512);
+    EXPECT_TRUE(lengthIsTold(clip.whole));
+    EXPECT_TRUE(bodyOf(clip.whole) == data);
+
+    // A small page is filled in whole as ever.
+    const Streamed small = streamedAnswer(builder.responses, "index.htm", AnswerMemory::Scarce);
     EXPECT_EQ(small.pieces, 1);
     EXPECT_TRUE(lengthIsTold(small.whole));
     EXPECT_TRUE(bodyOf(small.whole).contains("remote=198.51.100.9"));
