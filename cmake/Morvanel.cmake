@@ -108,6 +108,10 @@ function(morvanel_memory_test target)
   add_dependencies(memory_tests ${target})
 endfunction()
 
+# How long a test may run before CTest ends it as hung, so a hang fails in a minute rather
+# than holding the run; a test that needs longer on a loaded machine asks for it (TIMEOUT).
+set(MORVANEL_TEST_TIMEOUT 60)
+
 # morvanel_tests(NAME exe PREFIX studio. LABEL unit|integration SOURCES ... LIBS ... [TIMEOUT s]
 #                [ENVIRONMENT VAR=value ...] [MEMORY])
 # One GoogleTest executable whose cases reach CTest as PREFIX + Suite.Case, run offscreen
@@ -121,7 +125,7 @@ function(morvanel_tests)
     set(T_LABEL unit)
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT ${MORVANEL_TEST_TIMEOUT})
   endif()
   set(environment QT_QPA_PLATFORM=offscreen ${T_ENVIRONMENT})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -159,7 +163,7 @@ function(morvanel_fuzzer)
   set_target_properties(${F_NAME}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${F_NAME}_replay PRIVATE project_options ${F_LIBS} ${F_UNDER_TEST})
   add_test(NAME ${F_PREFIX}fuzz_corpus COMMAND ${F_NAME}_replay ${F_CORPUS})
-  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS "unit;memory" TIMEOUT 300
+  set_tests_properties(${F_PREFIX}fuzz_corpus PROPERTIES LABELS "unit;memory" TIMEOUT ${MORVANEL_TEST_TIMEOUT}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   morvanel_memory_test(${F_NAME}_replay)
   if(MORVANEL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -1,5 +1,6 @@
 #include "platform/ui/StatusBar.h"
 
+#include "platform/ui/FittedText.h"
 #include "platform/ui/KeyedItems.h"
 
 #include <QEvent>
@@ -9,11 +10,22 @@
 namespace ui {
 
 QString StatusPanel::Text() const {
-    return label_->text();
+    return text_;
 }
 void StatusPanel::setText(const QString &text) {
-    label_->setText(text);
+    text_ = text;
+    showText();
     fitText();
+}
+// A fitted panel shows what its width holds of the text and, when that is not all of it, the
+// whole text in its tool tip.
+void StatusPanel::showText() {
+    QString shown = text_;
+    if (longText_ == LongText::Fitted)
+        shown = fitToWidth(text_, label_->fontMetrics(),
+                           label_->contentsRect().width() - 2 * label_->margin());
+    if (label_->text() != shown) label_->setText(shown);
+    label_->setToolTip(shown == text_ || !toolTip_.isEmpty() ? toolTip_ : text_);
 }
 void StatusPanel::fitText() {
     if (fitsText_)
@@ -22,10 +34,11 @@ void StatusPanel::fitText() {
         label_->setMinimumWidth(std::max(minWidthPx_, 1)); // 0 would mean "as wide as the text"
 }
 QString StatusPanel::ToolTipText() const {
-    return label_->toolTip();
+    return toolTip_;
 }
 void StatusPanel::setToolTipText(const QString &text) {
-    label_->setToolTip(text);
+    toolTip_ = text;
+    showText();
 }
 
 StatusBar::StatusBar(QWidget *parent)
@@ -35,7 +48,8 @@ StatusBar::StatusBar(QWidget *parent)
 
 StatusBar::~StatusBar() = default;
 
-StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidthPx) {
+StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidthPx,
+                                 LongText longText) {
     auto *label = new QLabel(this);
     // Panels show file names and sizes as they stand, never as markup.
     label->setTextFormat(Qt::PlainText);
@@ -45,7 +59,7 @@ StatusPanel &StatusBar::addPanel(const QString &key, PanelSize size, int minWidt
     addPermanentWidget(label, size == PanelSize::Spring ? 1 : 0);
     const int index = static_cast<int>(panels_.size()) + 1;
     panels_.push_back(std::unique_ptr<StatusPanel>(
-        new StatusPanel(index, key, label, size == PanelSize::Content, minWidthPx)));
+        new StatusPanel(index, key, label, size == PanelSize::Content, minWidthPx, longText)));
     panels_.back()->fitText();
     return *panels_.back();
 }
@@ -69,6 +83,10 @@ void StatusBar::click(int index) {
 }
 
 bool StatusBar::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        for (auto &panel : panels_)
+            if (panel->label_ == watched && panel->longText_ == LongText::Fitted) panel->showText();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         for (auto &panel : panels_)
             if (panel->label_ == watched) {

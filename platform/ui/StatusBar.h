@@ -11,6 +11,12 @@ class QLabel;
 
 namespace ui {
 
+// A content panel is never narrower than its text; the spring panel takes the room left.
+enum class PanelSize { Content, Spring };
+// What a panel shows of a text longer than its room: its start, or all of it on as many lines
+// as it takes, a path shortened in the middle (the whole text then in the tool tip).
+enum class LongText { Clipped, Fitted };
+
 class StatusPanel {
 public:
     const QString &Key() const { return key_; }
@@ -23,22 +29,25 @@ public:
 
 private:
     friend class StatusBar;
-    StatusPanel(int index, const QString &key, QLabel *label, bool fitsText, int minWidthPx)
+    StatusPanel(int index, const QString &key, QLabel *label, bool fitsText, int minWidthPx,
+                LongText longText)
         : index_(index)
         , key_(key)
         , label_(label)
         , fitsText_(fitsText)
-        , minWidthPx_(minWidthPx) {}
+        , minWidthPx_(minWidthPx)
+        , longText_(longText) {}
     void fitText();
+    void showText();
     int index_;
     QString key_;
     QLabel *label_;
     bool fitsText_;
     int minWidthPx_;
+    LongText longText_;
+    QString text_;
+    QString toolTip_;
 };
-
-// A content panel is never narrower than its text; the spring panel takes the room left.
-enum class PanelSize { Content, Spring };
 
 class StatusBar : public QStatusBar {
     Q_OBJECT
@@ -47,7 +56,7 @@ public:
     ~StatusBar() override;
 
     StatusPanel &addPanel(const QString &key = QString(), PanelSize size = PanelSize::Content,
-                          int minWidthPx = 0);
+                          int minWidthPx = 0, LongText longText = LongText::Clipped);
     int panelCount() const { return static_cast<int>(panels_.size()); }
     StatusPanel &Panels(int index); // 1-based
     StatusPanel *Panels(const QString &key);

@@ -3,6 +3,7 @@
 #include "platform/basic/Twips.h"
 #include "platform/ui/Colors.h"
 
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,18 @@ int widthOf(const ui::Label *label) {
     return basic::pixelsToTwips(label->width());
 }
 
+// The driver's and the triggers' texts are longer than a column: they wrap onto a second line.
+constexpr int StatusStringLines = 2;
+
+// The height of LINES lines of a label's text in the font the machine really gives it: the
+// font asked for ("Arial") is whatever face stands in for it here, with its own line spacing.
+int textHeightPx(const QLabel *label, int lines) {
+    // In fractions of a pixel until the end, as the text is laid out: whole pixels per line
+    // would lose a pixel on some faces.
+    const QFontMetricsF metrics(label->font());
+    return static_cast<int>(std::ceil(lines * std::max(metrics.lineSpacing(), metrics.height())));
+}
+
 ui::Label *statusLabel(const QString &text, std::uint32_t color, QWidget *parent) {
     auto *label = new ui::Label(text, parent);
     label->setForeColor(color);
@@ -48,9 +61,16 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     setObjectName(QStringLiteral("StatusPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#StatusPanel { background-color: black; }"));
-    setMinimumHeight(2 * TimeCaption->sizeHint().height());
     StatusString->setWordWrap(true);
     StatusString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+int CaptureStatusPanel::captionRowHeightPx() const {
+    return std::max(TimeCaption->sizeHint().height(), textHeightPx(TimeCaption, 1));
+}
+
+QSize CaptureStatusPanel::minimumSizeHint() const {
+    return {0, captionRowHeightPx() - 2 + textHeightPx(StatusString, StatusStringLines)};
 }
 
 void CaptureStatusPanel::resizeEvent(QResizeEvent *event) {
@@ -61,19 +81,19 @@ void CaptureStatusPanel::resizeEvent(QResizeEvent *event) {
 // In twips, each step reading what the steps before it set.
 void CaptureStatusPanel::StatusPanel_Resize() {
     const int w = static_cast<int>(std::nearbyint(basic::pixelsToTwips(width()) / 3.0));
-    TimeCaption->adjustSize();
-    const int lineHeight = basic::pixelsToTwips(TimeCaption->height());
-    place(TimeCaption, 0, 3, w, lineHeight);
-    place(StatusTime, 0, lineHeight - basic::pixelsToTwips(2), w, lineHeight);
+    // One line of the caption, as sizing to its text gives it.
+    const int captionHeight = basic::pixelsToTwips(captionRowHeightPx());
+    const int valueHeight = basic::pixelsToTwips(textHeightPx(StatusTime, 1));
+    place(TimeCaption, 0, 3, w, captionHeight);
+    place(StatusTime, 0, captionHeight - basic::pixelsToTwips(2), w, valueHeight);
     place(DroppedCaption, leftOf(TimeCaption) + widthOf(TimeCaption), topOf(TimeCaption), w,
-          lineHeight);
-    place(DroppedString, widthOf(StatusTime), topOf(StatusTime), w, lineHeight);
+          captionHeight);
+    place(DroppedString, widthOf(StatusTime), topOf(StatusTime), w, valueHeight);
     place(StatusCaption, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(TimeCaption), w,
-          lineHeight);
-    // The driver's and the triggers' texts are longer than a column: they wrap into the rest
-    // of the panel's height rather than being cut.
+          captionHeight);
     place(StatusString, widthOf(DroppedCaption) + leftOf(DroppedCaption), topOf(StatusTime), w,
-          std::max(lineHeight, basic::pixelsToTwips(height()) - topOf(StatusTime)));
+          std::max(basic::pixelsToTwips(textHeightPx(StatusString, StatusStringLines)),
+                   basic::pixelsToTwips(height()) - topOf(StatusTime)));
 }
 
 } // namespace studio

@@ -287,6 +287,9 @@ void Master::buildOperationBar() {
     // than by the toolbar (placeStatusPanel).
     auto *fim = new QWidget(OperationBar);
     fim->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The bar is as high as the panel's caption line and two lines of status need in the
+    // fonts this machine gives them.
+    fim->setMinimumHeight(StatusPanel->minimumSizeHint().height());
     OperationBar->addPlaceholder(QStringLiteral("fim"), fim);
     StatusPanel->setParent(OperationBar);
     StatusPanel->raise();
@@ -321,7 +324,10 @@ void Master::buildCoolBar() {
 }
 
 void Master::buildStatusBar() {
-    MasterStatus->addPanel(QStringLiteral("filename"), ui::PanelSize::Spring);
+    // A home folder's path may be longer than the window is wide, and a notice follows the
+    // name while a capture runs: the panel shows all of it, the path shortened in the middle.
+    MasterStatus->addPanel(QStringLiteral("filename"), ui::PanelSize::Spring, 0,
+                           ui::LongText::Fitted);
     MasterStatus->addPanel(QStringLiteral("resolution"), ui::PanelSize::Content, 80);
     MasterStatus->addPanel(QStringLiteral("filesize"), ui::PanelSize::Content, 160);
     MasterStatus->addPanel(QStringLiteral("diskcap"), ui::PanelSize::Content, 140);

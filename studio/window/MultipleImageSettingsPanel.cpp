@@ -86,7 +86,8 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
         QStringLiteral("Use &DATE = Current date , &TIME = Current Time, &FRM& = Image Number"));
 
     // Three rows, as low as the band: the file tools, the kind and rate and the triggers; the
-    // stamps; the caption and what the chosen trigger shows.
+    // stamps; the caption and what the chosen trigger shows (the shoot button, the interval or
+    // the motion notice).
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(2, 0, 2, 0);
     grid->setVerticalSpacing(1);
@@ -113,7 +114,9 @@ MultipleImageSettingsPanel::MultipleImageSettingsPanel(const ui::ImageList *imag
                              static_cast<QWidget *>(MultipleImageSecondsDisplay)})
         triggered->addWidget(control);
     triggered->addStretch();
-    grid->addLayout(triggered, 1, 6, 2, 1);
+    // Under the date stamp and the triggers, where the widest of them (the interval) takes
+    // no room from the file tools, the stamps or the caption.
+    grid->addLayout(triggered, 2, 4, 1, 3);
     grid->setColumnStretch(7, 1);
 
     MultipleImageMode->Click = [this] { MultipleImageMode_Click(); };

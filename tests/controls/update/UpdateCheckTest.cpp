@@ -78,6 +78,24 @@ struct Publisher {
     void sign(const QString &file) const { runTool({QStringLiteral("sign"), secretKey, file}); }
 };
 
+// The same bytes with the lowest bit of one of them turned over: other bytes, whatever they were.
+QByteArray withBitFlipped(QByteArray bytes, int at) {
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+// Signs FILE holding SCRIPT with comment lines added until its signature begins with FIRST (one
+// signature in 256 does), so that a spoiling that sets that byte would change nothing.
+void signBeginningWith(const Publisher &publisher, const QString &file, const QByteArray &script,
+                       char first) {
+    for (int comment = 0; comment < 16384; ++comment) {
+        writeFile(file, script + "# " + QByteArray::number(comment) + "\n");
+        publisher.sign(file);
+        if (readFile(file + ".sig").startsWith(first)) return;
+    }
+    FAIL() << "no signature began with " << int(first);
+}
+
 // An installer that leaves a marker naming itself when it runs.
 QByteArray installerScript(const QString &marker, const QString &name) {
     return "#!/bin/sh\necho " + name.toUtf8() + " > '" + marker.toUtf8() + "'\n";
@@ -391,7 +409,12 @@ TEST_F(UpdateCheck, OnlyTheInstallerThePublisherSignedRuns) {
     const Row rows[] = {
         {"signed by the publisher", [] {}, true},
         {"signature of other bytes",
-         [&] { writeFile(setup + ".sig", QByteArray(goodSignature).replace(0, 1, "\x01")); },
+         [&] { writeFile(setup + ".sig", withBitFlipped(goodSignature, 0)); }, false},
+        {"signature of other bytes whose first byte was 0x01",
+         [&] {
+             signBeginningWith(publisher, setup, script, '\x01');
+             writeFile(setup + ".sig", withBitFlipped(readFile(setup + ".sig"), 0));
+         },
          false},
         {"no signature", [&] { QFile::remove(setup + ".sig"); }, false},
         {"signature one byte short", [&] { writeFile(setup + ".sig", goodSignature.left(63)); },

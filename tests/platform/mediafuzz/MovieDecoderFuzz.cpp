@@ -1,6 +1,6 @@
 // Any bytes as a movie file, through the player's decoder: it opens what it can and turns up to
 // a few frames into whole pictures (each of its own frame's size, which a damaged stream may
-// change on the way), never touching memory outside them.
+// change on the way, every pixel written), never touching memory outside them.
 #include "platform/media/MovieDecoder.h"
 
 #include <QFile>
@@ -30,7 +30,9 @@ QString movieFile(const std::uint8_t *data, std::size_t size) {
     return path;
 }
 
-// Reads every byte of the picture, so a row that is not really there is noticed.
+// Reads every byte of the picture, so a row that is not really there is noticed, and checks
+// that the scaler wrote every pixel: a 32-bit RGB pixel is opaque, and a pixel left as the
+// allocator gave it is not (AddressSanitizer fills new memory with 0xbe bytes).
 void touch(const QImage &picture) {
     if (picture.isNull() || picture.bytesPerLine() < picture.width() * 4) std::abort();
     unsigned sum = 0;
@@ -38,6 +40,9 @@ void touch(const QImage &picture) {
         const uchar *row = picture.constScanLine(y);
         for (qsizetype x = 0; x < picture.bytesPerLine(); ++x)
             sum += row[x];
+        const auto *pixels = reinterpret_cast<const QRgb *>(row);
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(pixels[x]) != 255) std::abort();
     }
     volatile unsigned sink = sum;
     (void)sink;

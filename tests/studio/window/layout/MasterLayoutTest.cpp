@@ -1,0 +1,355 @@
+// The main window as a new user first sees it: at its default and at its smallest size, in
+// every capture mode with every trigger, every control of the toolbars and panels lies inside
+// the window at its full size, no status text is cut and the live picture keeps room. What a
+// text needs is measured in the font the machine really gives it, inside the part of the
+// window its label shows; CTest runs these tests under each font set of tests/fixtures/fonts
+// (MORVANEL_TEST_ARIAL names the face that set gives "Arial"), with a long home folder.
+// With MORVANEL_SCREENSHOTS naming a folder, the window at its default size is saved there
+// once per mode and trigger (run under a real X server).
+#include "studio/StudioGlobals.h"
+#include "studio/window/Master.h"
+#include "tests/studio/support/StudioFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace studio;
+
+namespace {
+
+const char *const Modes[] = {"movie", "image", "multiple", "avibuilder"};
+const char *const Triggers[] = {"manual", "timer", "motion", "joystick"};
+// The longest texts the status panel shows while a series or a recording runs.
+const char *const StatusTexts[] = {" 2 seconds to capture another frame",
+                                   "Stopped - file too large: 8 frames kept"};
+const QString NoSoundNotice = "No sound source: the movie is recorded without sound.";
+
+QRect inWindow(const QWidget *widget, const QWidget *window) {
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// What the window shows of a widget: its rectangle cut by each of its parents'.
+QRect shownPart(const QWidget *widget, const QWidget *window) {
+    QRect shown = inWindow(widget, window);
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        shown &= inWindow(parent, window);
+    return shown & window->rect();
+}
+
+QString describe(const QRect &place) {
+    return QString("at %1,%2 %3x%4")
+        .arg(place.x())
+        .arg(place.y())
+        .arg(place.width())
+        .arg(place.height());
+}
+
+// What of a toolbar the user cannot reach: buttons or placed controls outside the window or
+// cut by the toolbar's own edge, and anything pushed into the toolbar's overflow menu.
+QStringList unreachable(ui::Toolbar &bar, const QWidget &window) {
+    QStringList out;
+    if (!bar.isVisible()) return out; // its band is not shown in this mode
+    const QRect barArea = shownPart(&bar, &window);
+    for (int i = 1; i <= bar.buttonCount(); ++i) {
+        ui::ToolbarButton &button = bar.Buttons(i);
+        if (button.Style() == ui::ButtonStyle::Separator || !button.Visible()) continue;
+        QWidget *widget = button.widget();
+        const QString name = button.Key().isEmpty() ? QString::number(i) : button.Key();
+        if (!widget || !widget->isVisible()) {
+            out << bar.objectName() + " " + name + " hidden";
+            continue;
+        }
+        const QRect place = inWindow(widget, &window);
+        if (!barArea.contains(place)) out << bar.objectName() + " " + name + " " + describe(place);
+    }
+    return out;
+}
+
+// Entry controls of a panel squeezed below the width their own contents ask for, or cut by
+// the window.
+QStringList squeezed(const QWidget &panel, const QWidget &window) {
+    QStringList out;
+    if (!panel.isVisible()) return out;
+    QList<QWidget *> controls;
+    for (QWidget *child : panel.findChildren<QWidget *>())
+        if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QAbstractSpinBox *>(child))
+            controls << child;
+    for (const QWidget *control : controls) {
+        if (!control->isVisible() || control->parentWidget() != &panel) continue;
+        const QRect place = inWindow(control, &window);
+        if (control->width() < control->sizeHint().width() || shownPart(control, &window) != place)
+            out << control->objectName() +
+                       QString(" %1 wide, asks %2 ")
+                           .arg(control->width())
+                           .arg(control->sizeHint().width()) +
+                       describe(place);
+    }
+    return out;
+}
+
+// Labels whose text the window does not show whole: a line or a word wider than the part of
+// the label in sight, or more lines than its height in sight holds.
+QStringList cutTexts(const QList<QLabel *> &labels, const QWidget &window) {
+    QStringList out;
+    for (const QLabel *label : labels) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const int margin = label->margin();
+        const QRect contents(label->mapTo(&window, label->contentsRect().topLeft()),
+                             label->contentsRect().size());
+        const QRect room = contents.marginsRemoved(QMargins(margin, margin, margin, margin)) &
+                           shownPart(label, &window);
+        const QFontMetrics metrics = label->fontMetrics();
+        // A wrapping label may break its text between words, never inside one.
+        const QStringList pieces =
+            label->wordWrap() ? label->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)
+                              : label->text().split('\n');
+        for (const QString &piece : pieces)
+            if (metrics.horizontalAdvance(piece) > room.width())
+                out << QString("\"%1\" needs %2, has %3")
+                           .arg(piece)
+                           .arg(metrics.horizontalAdvance(piece))
+                           .arg(room.width());
+        const int wrapWidth = label->wordWrap() ? contents.width() - 2 * margin : 100000;
+        const int high = metrics
+                             .boundingRect(QRect(0, 0, wrapWidth, 100000),
+                                           label->wordWrap() ? Qt::TextWordWrap : 0, label->text())
+                             .height();
+        if (high > room.height())
+            out << QString("\"%1\" needs %2 high, has %3")
+                       .arg(label->text())
+                       .arg(high)
+                       .arg(room.height());
+    }
+    return out;
+}
+
+// A status-bar panel shows its whole text, or a shortened path and the whole text in its tool
+// tip.
+QStringList panelsShortenedWrongly(ui::StatusBar &bar) {
+    QStringList out;
+    for (int i = 1; i <= bar.panelCount(); ++i) {
+        const ui::StatusPanel &panel = bar.Panels(i);
+        const QString shown = panel.label()->text();
+        const QString whole = panel.Text();
+        if (QString(shown).replace('\n', ' ') == whole) continue;
+        const QString fileName = whole.section('/', -1).section(' ', 0, 0);
+        if (panel.label()->toolTip() != whole || !shown.contains(u'\u2026') ||
+            !shown.contains("/" + fileName))
+            out << QString("\"%1\" shows \"%2\", tip \"%3\"")
+                       .arg(whole, shown, panel.label()->toolTip());
+    }
+    return out;
+}
+
+QList<QLabel *> statusBarLabels(ui::StatusBar &bar) {
+    QList<QLabel *> labels;
+    for (int i = 1; i <= bar.panelCount(); ++i)
+        labels << bar.Panels(i).label();
+    return labels;
+}
+
+// A folder whose path is far longer than /root, made for the test, for $HOME.
+class LongHome {
+public:
+    explicit LongHome(const QString &parent)
+        : path_(parent + "/home-folder-of-a-user-with-a-long-name-0123456789")
+        , saved_(qgetenv("HOME")) {
+        QDir().mkpath(path_);
+        qputenv("HOME", path_.toUtf8());
+    }
+    ~LongHome() { qputenv("HOME", saved_); }
+    const QString &path() const { return path_; }
+
+private:
+    QString path_;
+    QByteArray saved_;
+};
+
+} // namespace
+
+class MasterLayoutTest : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        home = std::make_unique<LongHome>(folder.path());
+    }
+    void TearDown() override {
+        if (Master::loaded()) Master::unload();
+        StudioFixture::TearDown();
+        home.reset();
+    }
+    Master &shown(QSize size) {
+        Master &m = loadStudio("testcard");
+        EXPECT_TRUE(driverConnected());
+        m.show();
+        m.resize(size);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&m));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return m.MasterBar->isVisible(); }));
+        const QString arial = qEnvironmentVariable("MORVANEL_TEST_ARIAL");
+        const QString face = QFontInfo(m.StatusString->font()).family();
+        EXPECT_TRUE(face.startsWith(arial))
+            << "this font set gives Arial as " << face.toStdString();
+        return m;
+    }
+    void settle(Master &m) {
+        // Two ticks of the status pump, and the layout's own passes.
+        QTest::qWait(250);
+        QApplication::processEvents();
+        m.MasterTimer_Timer();
+        QApplication::processEvents();
+    }
+    void checkEverythingInSight(Master &m) {
+        for (ui::Toolbar *bar : {m.DeviceToolbar, m.OperationBar, m.MainToolbar, m.MovieToolbar,
+                                 m.ImageToolbar, m.MultipleImageToolbar, m.MultipleImageToolbar2,
+                                 m.TriggerType, m.AVIBuilderToolbar->AviBuilderCursors})
+            EXPECT_EQ(unreachable(*bar, m).join("; ").toStdString(), "");
+        for (const QWidget *panel :
+             {static_cast<QWidget *>(m.MoviePanel), static_cast<QWidget *>(m.ImagePanel),
+              static_cast<QWidget *>(m.MultipleImagePanel),
+              static_cast<QWidget *>(m.AVIBuilderToolbar)})
+            EXPECT_EQ(squeezed(*panel, m).join("; ").toStdString(), "");
+        const QRect rate = inWindow(m.previewrate, &m);
+        EXPECT_TRUE(m.previewrate->isVisible() && m.rect().contains(rate));
+        const QRect status = inWindow(m.StatusPanel, &m);
+        EXPECT_TRUE(m.rect().contains(status)) << status.x() << "," << status.width();
+        EXPECT_EQ(cutTexts(statusBarLabels(*m.MasterStatus), m).join("; ").toStdString(), "");
+        EXPECT_EQ(panelsShortenedWrongly(*m.MasterStatus).join("; ").toStdString(), "");
+        for (const char *text : StatusTexts) {
+            m.StatusString->setCaption(text);
+            QApplication::processEvents();
+            EXPECT_EQ(cutTexts(m.StatusPanel->findChildren<QLabel *>(), m).join("; ").toStdString(),
+                      "");
+        }
+        // The live picture keeps a useful part of the window.
+        EXPECT_GE(m.ClientArea->height(), 200) << "client area " << m.ClientArea->height();
+    }
+    void saveScreenshot(Master &m, const QString &name) {
+        const QString folder = qEnvironmentVariable("MORVANEL_SCREENSHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        QScreen *screen = m.screen();
+        const QRect frame = m.frameGeometry();
+        screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(folder + "/studio-" + name + ".png");
+    }
+    std::unique_ptr<LongHome> home;
+};
+
+// The trigger chosen on the multiple-image band stays chosen in the other modes.
+TEST_F(MasterLayoutTest, EveryControlAndWholeTextsAtTheDefaultSizeInEachModeWithEachTrigger) {
+    Master &m = shown(QSize(650, 480));
+    EXPECT_EQ(m.width(), 665);
+    for (const char *trigger : Triggers) {
+        m.MainToolbar->click("multiple");
+        m.TriggerType->click(trigger);
+        for (const char *mode : Modes) {
+            SCOPED_TRACE(std::string(mode) + ", trigger " + trigger);
+            m.MainToolbar->click(mode);
+            settle(m);
+            checkEverythingInSight(m);
+            saveScreenshot(m, QString("%1-%2").arg(mode, trigger));
+        }
+    }
+}
+
+// The capture file in a home folder longer than the panel is wide keeps its own name in sight.
+TEST_F(MasterLayoutTest, ALongPathKeepsTheFilesOwnNameInSightAndWholeInTheToolTip) {
+    Master &m = shown(QSize(665, 480));
+    Globals.CaptureFileName = QDir::homePath() + "/capture.avi";
+    settle(m);
+    const ui::StatusPanel &panel = m.MasterStatus->panel("filename");
+    const QString whole = "Filename: " + home->path().toLower() + "/capture.avi";
+    EXPECT_EQ(panel.Text().toStdString(), whole.toStdString());
+    const QString shown = panel.label()->text();
+    EXPECT_TRUE((shown.startsWith("Filename: /") && shown.contains(u'\u2026') &&
+                 shown.endsWith("/capture.avi")) ||
+                shown == whole)
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\n')) << shown.toStdString();
+    EXPECT_EQ(panel.label()->toolTip().toStdString(), whole.toStdString());
+    EXPECT_EQ(cutTexts({panel.label()}, m).join("; ").toStdString(), "");
+    // At a width that holds the whole path, the whole path shows.
+    m.resize(1400, 480);
+    QTRY_COMPARE(m.width(), 1400);
+    settle(m);
+    EXPECT_EQ(panel.label()->text().toStdString(), whole.toStdString());
+}
+
+TEST_F(MasterLayoutTest, TheStatusPanelFollowsTheWindowsWidth) {
+    Master &m = shown(QSize(665, 480));
+    const ui::ToolbarButton &fim = m.OperationBar->button("fim");
+    for (int width : {665, 800, 1000}) {
+        SCOPED_TRACE(width);
+        m.resize(width, 480);
+        QTRY_COMPARE(m.width(), width);
+        settle(m);
+        EXPECT_EQ(m.StatusPanel->x(), fim.geometry().left() + 10);
+        const int coolBarLeft = m.MasterBar->mapTo(&m, QPoint(0, 0)).x();
+        EXPECT_EQ(m.StatusPanel->width(),
+                  m.frameGeometry().width() - coolBarLeft - fim.geometry().left() - 40);
+        EXPECT_TRUE(m.rect().contains(inWindow(m.StatusPanel, &m)));
+        EXPECT_EQ(m.StatusPanel->height(), m.OperationBar->height());
+    }
+}
+
+// Sound asked for on a machine with no sound source.
+class SilentLayoutTest : public MasterLayoutTest {
+protected:
+    void SetUp() override {
+        qputenv("MORVANEL_CAPTURE_AUDIO", "none");
+        MasterLayoutTest::SetUp();
+    }
+    void TearDown() override {
+        MasterLayoutTest::TearDown();
+        qunsetenv("MORVANEL_CAPTURE_AUDIO");
+    }
+};
+
+// At the default size the notice that the movie is silent is in sight, whole, at every look
+// while the movie records.
+TEST_F(SilentLayoutTest, TheNoSoundNoticeIsInSightForTheWholeRecording) {
+    Master &m = shown(QSize(650, 480));
+    m.MainToolbar->click("movie");
+    Globals.CaptureFileName = QDir::homePath() + "/silent.avi";
+    m.MovieToolbar->click("audio");
+    ASSERT_EQ(m.MovieToolbar->button("audio").Value(), 1);
+    m.MovieFrameRateControl->setValue(15);
+    m.MovieSecondsControl->setValue(2);
+    QLabel *fileNamePanel = m.MasterStatus->panel("filename").label();
+    QStringList looks; // what was not in sight, at each look while the status says "Recording"
+    int recordingLooks = 0;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (m.StatusString->Caption() != "Recording") return;
+        ++recordingLooks;
+        const QString shown = fileNamePanel->text().replace('\n', ' ');
+        if (!shown.contains(NoSoundNotice)) looks << "\"" + shown + "\" without the notice";
+        looks << cutTexts({fileNamePanel}, m);
+        if (recordingLooks == 5) saveScreenshot(m, "no-sound-notice");
+    });
+    look.start();
+    m.OperationBar->click("record");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000));
+    look.stop();
+    EXPECT_GE(recordingLooks, 5);
+    looks.removeDuplicates();
+    EXPECT_EQ(looks.join("; ").toStdString(), "");
+}
