@@ -911,6 +911,11 @@ void Remote::Form_Resize() {
         basic::twipsToPixels(int(windowsapi::ScreenMetricTwips(windowsapi::SM_CXBORDER)));
     const int borderY =
         basic::twipsToPixels(int(windowsapi::ScreenMetricTwips(windowsapi::SM_CYBORDER)));
+    // The caption strip is as high as a button: sized from the bar, which holds the strip, it
+    // would grow the bar by the bar's margins at every layout.
+    const int buttonHeight =
+        CaptionToolbar->button(QStringLiteral("tx")).widget()->sizeHint().height();
+    CaptionPicture->setFixedHeight(buttonHeight);
     const int toolbarHeight = CaptionToolbar->sizeHint().height();
     const int top = toolbarHeight + 4;
     const int left = 10;
@@ -921,7 +926,7 @@ void Remote::Form_Resize() {
     const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
     const int spaceWidth =
         std::max(0, CaptionToolbar->width() - 2 * buttonWidth - closeWidth - left);
-    CaptionPicture->setFixedSize(std::max(0, spaceWidth - left), toolbarHeight);
+    CaptionPicture->setFixedWidth(std::max(0, spaceWidth - left));
     printCaption(QStringLiteral("Remote Webcam"));
     ImageIndex->setGeometry(0, 0, std::max(0, MasterControls->width() - 4 * borderX),
                             ImageIndex->sizeHint().height());
