@@ -38,6 +38,8 @@ constexpr int RingPauseMs = 10000;
 constexpr int LineTimerMs = 1000;
 // How often an answering call looks at its silence limit and its line.
 constexpr int ServerPollMs = 250;
+// How often an answering station tries the port of a modem that went away.
+constexpr int PortRetryMs = 3000;
 // The longest a wait of the calling side sleeps when nothing has arrived.
 constexpr int WaitWakeMs = 20;
 constexpr qsizetype LongestResultLine = 4096;
@@ -183,8 +185,7 @@ public:
             return true;
         }
         if (silence_ == Silence::EndsCall && now - lastByte_ > ClientSilenceLimit) {
-            remote_.ResetModem();
-            remote_.setStatus(QStringLiteral("Disconnected."));
+            remote_.endCallDisconnected();
             return false;
         }
         return true;
@@ -235,6 +236,8 @@ void Remote::buildControls() {
     Modem = new serial::CommControl(this);
     Modem->InputLen = 1;
     connect(Modem, &serial::CommControl::OnComm, this, &Remote::Modem_OnComm);
+    connect(Modem, &serial::CommControl::PortLost, this, &Remote::Modem_PortLost);
+    connect(&portRetry_, &QTimer::timeout, this, &Remote::retryLostPort);
 
     CaptionToolbar = new ui::Toolbar(this);
     CaptionToolbar->setImageList(&ImageBank12x10);
@@ -327,6 +330,7 @@ void Remote::InitializeComm() {
     TxRxTimer->setEnabled(true);
     RingCount = 0;
     setStatus(QString());
+    watchForModemReturn();
 }
 
 void Remote::setStatus(const QString &text) {
@@ -405,7 +409,12 @@ void Remote::ResetModem() {
     }
     Modem->setPortOpen(false);
     letEventsRun();
-    if (!Modem->PortOpen()) {
+    if (Modem->portLost()) {
+        // Its modem went away: by now the device's name may stand for another device (a
+        // pseudo-terminal's number goes to the next one made), so the port opens again only
+        // for a new call, the settings, or the answering's watch for the modem.
+        TxRxTimer->setEnabled(false);
+    } else if (!Modem->PortOpen()) {
         Modem->setPortOpen(true);
         TxRxTimer->setEnabled(true);
         letEventsRun();
@@ -420,6 +429,43 @@ void Remote::ResetModem() {
         initializePending_ = false;
         InitializeComm();
     }
+    watchForModemReturn();
+}
+
+bool Remote::modemGone() const {
+    return Modem->portLost() && !Modem->PortOpen();
+}
+
+// While answering is on, a port whose modem went away is tried again every few seconds, and
+// the status says why no call is answered meanwhile.
+void Remote::watchForModemReturn() {
+    if (!AutoAnswer || !modemGone()) {
+        portRetry_.stop();
+        return;
+    }
+    setStatus(QStringLiteral("Modem on COM%1 lost: calls are answered again once it is back.")
+                  .arg(Modem->CommPort()));
+    if (!portRetry_.isActive()) portRetry_.start(PortRetryMs);
+}
+
+void Remote::retryLostPort() {
+    Busy busy(*this);
+    if (callInProgress()) return;
+    if (!AutoAnswer || !modemGone() || !Modem->setPortOpen(true)) return watchForModemReturn();
+    portRetry_.stop();
+    TxRxTimer->setEnabled(true);
+    RingCount = 0;
+    setStatus(QString());
+}
+
+void Remote::Modem_PortLost() {
+    if (!callInProgress()) return watchForModemReturn();
+    // A wait of the call sees the closed port and ends the call; a call that waits for its
+    // user's next request is ended here, once the port's own handler has returned.
+    QTimer::singleShot(0, this, [this] {
+        Busy busy(*this);
+        if (clientIdle()) endCallIfPortLost();
+    });
 }
 
 void Remote::MakeCall(const QString &PhoneNumber) {
@@ -771,11 +817,21 @@ void Remote::ImageIndex_Click() {
 }
 
 // A port closed under a call (its device gone, an I/O error) ends the call as a hang-up does;
-// a port whose device cannot be opened again stays closed.
+// the port stays closed.
 void Remote::endCallIfPortLost() {
     if (!callInProgress() || !Modem->portLost()) return;
+    endCallDisconnected();
+}
+
+void Remote::endCallDisconnected() {
     ResetModem();
     setStatus(QStringLiteral("Disconnected."));
+}
+
+// A call this side placed is up and nothing reads its line: the user has asked nothing.
+bool Remote::clientIdle() const {
+    return call_ == Call::Connected && !session_ && waitDepth_ == 0 && !requestRunning_ &&
+           Modem->InputLen == 1;
 }
 
 void Remote::ClientReceiveFile(const QString &Filename) {
@@ -856,6 +912,7 @@ void Remote::Form_Unload() {
     else
         session_.reset();
     serverTimer_.stop();
+    portRetry_.stop();
     hide();
     Modem->setPortOpen(false);
 }

@@ -172,6 +172,10 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
 
 TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(200000));
+    // The answering side tries its port again while its modem is away: the name it opens
+    // goes with the modem, so it never opens a port another program's modem has been given.
+    remotetest::DeviceLink bDevice(1);
+    bDevice.pointAt(modems.path(1));
     call();
     ASSERT_TRUE(a.remote().callInProgress());
     // The modems are pulled out once the file is under way.
@@ -179,6 +183,7 @@ TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     QObject::connect(&pull, &QTimer::timeout, [&] {
         if (!a.remote().FileTransfer->isVisible()) return;
         pull.stop();
+        bDevice.remove();
         modems.end();
     });
     pull.start(5);
