@@ -152,8 +152,8 @@ private:
 };
 
 // One wait on the line: each poll stops once the port is closed or the window hidden, lets
-// events run, and reads one byte. A wait of the calling side also ends the call when nothing
-// has arrived for ClientSilenceLimit.
+// events run, and reads one byte. A wait of the calling side also ends the call when the modem
+// says the far side has hung up, or when nothing has arrived for ClientSilenceLimit.
 class Remote::LineWait {
 public:
     LineWait(Remote &remote, Silence silence)
@@ -182,7 +182,9 @@ public:
         if (got_) {
             byte_ = taken.at(0);
             lastByte_ = now;
-            return true;
+            if (!remote_.carrierLostAt(byte_)) return true;
+            remote_.endCallDisconnected();
+            return false;
         }
         if (silence_ == Silence::EndsCall && now - lastByte_ > ClientSilenceLimit) {
             remote_.endCallDisconnected();
@@ -366,6 +368,7 @@ void Remote::Modem_OnComm() {
         CaptionToolbar->button(QStringLiteral("rx")).setImage(QStringLiteral("receiveon"));
         letEventsRun();
         serverArrived();
+        noticeHangUpWhileIdle();
         break;
     case serial::comEvRing:
         // One call at a time: a ring during a call starts nothing.
@@ -425,6 +428,7 @@ void Remote::ResetModem() {
     hide();
     letEventsRun();
     call_ = Call::Idle;
+    carrier_.clear();
     if (initializePending_) {
         initializePending_ = false;
         InitializeComm();
@@ -491,6 +495,7 @@ void Remote::MakeCall(const QString &PhoneNumber) {
     Modem->Output(QByteArray("ATD") + (pulse ? "P" : "T") + ' ' +
                   toLineText(PhoneNumber).value_or(PhoneNumber.toLatin1()) + "\r\n");
     PhoneDialog(QStringLiteral("CLIENT"));
+    noticeHangUpWhileIdle();
 }
 
 void Remote::PhoneDialog(const QString &role) {
@@ -514,6 +519,7 @@ void Remote::PhoneDialog(const QString &role) {
             if (upper.startsWith("CONNECT")) {
                 QApplication::beep();
                 call_ = Call::Connected;
+                carrier_.clear();
                 setStatus(QStringLiteral("Connected ") + fromLineText(line.mid(7).trimmed()));
                 if (role.compare(QLatin1String("SERVER"), Qt::CaseInsensitive) == 0)
                     ServerEngine();
@@ -559,7 +565,9 @@ void Remote::CaptionToolbar_ButtonMenuClick(ui::ButtonMenu &entry) {
     if (!closeDropDown_ || callInProgress()) return;
     if (entry.Key == QLatin1String("client")) {
         call_ = Call::Connected;
+        carrier_.clear();
         ClientEngine();
+        noticeHangUpWhileIdle();
     } else if (entry.Key == QLatin1String("server")) {
         ServerEngine();
     }
@@ -694,9 +702,18 @@ QByteArray Remote::WaitBLOCK(int count) {
             const qint64 buffered = Modem->InBufferCount();
             if (buffered >= count) {
                 bytes = Modem->Input();
+                // Every block on the line is whole: the filler after a file's last bytes is
+                // still to come, and is no text.
+                carrier_.passOver(remotelink::BlockSize - bytes.size());
                 break;
             }
             if (stall.stalled(buffered, host_.steadyNow())) {
+                if (remotelink::CarrierWatch::endsWithLoss(Modem->peekInput())) {
+                    endCallDisconnected();
+                    break;
+                }
+                // Whatever of the block still comes is file bytes too.
+                carrier_.passOver(remotelink::BlockSize);
                 Modem->Output(clientLine("ABORT"));
                 letEventsRun();
                 ui::MsgBox(QStringLiteral("Transmission Halted."), ui::vbCritical,
@@ -814,6 +831,7 @@ void Remote::ImageIndex_Click() {
     ImageIndex->setEnabled(true);
     requestRunning_ = false;
     endCallIfPortLost();
+    noticeHangUpWhileIdle();
 }
 
 // A port closed under a call (its device gone, an I/O error) ends the call as a hang-up does;
@@ -828,10 +846,23 @@ void Remote::endCallDisconnected() {
     setStatus(QStringLiteral("Disconnected."));
 }
 
+bool Remote::carrierLostAt(char byte) {
+    return call_ == Call::Connected && !session_ && carrier_.lostAt(byte);
+}
+
 // A call this side placed is up and nothing reads its line: the user has asked nothing.
 bool Remote::clientIdle() const {
     return call_ == Call::Connected && !session_ && waitDepth_ == 0 && !requestRunning_ &&
            Modem->InputLen == 1;
+}
+
+// What arrives while the user asks nothing waits unread for the next request; the far side's
+// hang-up among it ends the call now, not at that request.
+void Remote::noticeHangUpWhileIdle() {
+    if (!clientIdle()) return;
+    const QByteArray unread = Modem->peekInput();
+    // Taking in what the port holds runs this once more, which may have ended the call.
+    if (clientIdle() && carrier_.lostAhead(unread)) endCallDisconnected();
 }
 
 void Remote::ClientReceiveFile(const QString &Filename) {
@@ -865,7 +896,8 @@ void Remote::ClientReceiveFile(const QString &Filename) {
         showPicture(pictureOf(ReceivedFile));
     } else {
         FileTransfer->hide();
-        setStatus(QStringLiteral("Transmission Halted."));
+        // A call that ended meanwhile has said how.
+        if (callInProgress()) setStatus(QStringLiteral("Transmission Halted."));
     }
     letEventsRun();
 }

@@ -11,6 +11,7 @@
 // RemoteHost.
 #pragma once
 
+#include "monitor/link/CarrierWatch.h"
 #include "monitor/link/RemoteClientReader.h"
 #include "monitor/link/RemoteLinkProtocol.h"
 #include "monitor/link/RemoteServerSession.h"
@@ -133,7 +134,10 @@ private:
     QString readSetting(const QString &section, const QString &key, const QString &fallback) const;
     void endCallIfPortLost();
     void endCallDisconnected();
+    // The far side's hang-up, as the modem writes it into the line the calling side reads.
+    bool carrierLostAt(char byte);
     bool clientIdle() const;
+    void noticeHangUpWhileIdle();
     bool modemGone() const;
     void watchForModemReturn();
     void retryLostPort();
@@ -152,6 +156,7 @@ private:
     bool requestRunning_ = false;
     QTimer serverTimer_;
     QTimer portRetry_;
+    remotelink::CarrierWatch carrier_;
     QTimer waitWake_;
     int waitDepth_ = 0;
     int busyDepth_ = 0;
