@@ -447,8 +447,7 @@ void Remote::watchForModemReturn() {
         portRetry_.stop();
         return;
     }
-    setStatus(QStringLiteral("Modem on COM%1 lost: calls are answered again once it is back.")
-                  .arg(Modem->CommPort()));
+    setStatus(QStringLiteral("Modem on COM%1 lost: waiting for it.").arg(Modem->CommPort()));
     if (!portRetry_.isActive()) portRetry_.start(PortRetryMs);
 }
 

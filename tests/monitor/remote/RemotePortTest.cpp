@@ -4,6 +4,8 @@
 // modem goes.
 #include "tests/monitor/remote/RemoteFixture.h"
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -98,7 +100,13 @@ TEST(RemotePort, AnAnsweringStationOpensItsPortAgainOnceItsModemIsBack) {
     bDevice.remove();
     first.reset();
     EXPECT_TRUE(waitUntil([&] { return !b.remote().Modem->PortOpen(); }, 10000));
-    EXPECT_EQ(b.status(), "Modem on COM2 lost: calls are answered again once it is back.");
+    EXPECT_EQ(b.status(), "Modem on COM2 lost: waiting for it.");
+    b.remote().show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(QFontMetrics(b.remote().ModemStatus->font()).horizontalAdvance(b.status()),
+              b.remote().ModemStatus->width())
+        << "whole in sight at the window's first size";
+    b.remote().hide();
 
     ModemPairProcess second(Options, Numbers, ComPorts::Leave);
     aDevice.pointAt(second.path(0));
