@@ -38,6 +38,8 @@ constexpr int RingPauseMs = 10000;
 constexpr int LineTimerMs = 1000;
 // How often an answering call looks at its silence limit and its line.
 constexpr int ServerPollMs = 250;
+// How often an answering station tries the port of a modem that went away.
+constexpr int PortRetryMs = 3000;
 // The longest a wait of the calling side sleeps when nothing has arrived.
 constexpr int WaitWakeMs = 20;
 constexpr qsizetype LongestResultLine = 4096;
@@ -150,8 +152,8 @@ private:
 };
 
 // One wait on the line: each poll stops once the port is closed or the window hidden, lets
-// events run, and reads one byte. A wait of the calling side also ends the call when nothing
-// has arrived for ClientSilenceLimit.
+// events run, and reads one byte. A wait of the calling side also ends the call when the modem
+// says the far side has hung up, or when nothing has arrived for ClientSilenceLimit.
 class Remote::LineWait {
 public:
     LineWait(Remote &remote, Silence silence)
@@ -180,11 +182,12 @@ public:
         if (got_) {
             byte_ = taken.at(0);
             lastByte_ = now;
-            return true;
+            if (!remote_.carrierLostAt(byte_)) return true;
+            remote_.endCallDisconnected();
+            return false;
         }
         if (silence_ == Silence::EndsCall && now - lastByte_ > ClientSilenceLimit) {
-            remote_.ResetModem();
-            remote_.setStatus(QStringLiteral("Disconnected."));
+            remote_.endCallDisconnected();
             return false;
         }
         return true;
@@ -235,6 +238,8 @@ void Remote::buildControls() {
     Modem = new serial::CommControl(this);
     Modem->InputLen = 1;
     connect(Modem, &serial::CommControl::OnComm, this, &Remote::Modem_OnComm);
+    connect(Modem, &serial::CommControl::PortLost, this, &Remote::Modem_PortLost);
+    connect(&portRetry_, &QTimer::timeout, this, &Remote::retryLostPort);
 
     CaptionToolbar = new ui::Toolbar(this);
     CaptionToolbar->setImageList(&ImageBank12x10);
@@ -327,6 +332,7 @@ void Remote::InitializeComm() {
     TxRxTimer->setEnabled(true);
     RingCount = 0;
     setStatus(QString());
+    watchForModemReturn();
 }
 
 void Remote::setStatus(const QString &text) {
@@ -362,6 +368,7 @@ void Remote::Modem_OnComm() {
         CaptionToolbar->button(QStringLiteral("rx")).setImage(QStringLiteral("receiveon"));
         letEventsRun();
         serverArrived();
+        noticeHangUpWhileIdle();
         break;
     case serial::comEvRing:
         // One call at a time: a ring during a call starts nothing.
@@ -405,7 +412,12 @@ void Remote::ResetModem() {
     }
     Modem->setPortOpen(false);
     letEventsRun();
-    if (!Modem->PortOpen()) {
+    if (Modem->portLost()) {
+        // Its modem went away: by now the device's name may stand for another device (a
+        // pseudo-terminal's number goes to the next one made), so the port opens again only
+        // for a new call, the settings, or the answering's watch for the modem.
+        TxRxTimer->setEnabled(false);
+    } else if (!Modem->PortOpen()) {
         Modem->setPortOpen(true);
         TxRxTimer->setEnabled(true);
         letEventsRun();
@@ -416,10 +428,47 @@ void Remote::ResetModem() {
     hide();
     letEventsRun();
     call_ = Call::Idle;
+    carrier_.clear();
     if (initializePending_) {
         initializePending_ = false;
         InitializeComm();
     }
+    watchForModemReturn();
+}
+
+bool Remote::modemGone() const {
+    return Modem->portLost() && !Modem->PortOpen();
+}
+
+// While answering is on, a port whose modem went away is tried again every few seconds, and
+// the status says why no call is answered meanwhile.
+void Remote::watchForModemReturn() {
+    if (!AutoAnswer || !modemGone()) {
+        portRetry_.stop();
+        return;
+    }
+    setStatus(QStringLiteral("Modem on COM%1 lost: waiting for it.").arg(Modem->CommPort()));
+    if (!portRetry_.isActive()) portRetry_.start(PortRetryMs);
+}
+
+void Remote::retryLostPort() {
+    Busy busy(*this);
+    if (callInProgress()) return;
+    if (!AutoAnswer || !modemGone() || !Modem->setPortOpen(true)) return watchForModemReturn();
+    portRetry_.stop();
+    TxRxTimer->setEnabled(true);
+    RingCount = 0;
+    setStatus(QString());
+}
+
+void Remote::Modem_PortLost() {
+    if (!callInProgress()) return watchForModemReturn();
+    // A wait of the call sees the closed port and ends the call; a call that waits for its
+    // user's next request is ended here, once the port's own handler has returned.
+    QTimer::singleShot(0, this, [this] {
+        Busy busy(*this);
+        if (clientIdle()) endCallIfPortLost();
+    });
 }
 
 void Remote::MakeCall(const QString &PhoneNumber) {
@@ -445,6 +494,7 @@ void Remote::MakeCall(const QString &PhoneNumber) {
     Modem->Output(QByteArray("ATD") + (pulse ? "P" : "T") + ' ' +
                   toLineText(PhoneNumber).value_or(PhoneNumber.toLatin1()) + "\r\n");
     PhoneDialog(QStringLiteral("CLIENT"));
+    noticeHangUpWhileIdle();
 }
 
 void Remote::PhoneDialog(const QString &role) {
@@ -468,6 +518,7 @@ void Remote::PhoneDialog(const QString &role) {
             if (upper.startsWith("CONNECT")) {
                 QApplication::beep();
                 call_ = Call::Connected;
+                carrier_.clear();
                 setStatus(QStringLiteral("Connected ") + fromLineText(line.mid(7).trimmed()));
                 if (role.compare(QLatin1String("SERVER"), Qt::CaseInsensitive) == 0)
                     ServerEngine();
@@ -513,7 +564,9 @@ void Remote::CaptionToolbar_ButtonMenuClick(ui::ButtonMenu &entry) {
     if (!closeDropDown_ || callInProgress()) return;
     if (entry.Key == QLatin1String("client")) {
         call_ = Call::Connected;
+        carrier_.clear();
         ClientEngine();
+        noticeHangUpWhileIdle();
     } else if (entry.Key == QLatin1String("server")) {
         ServerEngine();
     }
@@ -648,9 +701,18 @@ QByteArray Remote::WaitBLOCK(int count) {
             const qint64 buffered = Modem->InBufferCount();
             if (buffered >= count) {
                 bytes = Modem->Input();
+                // Every block on the line is whole: the filler after a file's last bytes is
+                // still to come, and is no text.
+                carrier_.passOver(remotelink::BlockSize - bytes.size());
                 break;
             }
             if (stall.stalled(buffered, host_.steadyNow())) {
+                if (remotelink::CarrierWatch::endsWithLoss(Modem->peekInput())) {
+                    endCallDisconnected();
+                    break;
+                }
+                // Whatever of the block still comes is file bytes too.
+                carrier_.passOver(remotelink::BlockSize);
                 Modem->Output(clientLine("ABORT"));
                 letEventsRun();
                 ui::MsgBox(QStringLiteral("Transmission Halted."), ui::vbCritical,
@@ -768,14 +830,38 @@ void Remote::ImageIndex_Click() {
     ImageIndex->setEnabled(true);
     requestRunning_ = false;
     endCallIfPortLost();
+    noticeHangUpWhileIdle();
 }
 
 // A port closed under a call (its device gone, an I/O error) ends the call as a hang-up does;
-// a port whose device cannot be opened again stays closed.
+// the port stays closed.
 void Remote::endCallIfPortLost() {
     if (!callInProgress() || !Modem->portLost()) return;
+    endCallDisconnected();
+}
+
+void Remote::endCallDisconnected() {
     ResetModem();
     setStatus(QStringLiteral("Disconnected."));
+}
+
+bool Remote::carrierLostAt(char byte) {
+    return call_ == Call::Connected && !session_ && carrier_.lostAt(byte);
+}
+
+// A call this side placed is up and nothing reads its line: the user has asked nothing.
+bool Remote::clientIdle() const {
+    return call_ == Call::Connected && !session_ && waitDepth_ == 0 && !requestRunning_ &&
+           Modem->InputLen == 1;
+}
+
+// What arrives while the user asks nothing waits unread for the next request; the far side's
+// hang-up among it ends the call now, not at that request.
+void Remote::noticeHangUpWhileIdle() {
+    if (!clientIdle()) return;
+    const QByteArray unread = Modem->peekInput();
+    // Taking in what the port holds runs this once more, which may have ended the call.
+    if (clientIdle() && carrier_.lostAhead(unread)) endCallDisconnected();
 }
 
 void Remote::ClientReceiveFile(const QString &Filename) {
@@ -809,7 +895,8 @@ void Remote::ClientReceiveFile(const QString &Filename) {
         showPicture(pictureOf(ReceivedFile));
     } else {
         FileTransfer->hide();
-        setStatus(QStringLiteral("Transmission Halted."));
+        // A call that ended meanwhile has said how.
+        if (callInProgress()) setStatus(QStringLiteral("Transmission Halted."));
     }
     letEventsRun();
 }
@@ -856,6 +943,7 @@ void Remote::Form_Unload() {
     else
         session_.reset();
     serverTimer_.stop();
+    portRetry_.stop();
     hide();
     Modem->setPortOpen(false);
 }
@@ -911,6 +999,11 @@ void Remote::Form_Resize() {
         basic::twipsToPixels(int(windowsapi::ScreenMetricTwips(windowsapi::SM_CXBORDER)));
     const int borderY =
         basic::twipsToPixels(int(windowsapi::ScreenMetricTwips(windowsapi::SM_CYBORDER)));
+    // The caption strip is as high as a button: sized from the bar, which holds the strip, it
+    // would grow the bar by the bar's margins at every layout.
+    const int buttonHeight =
+        CaptionToolbar->button(QStringLiteral("tx")).widget()->sizeHint().height();
+    CaptionPicture->setFixedHeight(buttonHeight);
     const int toolbarHeight = CaptionToolbar->sizeHint().height();
     const int top = toolbarHeight + 4;
     const int left = 10;
@@ -921,7 +1014,7 @@ void Remote::Form_Resize() {
     const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
     const int spaceWidth =
         std::max(0, CaptionToolbar->width() - 2 * buttonWidth - closeWidth - left);
-    CaptionPicture->setFixedSize(std::max(0, spaceWidth - left), toolbarHeight);
+    CaptionPicture->setFixedWidth(std::max(0, spaceWidth - left));
     printCaption(QStringLiteral("Remote Webcam"));
     ImageIndex->setGeometry(0, 0, std::max(0, MasterControls->width() - 4 * borderX),
                             ImageIndex->sizeHint().height());

@@ -6,9 +6,12 @@
 // closing its port ends every wait: that is how a call ends.
 //
 // The window is loaded hidden with the main window and keeps its port open for the whole run.
-// What it needs of the program comes through RemoteHost.
+// A port whose modem went away stays closed; while answering is on, the window says so and
+// opens it again once the modem is back. What it needs of the program comes through
+// RemoteHost.
 #pragma once
 
+#include "monitor/link/CarrierWatch.h"
 #include "monitor/link/RemoteClientReader.h"
 #include "monitor/link/RemoteLinkProtocol.h"
 #include "monitor/link/RemoteServerSession.h"
@@ -86,6 +89,7 @@ public:
     void setCloseButtonDropDown(bool dropDown);
 
     void Modem_OnComm();
+    void Modem_PortLost();
     void CaptionToolbar_ButtonClick(ui::ToolbarButton &button);
     void CaptionToolbar_ButtonMenuClick(ui::ButtonMenu &entry);
     void ImageIndex_Click();
@@ -129,6 +133,14 @@ private:
     bool fetchFile(const remotelink::TransferPlan &plan);
     QString readSetting(const QString &section, const QString &key, const QString &fallback) const;
     void endCallIfPortLost();
+    void endCallDisconnected();
+    // The far side's hang-up, as the modem writes it into the line the calling side reads.
+    bool carrierLostAt(char byte);
+    bool clientIdle() const;
+    void noticeHangUpWhileIdle();
+    bool modemGone() const;
+    void watchForModemReturn();
+    void retryLostPort();
     // A MODEM key as a number, read with the default the program runs with.
     double modemNumber(std::string_view key) const;
     double settingNumber(const QString &section, const QString &key, const QString &fallback) const;
@@ -143,6 +155,8 @@ private:
     bool initializePending_ = false;
     bool requestRunning_ = false;
     QTimer serverTimer_;
+    QTimer portRetry_;
+    remotelink::CarrierWatch carrier_;
     QTimer waitWake_;
     int waitDepth_ = 0;
     int busyDepth_ = 0;

@@ -113,8 +113,12 @@ bool CommControl::setPortOpen(bool open) {
         // What Output accepted goes out before the line drops ("BYE" before a hang-up).
         QElapsedTimer draining;
         draining.start();
-        while (port_->bytesToWrite() > 0 && draining.elapsed() < DrainLimitMs)
-            if (!port_->waitForBytesWritten(int(DrainLimitMs - draining.elapsed()))) break;
+        // The time left is taken once: read twice, it could cross the limit in between and
+        // come out as -1, which waits for ever.
+        while (port_->bytesToWrite() > 0) {
+            const qint64 leftMs = DrainLimitMs - draining.elapsed();
+            if (leftMs <= 0 || !port_->waitForBytesWritten(int(leftMs))) break;
+        }
         // A pseudo-terminal has no DTR line: the call fails and the close alone hangs up.
         if (port_->setDataTerminalReady(false)) dtrLowSince_.start();
         port_->close();
@@ -153,6 +157,11 @@ QByteArray CommControl::Input() {
     const QByteArray taken = received_.left(count);
     received_.remove(0, count);
     return taken;
+}
+
+QByteArray CommControl::peekInput() {
+    readArrived();
+    return received_;
 }
 
 std::int16_t CommControl::InBufferCount() {
@@ -200,15 +209,24 @@ void CommControl::portFailed(QSerialPort::SerialPortError error) {
     lastError_ = port_->errorString();
     portLost_ = true;
     port_->close();
+    Q_EMIT PortLost();
 }
 
 void CommControl::bytesSent() {
     if (port_->bytesToWrite() == 0) raise(comEvSend);
 }
 
+// A handler that lets events run may see another event raised meanwhile; once that one is
+// over, CommEvent reads again as the event the handlers are being told of, for this handler and
+// every one after it.
 void CommControl::raise(int event) {
+    const int reporting = commEvent_;
+    const bool nested = raising_ > 0;
     commEvent_ = event;
+    ++raising_;
     Q_EMIT OnComm();
+    --raising_;
+    if (nested) commEvent_ = reporting;
 }
 
 } // namespace serial

@@ -8,7 +8,7 @@
 // "CONNECT" seen since, so the bytes of a file in a call never ring. Closing the port lowers
 // DTR, and a port that could lower it keeps it low about a second before it opens again, so
 // the modem sees the hang-up. A port whose device goes away or fails to read or write is
-// closed at once, so its waits end rather than spin.
+// closed at once, so its waits end rather than spin, and says so with PortLost.
 #pragma once
 
 #include <QByteArray>
@@ -52,10 +52,13 @@ public:
     // (answering a ring) sees its bytes even though the port announces none while a handler
     // of its own runs.
     QByteArray Input();
+    // What the coming reads will take, left where it is.
+    QByteArray peekInput();
     int InputLen = 0;
     std::int16_t InBufferCount();
     void clearInBuffer() { received_.clear(); }
 
+    // The event the OnComm handlers are being told of.
     int CommEvent() const { return commEvent_; }
 
     // True from a failure that closed the port (its device gone, an I/O error) until the
@@ -68,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void OnComm();
+    // The port was closed under its user: its device went away or failed (portLost).
+    void PortLost();
 
 private:
     void readArrived();
@@ -85,6 +90,7 @@ private:
     QByteArray resultLine_;
     bool commandState_ = false;
     int commEvent_ = 0;
+    int raising_ = 0;
     QString lastError_;
     bool portLost_ = false;
     QElapsedTimer dtrLowSince_;

@@ -78,6 +78,7 @@ void HayesModem::command(const std::string &line, Clock::time_point now) {
 }
 
 void HayesModem::dial(const std::string &dialled, Clock::time_point now) {
+    if (state_ == State::Ringing) stopRinging();
     std::string rest = dialled;
     if (!rest.empty() && (rest.front() == 'T' || rest.front() == 'P')) rest.erase(0, 1);
     if (!options_.dialResult.empty()) {
@@ -93,6 +94,13 @@ void HayesModem::dial(const std::string &dialled, Clock::time_point now) {
     callee->peer_ = this;
     callee->state_ = State::Ringing;
     callee->ring(now);
+}
+
+// Going off the hook to dial ends the ringing: the caller hears no more of this modem and gives
+// up in its own time, which no longer touches the call this modem makes.
+void HayesModem::stopRinging() {
+    if (peer_) peer_->peer_ = nullptr;
+    reset();
 }
 
 void HayesModem::answer() {

@@ -54,6 +54,7 @@ private:
     void commandByte(char byte, Clock::time_point now);
     void command(const std::string &line, Clock::time_point now);
     void dial(const std::string &dialled, Clock::time_point now);
+    void stopRinging();
     void answer();
     void result(const std::string &text);
     void ring(Clock::time_point now);

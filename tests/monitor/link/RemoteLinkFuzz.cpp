@@ -1,5 +1,7 @@
 // Whatever a caller sends, the server answers within the protocol and never holds more than
-// one line; whatever a far side sends, the client's readers and transfer plans stay sane.
+// one line; whatever a far side sends, the client's readers and transfer plans stay sane, and
+// its watch for the modem's hang-up finds the same by looking ahead as by reading.
+#include "monitor/link/CarrierWatch.h"
 #include "monitor/link/RemoteClientReader.h"
 #include "monitor/link/RemoteServerSession.h"
 
@@ -58,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         lines.lineByte(b);
         prompts.promptByte(b, "COMMAND>");
     }
+    remotelink::CarrierWatch carrier;
+    carrier.passOver(qint64(size % 7));
+    const bool lostAhead = carrier.lostAhead(bytes);
+    bool lost = false;
+    for (const char b : bytes)
+        lost = carrier.lostAt(b) || lost;
+    if (lost != lostAhead) abort();
+    remotelink::CarrierWatch::endsWithLoss(bytes);
+
     const qsizetype cut = bytes.indexOf('\n');
     if (const auto plan = remotelink::planTransfer(bytes.left(cut), bytes.mid(cut + 1)))
         if (plan->lastBlockBytes() < 1 || plan->lastBlockBytes() > remotelink::BlockSize) abort();

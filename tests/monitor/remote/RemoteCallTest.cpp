@@ -1,6 +1,7 @@
 // Two link windows in one process, each on its own simulated modem: A calls B, B answers on
 // its set ring, and A logs in, lists, snaps, fetches byte for byte and hangs up.
 #include "common/programsettings/ProgramSettings.h"
+#include "platform/serial/CommControl.h"
 #include "platform/ui/DialogSeam.h"
 #include "tests/monitor/remote/RemoteFixture.h"
 
@@ -172,6 +173,10 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
 
 TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(200000));
+    // The answering side tries its port again while its modem is away: the name it opens
+    // goes with the modem, so it never opens a port another program's modem has been given.
+    remotetest::DeviceLink bDevice(1);
+    bDevice.pointAt(modems.path(1));
     call();
     ASSERT_TRUE(a.remote().callInProgress());
     // The modems are pulled out once the file is under way.
@@ -179,6 +184,7 @@ TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     QObject::connect(&pull, &QTimer::timeout, [&] {
         if (!a.remote().FileTransfer->isVisible()) return;
         pull.stop();
+        bDevice.remove();
         modems.end();
     });
     pull.start(5);
@@ -201,6 +207,60 @@ TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     // The answering side may end its call before it next touches the gone device.
     EXPECT_TRUE(waitUntil([&] { return !b.remote().Modem->PortOpen(); }, 10000))
         << "the answering side's port with no device stays closed";
+}
+
+// The far side hangs up while this side waits for its user's next request, and while it
+// fetches a file: either way the call ends here at once, with "Disconnected.", and the next
+// call comes up as the first did. This side's own limit for a silent line never passes here.
+TEST_F(RemoteCall, TheFarSidesHangUpEndsTheCallAtOnce) {
+    writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(200000));
+    enum class Doing { WaitingForTheUser, Fetching };
+    struct Row {
+        const char *scenario;
+        Doing doing;
+    } const rows[] = {
+        {"waiting for the user: the far side's limit for a silent line passes",
+         Doing::WaitingForTheUser},
+        {"fetching a file: the far side's user closes the link window", Doing::Fetching},
+    };
+    a.load();
+    b.load();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.scenario);
+        a.remote().show();
+        a.remote().MakeCall("555-0102");
+        ASSERT_TRUE(a.remote().callInProgress());
+        // Should the hang-up go unnoticed, the user closes the window, and the test says so.
+        QObject guard;
+        QTimer userGivesUp;
+        userGivesUp.setSingleShot(true);
+        QObject::connect(&userGivesUp, &QTimer::timeout, &guard, [&] {
+            ADD_FAILURE() << "the call stayed up; status " << a.status().toStdString();
+            a.remote().hide();
+        });
+        userGivesUp.start(20000);
+        if (r.doing == Doing::WaitingForTheUser) {
+            *b.clockOffsetMs += 31000;
+            waitUntil([&] { return !a.remote().isVisible(); }, 30000);
+        } else {
+            bool closed = false;
+            QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &guard, [&] {
+                if (closed || a.remote().FileTransfer->value() <= 3) return;
+                closed = true;
+                b.remote().CaptionToolbar->click("close");
+            });
+            choose("big.jpg");
+        }
+        EXPECT_EQ(a.status(), "Disconnected.");
+        EXPECT_FALSE(a.remote().isVisible());
+        EXPECT_FALSE(a.remote().callInProgress());
+        EXPECT_TRUE(a.remote().Modem->PortOpen()) << "open for the next call";
+        EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+    }
+    a.remote().show();
+    a.remote().MakeCall("555-0102");
+    EXPECT_TRUE(a.list().contains("big.jpg"));
+    hangUp();
 }
 
 TEST_F(RemoteCall, OneCallAtATime) {

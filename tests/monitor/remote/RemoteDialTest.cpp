@@ -186,6 +186,45 @@ TEST(RemoteWindow, TheCaptionShowsFromTheFirstShow) {
     EXPECT_GT(captionInk(a.remote()), 50) << "\"Remote Webcam\" is printed on the strip";
 }
 
+// Where each control of the window stands, in the window: "x,y widthxheight".
+std::vector<std::string> layoutOf(monitor::Remote &remote) {
+    std::vector<std::string> places;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             remote.CaptionToolbar, remote.CaptionPicture, remote.MasterControls, remote.ImageIndex,
+             remote.Projector, remote.ModemStatus, remote.FileTransfer}) {
+        const QPoint at = control->mapTo(&remote, QPoint(0, 0));
+        places.push_back(QStringLiteral("%1,%2 %3x%4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(control->width())
+                             .arg(control->height())
+                             .toStdString());
+    }
+    return places;
+}
+
+TEST(RemoteWindow, EveryShowAndResizeLaysTheWindowOutAsTheFirstShowDid) {
+    Modems modems;
+    Monitor a{"LayoutA", 0};
+    a.load();
+    monitor::Remote &window = a.remote();
+    window.show();
+    QCoreApplication::processEvents();
+    const QSize size = window.size();
+    const std::vector<std::string> first = layoutOf(window);
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        window.hide();
+        window.show();
+        window.resize(size + QSize(60, 40));
+        QCoreApplication::processEvents();
+        window.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(layoutOf(window), first);
+    }
+    EXPECT_GT(captionInk(window), 50) << "the caption is still printed on the strip";
+}
+
 TEST(RemoteAnswer, VerTellsTheProgramsTitleAndRevision) {
     Modems modems{{"--ring-interval-ms", "100"}};
     Monitor b{"VerB", 1};

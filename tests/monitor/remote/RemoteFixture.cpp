@@ -3,9 +3,45 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "monitor/MonitorSettings.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <gtest/gtest.h>
 
 namespace remotetest {
+
+UnansweredBoxes::UnansweredBoxes() {
+    QObject::connect(&watch_, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box) return;
+        const auto *message = qobject_cast<QMessageBox *>(box);
+        ADD_FAILURE() << "a box nobody answers: "
+                      << (message ? message->text() : box->windowTitle()).toStdString();
+        box->reject();
+    });
+    watch_.start(200);
+}
+
+DeviceLink::DeviceLink(int comIndex)
+    : path_(folder_.file(QStringLiteral("modem")))
+    , variable_(QStringLiteral("MORVANEL_SERIAL_COM%1").arg(comIndex + 1).toLatin1()) {
+    qputenv(variable_.constData(), path_.toUtf8());
+}
+
+DeviceLink::~DeviceLink() {
+    qunsetenv(variable_.constData());
+}
+
+void DeviceLink::pointAt(const QString &port) {
+    remove();
+    QFile::link(port, path_);
+}
+
+void DeviceLink::remove() {
+    QFile::remove(path_);
+}
 
 Monitor::Monitor(const QString &application, int comIndex)
     : application_(application) {

@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -20,6 +21,33 @@ public:
     explicit Modems(QStringList options = {})
         : ModemPairProcess(std::move(options), {"5550101", "555-0102"},
                            testing_support::ComPorts::Assign) {}
+};
+
+// A serial device as the user's machine names it, given to this process as its COM<n>: a link
+// the test points at a simulated modem's port, and takes away when the modem is pulled out, so
+// that nothing opens the port again while the modem is gone.
+class DeviceLink {
+public:
+    explicit DeviceLink(int comIndex);
+    ~DeviceLink();
+    void pointAt(const QString &port);
+    void remove();
+
+private:
+    testing_support::TempFolder folder_;
+    QString path_;
+    QByteArray variable_;
+};
+
+// The link window tests answer every box through the dialog seam: a real box that shows
+// (the port held by another program, for one) would hold the test until CTest's time-out, so it
+// is closed at once and the test fails saying what it said.
+class UnansweredBoxes {
+public:
+    UnansweredBoxes();
+
+private:
+    QTimer watch_;
 };
 
 // One baby monitor's side: its settings tree, archive, host and window.
@@ -42,6 +70,7 @@ public:
         std::make_shared<std::atomic<long long>>(0);
 
 private:
+    UnansweredBoxes boxes_;
     QString application_;
     std::unique_ptr<monitor::Remote> remote_;
 };

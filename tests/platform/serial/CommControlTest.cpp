@@ -117,6 +117,34 @@ TEST(CommControl, RingsOnlyInCommandStateAndBytesArriveWhole) {
     ASSERT_TRUE(caller.setPortOpen(true)) << "a pseudo-terminal reopens at once";
 }
 
+// The link window's handler lets events run, so a send may be reported inside a receive: the
+// handlers after it are still told of the receive.
+TEST(CommControl, EveryHandlerOfAnEventReadsThatEvent) {
+    testing_support::ModemPairProcess modems({}, {"5550101", "5550102"},
+                                             testing_support::ComPorts::Assign);
+    CommControl port;
+    open(port, 1);
+    bool sentInside = false;
+    int seenAfter = 0;
+    QObject::connect(&port, &CommControl::OnComm, [&] {
+        if (sentInside || port.CommEvent() != serial::comEvReceive) return;
+        bool sent = false;
+        const auto watch = QObject::connect(&port, &CommControl::OnComm, [&] {
+            sent = sent || port.CommEvent() == serial::comEvSend;
+        });
+        port.Output("AT\r\n");
+        testing_support::waitUntil([&] { return sent; }, 5000);
+        QObject::disconnect(watch);
+        sentInside = true;
+    });
+    QObject::connect(&port, &CommControl::OnComm, [&] {
+        if (sentInside && seenAfter == 0) seenAfter = port.CommEvent();
+    });
+    port.Output("AT\r\n");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return seenAfter != 0; }, 5000));
+    EXPECT_EQ(seenAfter, serial::comEvReceive);
+}
+
 TEST(CommControl, AWaitInsideTheRingHandlerSeesTheBytesThatFollow) {
     testing_support::ModemPairProcess modems({"--ring-interval-ms", "150"}, {"5550101", "5550102"},
                                              testing_support::ComPorts::Assign);

@@ -206,6 +206,40 @@ TEST(ModemPair, ARingingModemsPortClosedAndOpenedAgainStillAnswers) {
     EXPECT_NE(a.readUntil("CONNECT 57600\r\n").find("CONNECT"), std::string::npos);
 }
 
+// A modem that dials out while it rings is done with its first caller: that caller giving
+// up, by hanging up or when its answer time runs out, leaves the new call whole both ways.
+TEST(ModemPair, DiallingOutWhileRingingEndsTheRinging) {
+    struct Row {
+        const char *scenario;
+        bool hangsUp; // else its answer time runs out
+    } const rows[] = {
+        {"the first caller hangs up", true},
+        {"the first caller's answer time runs out", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.scenario);
+        ModemPair pair({"--ring-interval-ms", "100", "--answer-timeout-ms", "5000"});
+        Port first(pair.path("5550103")), m1(pair.path("5550101")), m2(pair.path("5550102"));
+        first.write("ATDT5550101\r");
+        ASSERT_NE(m1.readUntil("RING\r\n").find("RING"), std::string::npos);
+        m1.write("ATDT5550102\r");
+        ASSERT_NE(m2.readUntil("RING\r\n").find("RING"), std::string::npos);
+        m2.write("ATA\r");
+        ASSERT_NE(m1.readUntil("CONNECT 57600\r\n").find("CONNECT"), std::string::npos);
+        ASSERT_NE(m2.readUntil("CONNECT 57600\r\n").find("CONNECT"), std::string::npos);
+        if (r.hangsUp)
+            first.close();
+        else
+            EXPECT_NE(first.readUntil("NO CARRIER\r\n", 10000ms).find("NO CARRIER"),
+                      std::string::npos);
+        // Once a byte has crossed after the giving up, the exchange has seen it.
+        m2.write("ping");
+        EXPECT_EQ(m1.readUntil("ping"), "ping");
+        m1.write("pong");
+        EXPECT_EQ(m2.readUntil("pong"), "pong") << "the new call still carries both ways";
+    }
+}
+
 TEST(ModemPair, BytesForAClosedPortAreNeverDeliveredLater) {
     ModemPair pair({"--ring-interval-ms", "100"});
     {
