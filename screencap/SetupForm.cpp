@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMenuBar>
 
@@ -330,8 +331,19 @@ void SetupForm::showRecordingState(bool recording) {
         Menu->item(index)->setEnabled(!recording);
 }
 
+void SetupForm::showRecordedFile(const QString &path) {
+    basic::resumeNext([&] {
+        SystemTray->Update(QPixmap(),
+                           applicationTitle() + QStringLiteral(" - ") + QFileInfo(path).fileName());
+    });
+}
+
 bool SetupForm::TakeSnapshot(GrabPixels pixels) {
     letOwnWindowsClear();
+    return grabIntoAuxPic(pixels);
+}
+
+bool SetupForm::grabIntoAuxPic(GrabPixels pixels) {
     AuxPic->Cls();
     QSize target(Recorder.TargetWidth, Recorder.TargetHeight);
     if (target.isEmpty()) target = screenSize();

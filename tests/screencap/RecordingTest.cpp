@@ -292,15 +292,65 @@ TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdl
         EXPECT_FALSE(QFile::exists(row.movie) && row.movie != older && !row.movie.isEmpty());
         SetupForm::instance().exitProgram();
     }
-    // Confirmed, the new recording replaces it once finished.
+    // Confirmed, the new recording goes beside it.
     SetupForm &form = prepare(screencap::AviMovie, older);
     ui::DialogSeam::push(QString());
     ui::DialogSeam::push(ui::vbOK);
     form.Menu->click(screencap::RecordItem);
-    EXPECT_EQ(testing_support::readFile(older), "an older movie");
     ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
     form.Menu->click(screencap::RecordItem);
-    EXPECT_EQ(media_probe::videoStream(older)["width"].toInt(), Width);
+    EXPECT_EQ(testing_support::readFile(older), "an older movie");
+    EXPECT_EQ(media_probe::videoStream(folder.file("older1.avi"))["width"].toInt(), Width);
+}
+
+// A movie never replaces a file: where its name is taken, by a movie or by a recording under
+// way elsewhere (its part file), or taken while it records, it goes to the next free numbered
+// name, and what was there keeps every byte.
+TEST_F(Recording, MovieWhoseNameIsTakenGoesToTheNextFreeNumber) {
+    const QString asked = folder.file("screen.avi");
+    struct Row {
+        const char *name;
+        QString takenBefore;         // a file made before the recording starts
+        QString takenWhileRecording; // a file made while it records
+        QString expected;
+    };
+    const Row rows[] = {
+        {"free name", "", "", "screen.avi"},
+        {"a movie there", "", "", "screen1.avi"},
+        {"another recording under way", "screen2.avi.part", "", "screen3.avi"},
+        {"name taken while recording", "", "screen4.avi", "screen5.avi"},
+    };
+    std::map<QString, QByteArray> kept; // every file there before, as it was
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.takenBefore.isEmpty()) {
+            testing_support::writeFile(folder.file(row.takenBefore), "someone else's");
+            kept[row.takenBefore] = "someone else's";
+        }
+        SetupForm &form = prepare(screencap::AviMovie, asked);
+        ui::DialogSeam::push(QString());
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::RecordItem);
+        ASSERT_TRUE(isRecording());
+        ASSERT_TRUE(
+            testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+        if (!row.takenWhileRecording.isEmpty()) {
+            testing_support::writeFile(folder.file(row.takenWhileRecording), "made meanwhile");
+            kept[row.takenWhileRecording] = "made meanwhile";
+        }
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(failureBoxes(), 0);
+        const QString movie = folder.file(row.expected);
+        EXPECT_EQ(media_probe::decodeErrors(movie), "");
+        EXPECT_EQ(media_probe::videoStream(movie)["width"].toInt(), Width);
+        EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+        for (const auto &[name, bytes] : kept)
+            EXPECT_EQ(testing_support::readFile(folder.file(name)), bytes) << name.toStdString();
+        kept[row.expected] = testing_support::readFile(movie);
+        EXPECT_EQ(Recorder.FilePath, asked); // the setting stays as the user gave it
+        SetupForm::instance().exitProgram();
+    }
 }
 
 // A movie that cannot grow (a full disk, a file size limit) stops the recording with the frames
@@ -329,6 +379,9 @@ TEST_F(Recording, FrameTheMovieRefusesStopsAndKeepsTheFramesBefore) {
         EXPECT_TRUE(lastBoxText().contains("The recording stopped")) << lastBoxText().toStdString();
         EXPECT_EQ(lastBoxText().contains("without an index"), !fullDisk)
             << lastBoxText().toStdString();
+        EXPECT_EQ(lastBoxText().startsWith("The disk is full"), fullDisk)
+            << lastBoxText().toStdString();
+        EXPECT_TRUE(lastBoxText().contains(movie)) << lastBoxText().toStdString();
         EXPECT_GT(screencap::movieFramesWritten(), 2);
         EXPECT_TRUE(lastBoxText().endsWith(QString::number(screencap::movieFramesWritten())));
         ASSERT_TRUE(QFile::exists(movie));
