@@ -18,10 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace screencap {
 
@@ -33,18 +36,20 @@ namespace {
 struct MovieRecording {
     bool open = false;      // the AVI library was started for it
     bool confirmed = false; // the user answered OK: frames are being taken
-    QString moviePath;
+    QString askedPath;      // the movie the setup window names
+    QString moviePath;      // the name it takes: the asked one, or the next free numbered one
     QString partPath;
     std::uint32_t rate = 1;
     // Full frames are stored as 24-bit bitmaps; an encoder takes 32-bit ones as they come
     // from the screen.
     GrabPixels pixels = GrabPixels::Bgr24;
-    QElapsedTimer clock;
+    QElapsedTimer clock; // started by the first frame: its time is the movie's 0
     std::int64_t lastSlot = -1;
     int framesWritten = 0;
 };
 MovieRecording movie;
 MovieWriter writer;
+QString lastSeriesFile; // the file the running series wrote last
 
 QString translated(const char *text) {
     return languageroutines::TranslateText(QString::fromUtf8(text));
@@ -65,17 +70,85 @@ void releaseMovie() {
     Recorder.CompressedStream = nullptr;
 }
 
+bool nameIsTaken(const QString &path) {
+    const QFileInfo file(path);
+    return file.exists() || file.isSymLink();
+}
+
+// The asked name, then "screen1.avi", "screen2.avi" ... for "screen.avi".
+QString numberedMovieName(const QString &asked, qint64 number) {
+    return number == 0 ? asked : ImageSeriesName(asked, static_cast<double>(number));
+}
+
+// A name no movie has, nor a recording under way (its part file).
+bool movieNameIsFree(const QString &name) {
+    return !nameIsTaken(name) && !nameIsTaken(partPathOf(name));
+}
+
+// Gives the file the name unless a file has it already (EEXIST then); 0 when it took it.
+int renameWithoutReplacing(const QString &from, const QString &to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename without replacing: a second link is refused the same
+    // way where the name is taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    // Nor links (FAT): the name is looked at first.
+    if (nameIsTaken(to)) return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// The movie's name: the asked one, or where a movie or a recording has it, the first free
+// numbered one. Its part file is created in the same step as the name is chosen (a new file
+// only), so two recordings never write one file and none replaces an earlier movie.
+avi::HRESULT createMovieFile() {
+    for (qint64 number = 0;; ++number) {
+        const QString name = numberedMovieName(movie.askedPath, number);
+        if (nameIsTaken(name)) continue;
+        const avi::HRESULT created =
+            avi::AVIFileOpen(&Recorder.MovieFile, partPathOf(name),
+                             avi::OF_WRITE | avi::OF_CREATE | avi::OF_CREATE_NEW);
+        if (created == avi::STG_E_FILEALREADYEXISTS) continue;
+        if (created == avi::AVIERR_OK) {
+            movie.moviePath = name;
+            movie.partPath = partPathOf(name);
+        }
+        return created;
+    }
+}
+
+// The finished movie takes its name, or, should a file have taken it meanwhile, the next free
+// one: nothing is replaced. False when it keeps its part file's name.
+bool nameFinishedMovie() {
+    int refused = renameWithoutReplacing(movie.partPath, movie.moviePath);
+    for (qint64 number = 1; refused == EEXIST; ++number) {
+        const QString name = numberedMovieName(movie.askedPath, number);
+        if (!movieNameIsFree(name)) continue;
+        refused = renameWithoutReplacing(movie.partPath, name);
+        if (refused == 0) movie.moviePath = name;
+    }
+    return refused == 0;
+}
+
 // The movie takes its real name once it holds frames the user asked for; otherwise the part
-// file goes and an older movie of that name stays as it was. What went wrong, for the user.
+// file goes and an older movie stays as it was. What went wrong, for the user.
 QString settleMovie(MovieEnd end, avi::HRESULT finished) {
     const bool keep = end == MovieEnd::Keep && movie.confirmed && movie.framesWritten > 0;
     if (!keep) {
         QFile::remove(movie.partPath);
         return {};
     }
-    if (std::rename(QFile::encodeName(movie.partPath).constData(),
-                    QFile::encodeName(movie.moviePath).constData()) != 0)
+    if (!nameFinishedMovie()) {
+        movie.moviePath = movie.partPath;
         return translated("The movie could not take its name; it is kept as ") + movie.partPath;
+    }
     if (finished != avi::AVIERR_OK)
         return translated("The movie could not be finished whole: it may play without an index.");
     return {};
@@ -116,6 +189,11 @@ void finishMoviesAtExit() {
     registered = std::atexit(finishMovieAtExit) == 0;
 }
 
+// Whether a movie with frames was kept under a name, once the recording has ended.
+bool movieWasKept() {
+    return movie.framesWritten > 0 && QFileInfo::exists(movie.moviePath);
+}
+
 QString endRecording(MovieEnd end) {
     SetupForm &form = SetupForm::instance();
     form.showRecordingState(false);
@@ -124,7 +202,14 @@ QString endRecording(MovieEnd end) {
     form.Shoot->stop();
     Recorder.Recording = false;
     const QString problem = hadMovie ? settleMovie(end, finished) : QString();
+    const bool kept = hadMovie && movie.confirmed && movieWasKept();
     movie.confirmed = false;
+    // Where the recording went, in the tray's tip.
+    if (kept)
+        form.showRecordedFile(movie.moviePath);
+    else if (!hadMovie && !lastSeriesFile.isEmpty())
+        form.showRecordedFile(lastSeriesFile);
+    lastSeriesFile.clear();
     return problem;
 }
 
@@ -148,14 +233,14 @@ BITMAPINFOHEADER frameFormat(const QImage &frame) {
 
 // Opens the movie for the grab in AuxPic; false when the start ended.
 bool openMovie(const QImage &first) {
-    movie.moviePath = Recorder.FilePath;
-    movie.partPath = partPathOf(Recorder.FilePath);
+    movie.askedPath = Recorder.FilePath;
+    movie.moviePath = movie.partPath = QString();
     movie.framesWritten = 0;
     movie.lastSlot = -1;
+    movie.clock.invalidate();
     avi::AVIFileInit();
     movie.open = true;
-    if (avi::AVIFileOpen(&Recorder.MovieFile, movie.partPath, avi::OF_WRITE | avi::OF_CREATE) !=
-        avi::AVIERR_OK) {
+    if (createMovieFile() != avi::AVIERR_OK) {
         startFailed(translated("Can't create AVI File |"));
         return false;
     }
@@ -206,17 +291,27 @@ std::int64_t slotNow() {
         std::floor(static_cast<double>(movie.clock.nsecsElapsed()) * movie.rate / 1e9 + 0.5));
 }
 
+// What the user is told when a recording stops on its own: why, and what was kept where.
 void stopOnFrameFailure(const QString &reason) {
     const QString problem = endRecording(MovieEnd::Keep);
     const int kept = movie.framesWritten;
+    const QString keptText =
+        kept > 0 ? translated("The recording stopped; the movie ") + movie.moviePath +
+                       translated(" keeps the frames recorded before: ") + QString::number(kept)
+                 : translated("The recording stopped before its first frame: no movie was kept.");
     failureBox(reason + QLatin1Char(' ') +
-               (problem.isEmpty() ? QString() : problem + QLatin1Char(' ')) +
-               translated("The recording stopped; the movie keeps the frames recorded before: ") +
-               QString::number(kept));
+               (problem.isEmpty() ? QString() : problem + QLatin1Char(' ')) + keptText);
 }
 
 void stopOnRefusedFrame() {
-    stopOnFrameFailure(translated("The movie could not take the next frame."));
+    stopOnFrameFailure(
+        writer.failure() == avi::STG_E_MEDIUMFULL
+            ? translated("The disk is full: the movie could not take the next frame.")
+            : translated("The movie could not take the next frame."));
+}
+
+bool movieTakesFrames() {
+    return movie.open && movie.confirmed && Recorder.Recording;
 }
 
 void writeMovieFrame() {
@@ -224,21 +319,22 @@ void writeMovieFrame() {
         stopOnRefusedFrame();
         return;
     }
+    // Our own menu or box may still be on the screen. Once it has gone (other events, the
+    // timer's frames among them, run meanwhile), the frame is stamped and grabbed in one go,
+    // with no event between, so it is never stamped before a frame grabbed later.
+    letOwnWindowsClear();
+    if (!movieTakesFrames()) return;                 // stopped meanwhile
+    if (!movie.clock.isValid()) movie.clock.start(); // the first frame is the movie's time 0
     const std::int64_t slot = slotNow();
     if (slot <= movie.lastSlot) return; // this slot has its frame already
     SetupForm &form = SetupForm::instance();
-    if (!form.TakeSnapshot(movie.pixels)) {
+    if (!form.grabIntoAuxPic(movie.pixels)) {
         stopOnFrameFailure(noDesktopText());
         return;
     }
     // A frame the writer has no room for leaves its slot empty; the movie keeps its pace.
     if (writer.write(slot, form.AuxPic->Image())) movie.lastSlot = slot;
     Recorder.FrameCount = writer.framesWritten();
-}
-
-bool nameIsTaken(const QString &path) {
-    const QFileInfo file(path);
-    return file.exists() || file.isSymLink();
 }
 
 void writeSeriesFrame() {
@@ -255,7 +351,10 @@ void writeSeriesFrame() {
     const bool written = Recorder.CaptureMode == JpegSeries
                              ? SaveImageAsJpeg(*form.AuxPic, name, Recorder.JpegQuality)
                              : SavePicture(form.AuxPic->Image(), name);
-    if (written) return;
+    if (written) {
+        lastSeriesFile = name;
+        return;
+    }
     // A frame that was not written leaves its number to the next one.
     Recorder.FrameCount -= 1;
     failureBox(translated("Cannot write ") + name);
@@ -322,6 +421,7 @@ void StartRecording() {
     if (Recorder.Recording) return;
     SetupForm &form = SetupForm::instance();
     Recorder.FrameCount = 0;
+    lastSeriesFile.clear();
     form.showRecordingState(true);
     if (Recorder.CaptureMode == AviMovie) {
         if (!form.TakeSnapshot()) {
@@ -346,8 +446,9 @@ void StartRecording() {
             if (movie.open && movie.confirmed) stopOnRefusedFrame();
         };
         writer.start(Recorder.CompressedStream);
-        movie.clock.start();
-        writeMovieFrame(); // the first frame at sample 0, the moment the user said OK
+        // The first frame at sample 0, once the box has left the screen: the movie's time
+        // starts when it is taken.
+        writeMovieFrame();
         if (!Recorder.Recording) return;
         form.Shoot->start();
     }

@@ -2,9 +2,11 @@
 // program reads and writes, the start routine, and the recording of the desktop into an AVI
 // movie (one frame per tick of the setup window's timer, each frame at its slot in time) or a
 // numbered series of JPEG or BMP files (one file per click).
-// A movie is written as "<movie>.part" and takes its real name, replacing an older movie of
-// that name, only when it is finished with at least one frame; a start that fails or is
-// cancelled leaves the older movie untouched.
+// A movie is written as "<movie>.part" and takes its real name only when it is finished with
+// at least one frame. It never replaces anything: where a movie, or another recording, has
+// the name already, it takes the next free numbered one ("screen1.avi" for "screen.avi"),
+// chosen as its part file is created; the tray's tip then says where it went. A start that
+// fails or is cancelled leaves no file of its own behind.
 #pragma once
 
 #include "platform/avi/AviFileApi.h"

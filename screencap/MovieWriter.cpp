@@ -11,15 +11,20 @@ void MovieWriter::start(avi::PAVISTREAM stream) {
     stopping_ = false;
     written_ = 0;
     failed_ = false;
+    failure_ = avi::AVIERR_OK;
     queue_.clear();
+    lastQueuedSlot_ = -1;
     thread_ = std::thread([this] { run(); });
 }
 
 bool MovieWriter::write(std::int64_t slot, const QImage &frame) {
     {
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable() || failed_ || queue_.size() >= QueuedFrames) return false;
+        if (!thread_.joinable() || failed_ || queue_.size() >= QueuedFrames ||
+            slot <= lastQueuedSlot_)
+            return false;
         queue_.emplace_back(slot, frame);
+        lastQueuedSlot_ = slot;
     }
     wake_.notify_one();
     return true;
@@ -55,6 +60,7 @@ void MovieWriter::run() {
             ++written_;
             continue;
         }
+        failure_ = result;
         failed_ = true;
         if (QCoreApplication *application = QCoreApplication::instance())
             QMetaObject::invokeMethod(

@@ -1,8 +1,9 @@
 // Hands the frames of a movie recording to the movie's stream on a thread of its own, so the
 // encoder's work on one frame overlaps the grab of the next and the frame timer keeps its
 // pace. The stream is used only by that thread between start() and finish(). A frame that
-// finds the queue full is left out (its slot stays empty); a frame the stream refuses ends the
-// writing, and the GUI thread hears of it through refused.
+// finds the queue full, or comes for a slot no later than the last one queued, is left out
+// (its slot keeps what it has); a frame the stream refuses ends the writing, and the GUI
+// thread hears of it through refused, failure() telling why.
 #pragma once
 
 #include "platform/avi/AviFileApi.h"
@@ -35,6 +36,8 @@ public:
 
     int framesWritten() const { return written_; }
     bool hasFailed() const { return failed_; }
+    // What the stream answered the frame it refused (STG_E_MEDIUMFULL for a full disk).
+    avi::HRESULT failure() const { return failure_; }
 
 private:
     void run();
@@ -45,9 +48,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<std::int64_t, QImage>> queue_;
+    std::int64_t lastQueuedSlot_ = -1;
     bool stopping_ = false;
     std::atomic<int> written_ = 0;
     std::atomic<bool> failed_ = false;
+    std::atomic<avi::HRESULT> failure_ = avi::AVIERR_OK;
 };
 
 } // namespace screencap

@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMenuBar>
 
@@ -30,6 +31,14 @@ const char *const TargetSizes[] = {"160x120", "320x200", "352x288", "640x480", "
 
 void failureBox(const QString &text) {
     ui::MsgBox(text, ui::vbExclamation, QStringLiteral("Pemrick"));
+}
+
+// The name "Save as..." writes: as chosen when it ends in ".jpg" or ".bmp", else with the
+// extension of the type chosen in the dialog (filter index 2 BMP, otherwise JPEG) added.
+QString savedPictureName(const QString &chosen, int filterIndex) {
+    for (const char *known : {".jpg", ".bmp"})
+        if (chosen.endsWith(QLatin1String(known), Qt::CaseInsensitive)) return chosen;
+    return chosen + QLatin1String(filterIndex == 2 ? ".bmp" : ".jpg");
 }
 
 } // namespace
@@ -322,8 +331,19 @@ void SetupForm::showRecordingState(bool recording) {
         Menu->item(index)->setEnabled(!recording);
 }
 
+void SetupForm::showRecordedFile(const QString &path) {
+    basic::resumeNext([&] {
+        SystemTray->Update(QPixmap(),
+                           applicationTitle() + QStringLiteral(" - ") + QFileInfo(path).fileName());
+    });
+}
+
 bool SetupForm::TakeSnapshot(GrabPixels pixels) {
     letOwnWindowsClear();
+    return grabIntoAuxPic(pixels);
+}
+
+bool SetupForm::grabIntoAuxPic(GrabPixels pixels) {
     AuxPic->Cls();
     QSize target(Recorder.TargetWidth, Recorder.TargetHeight);
     if (target.isEmpty()) target = screenSize();
@@ -358,7 +378,8 @@ void SetupForm::SaveAs() {
     } catch (const basic::RuntimeError &) {
         return; // cancelled: nothing more
     }
-    const QString name = Dialog->FileName;
+    // A name typed without the type's extension gets it, so the picture is found and opened.
+    const QString name = savedPictureName(Dialog->FileName, Dialog->FilterIndex);
     bool written = false;
     if (Dialog->FilterIndex == 2)
         written = SavePicture(AuxPic->Image(), name);

@@ -74,14 +74,19 @@ public:
 
     int ChosenInterval = 100;
 
-    // Grabs the desktop into AuxPic at the target size; false when there is no desktop.
+    // Grabs the desktop into AuxPic at the target size, once our own windows have left it
+    // (other events run meanwhile); false when there is no desktop.
     bool TakeSnapshot(GrabPixels pixels = GrabPixels::Bgr24);
+    // The grab alone, at once: no event runs in between.
+    bool grabIntoAuxPic(GrabPixels pixels);
     void ScreenOnClipboard();
 
     // A picture of SystemTrayIcons as the tray shows it.
     QPixmap trayPicture(const QString &key) const;
     // Tray picture, first item's caption and the enabled items of each state.
     void showRecordingState(bool recording);
+    // The tray tip names the file a recording that stopped went to.
+    void showRecordedFile(const QString &path);
     // Unloads the window, which ends the program ("Exit", the end of the session).
     void exitProgram();
 

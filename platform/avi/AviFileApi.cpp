@@ -76,7 +76,9 @@ HRESULT AVIFileOpen(PAVIFILE *file, const QString &fileName, std::uint32_t mode,
         return AVIERR_OK;
     }
     if (!(mode & OF_CREATE)) return AVIERR_UNSUPPORTED;
-    if (const HRESULT created = opened->output.create(fileName); created != AVIERR_OK)
+    const FileCreation creation =
+        mode & OF_CREATE_NEW ? FileCreation::NewOnly : FileCreation::ReplaceExisting;
+    if (const HRESULT created = opened->output.create(fileName, creation); created != AVIERR_OK)
         return created;
     *file = opened.release();
     return AVIERR_OK;

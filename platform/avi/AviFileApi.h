@@ -27,8 +27,8 @@ void AVIFileExit();
 // How many AVIFileInit calls are not yet matched by AVIFileExit.
 int aviLibraryUsers();
 
-// Writing needs OF_WRITE | OF_CREATE; the file is then created at once. Any other mode
-// reads the file.
+// Writing needs OF_WRITE | OF_CREATE; the file is then created at once, replacing one of that
+// name unless OF_CREATE_NEW is given too. Any other mode reads the file.
 HRESULT AVIFileOpen(PAVIFILE *file, const QString &fileName, std::uint32_t mode,
                     const void *handler = nullptr);
 HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM *stream, const AVISTREAMINFO &info);
@@ -36,6 +36,7 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM *compressed, PAVISTREAM source,
                                 const AVICOMPRESSOPTIONS *options, const void *handler = nullptr);
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, std::int32_t position, const void *format,
                            std::int32_t formatBytes);
+// Samples go at growing positions; a full disk refuses them with STG_E_MEDIUMFULL.
 HRESULT AVIStreamWrite(PAVISTREAM stream, std::int32_t start, std::int32_t samples,
                        const void *buffer, std::int32_t bufferBytes, std::uint32_t flags,
                        std::int32_t *samplesWritten = nullptr,

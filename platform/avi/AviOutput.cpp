@@ -74,13 +74,14 @@ AviOutput::~AviOutput() {
     finish();
 }
 
-HRESULT AviOutput::create(const QString &path) {
+HRESULT AviOutput::create(const QString &path, FileCreation creation) {
     release();
     output_ = newAviOutput();
     if (!output_) return AVIERR_UNSUPPORTED;
-    if (file_.open(output_, path)) {
+    if (file_.open(output_, path, creation)) {
+        const bool nameTaken = file_.failure() == FileFailure::NameTaken;
         release();
-        return AVIERR_FILEOPEN;
+        return nameTaken ? STG_E_FILEALREADYEXISTS : AVIERR_FILEOPEN;
     }
     return AVIERR_OK;
 }
@@ -209,15 +210,22 @@ HRESULT AviOutput::writeFrame(std::int64_t position, std::span<const std::uint8_
                               std::uint32_t /*flags*/) {
     if (!output_ || !stream_) return AVIERR_FILEOPEN;
     if (!picture_) return AVIERR_BADFORMAT;
-    if (position < 0) return AVIERR_BADPARAM;
+    if (position < nextPosition_) return AVIERR_BADPARAM;
     const std::size_t frameBytes =
         static_cast<std::size_t>(picture_->stride) * static_cast<std::size_t>(picture_->height);
     if (bits.size() < frameBytes) return AVIERR_BADPARAM;
     if (const HRESULT header = writeHeader(); header != AVIERR_OK) return header;
     // A file that stopped (its disk full) takes no more frames: it is finished as it stands.
-    if (!file_.stopReason().isEmpty()) return AVIERR_FILEWRITE;
-    return encoder_ ? writeEncoded(position, bits.first(frameBytes))
-                    : writeRaw(position, bits.first(frameBytes));
+    if (!file_.stopReason().isEmpty()) return writeFailure();
+    const HRESULT written = encoder_ ? writeEncoded(position, bits.first(frameBytes))
+                                     : writeRaw(position, bits.first(frameBytes));
+    if (written == AVIERR_OK) nextPosition_ = position + 1;
+    return written == AVIERR_FILEWRITE ? writeFailure() : written;
+}
+
+// The file's own reason to refuse a frame, as the caller's code: a full disk is told apart.
+HRESULT AviOutput::writeFailure() const {
+    return file_.failure() == FileFailure::DiskFull ? STG_E_MEDIUMFULL : AVIERR_FILEWRITE;
 }
 
 HRESULT AviOutput::writeRaw(std::int64_t position, std::span<const std::uint8_t> bits) {
@@ -333,6 +341,7 @@ void AviOutput::release() {
     picture_.reset();
     headerWritten_ = false;
     chunks_ = 0;
+    nextPosition_ = 0;
 }
 
 } // namespace avi

@@ -33,14 +33,17 @@ public:
     AviOutput(const AviOutput &) = delete;
     AviOutput &operator=(const AviOutput &) = delete;
 
-    // Creates (or empties) the file.
-    HRESULT create(const QString &path);
+    // Creates (or, replacing, empties) the file; STG_E_FILEALREADYEXISTS when a new one was
+    // asked for and the name is taken.
+    HRESULT create(const QString &path, FileCreation creation = FileCreation::ReplaceExisting);
     HRESULT addVideoStream(const AVISTREAMINFO &header);
     // The bitmap information block (information header and colour table) of every frame to
     // come; options name the compressor, none for full frames.
     HRESULT setFormat(std::span<const std::uint8_t> bitmapInfo, const AVICOMPRESSOPTIONS *options);
     // The flags of a bitmap say only that it is whole: the key frames of a compressed movie
-    // follow the options' key-frame interval.
+    // follow the options' key-frame interval. Frames go at growing positions: one at a
+    // position already passed is refused (AVIERR_BADPARAM) and leaves the file as it was. A
+    // disk that has filled refuses it with STG_E_MEDIUMFULL.
     HRESULT writeFrame(std::int64_t position, std::span<const std::uint8_t> bits,
                        std::uint32_t flags);
     // Writes what is still owed (header, encoder's last frames, index) and closes the file.
@@ -58,6 +61,7 @@ private:
     HRESULT describeFullFrames();
     HRESULT openEncoder(const Compressor &compressor, const AVICOMPRESSOPTIONS &options);
     HRESULT writeHeader();
+    HRESULT writeFailure() const;
     HRESULT writeRaw(std::int64_t position, std::span<const std::uint8_t> bits);
     HRESULT writeEncoded(std::int64_t position, std::span<const std::uint8_t> bits);
     HRESULT drainEncoder(bool flush);
@@ -72,7 +76,8 @@ private:
     AVISTREAMINFO header_{};
     std::optional<Picture> picture_;
     bool headerWritten_ = false;
-    std::int64_t chunks_ = 0; // video chunks in the file, empty ones included
+    std::int64_t chunks_ = 0;       // video chunks in the file, empty ones included
+    std::int64_t nextPosition_ = 0; // the first position a frame may still take
     ReservedAviFile file_;
 };
 

@@ -92,12 +92,20 @@ constexpr HRESULT AVIERR_NODATA = avierr(0x80044071);
 constexpr HRESULT AVIERR_NOCOMPRESSOR = avierr(0x80044072);
 constexpr HRESULT AVIERR_READONLY = avierr(0x80044074);
 constexpr HRESULT AVIERR_USERABORT = avierr(0x800440C6);
+// The storage failures Windows reports by these codes: a file that is there already (a new
+// one was asked for) and a disk with no room left.
+constexpr HRESULT STG_E_FILEALREADYEXISTS = avierr(0x80030050);
+constexpr HRESULT STG_E_MEDIUMFULL = avierr(0x80030070);
 
 // Open modes.
 constexpr std::uint32_t OF_READ = 0x0;
 constexpr std::uint32_t OF_WRITE = 0x1;
 constexpr std::uint32_t OF_SHARE_DENY_WRITE = 0x20;
 constexpr std::uint32_t OF_CREATE = 0x1000;
+// Ours, beside the Windows modes: with OF_CREATE, the file is created only where no file of
+// that name is, in one step (STG_E_FILEALREADYEXISTS otherwise), so no other writer can be
+// writing it.
+constexpr std::uint32_t OF_CREATE_NEW = 0x10000;
 
 // Sample flags.
 constexpr std::uint32_t AVIIF_KEYFRAME = 0x10;

@@ -32,7 +32,8 @@ CompressOptionsDialog::CompressOptionsDialog(QWidget *owner, std::uint32_t choos
     , keyFrameEvery(new QSpinBox(this))
     , dataRateCheck(new QCheckBox(tr("Data Rate (KB/sec)"), this))
     , dataRateKBytes(new QSpinBox(this))
-    , current_(current) {
+    , current_(current)
+    , chooseFlags_(chooseFlags) {
     setWindowTitle(tr("Video Compression"));
     for (const Compressor &compressor : availableCompressors()) {
         auto *item = new QListWidgetItem(compressor.caption, compressorList);
@@ -90,11 +91,13 @@ AVICOMPRESSOPTIONS CompressOptionsDialog::options() const {
         chosen.fccHandler = item->data(Qt::UserRole).toUInt();
     chosen.dwFlags = AVICOMPRESSF_VALID;
     chosen.dwQuality = static_cast<std::uint32_t>(qualityPercent->value()) * 100;
-    if (keyFrameCheck->isVisible() && keyFrameCheck->isChecked()) {
+    // The caller's flags say which of these the user was offered: the boxes are no longer
+    // visible once the dialog has closed.
+    if ((chooseFlags_ & ICMF_CHOOSE_KEYFRAME) && keyFrameCheck->isChecked()) {
         chosen.dwFlags |= AVICOMPRESSF_KEYFRAMES;
         chosen.dwKeyFrameEvery = static_cast<std::uint32_t>(keyFrameEvery->value());
     }
-    if (dataRateCheck->isVisible() && dataRateCheck->isChecked()) {
+    if ((chooseFlags_ & ICMF_CHOOSE_DATARATE) && dataRateCheck->isChecked()) {
         chosen.dwFlags |= AVICOMPRESSF_DATARATE;
         chosen.dwBytesPerSecond = static_cast<std::uint32_t>(dataRateKBytes->value()) * 1024;
     }

@@ -36,6 +36,7 @@ public:
 
 private:
     AVICOMPRESSOPTIONS current_;
+    std::uint32_t chooseFlags_;
 };
 
 } // namespace avi

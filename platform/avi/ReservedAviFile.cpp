@@ -53,6 +53,13 @@ std::int64_t seekInFile(void *opaque, std::int64_t offset, int whence) {
     return at < 0 ? AVERROR(errno) : at;
 }
 
+FileFailure failureOf(int error) {
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) return FileFailure::DiskFull;
+    if (error == AVERROR(EFBIG)) return FileFailure::FileTooLarge;
+    if (error == AVERROR(EEXIST)) return FileFailure::NameTaken;
+    return FileFailure::Other;
+}
+
 QString stopReasonOf(int error) {
     if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) return QStringLiteral("disk full");
     if (error == AVERROR(EFBIG)) return QStringLiteral("file too large");
@@ -63,14 +70,21 @@ QString stopReasonOf(int error) {
 
 } // namespace
 
-std::optional<QString> ReservedAviFile::open(AVFormatContext *output, const QString &path) {
+std::optional<QString> ReservedAviFile::open(AVFormatContext *output, const QString &path,
+                                             FileCreation creation) {
     close();
     wholeEnd_ = expectedEnd_ = reservedEnd_ = 0;
     reserving_ = true;
     broken_ = false;
     stopReason_.clear();
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    failure_ = FileFailure::None;
+    const int existing = creation == FileCreation::NewOnly ? O_EXCL : O_TRUNC;
+    fd_ =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | existing, 0666);
+    if (fd_ < 0) {
+        failure_ = failureOf(AVERROR(errno));
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
     auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
     io_ = buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &fd_, nullptr, &writeToFile,
                                       &seekInFile)
@@ -86,8 +100,11 @@ std::optional<QString> ReservedAviFile::open(AVFormatContext *output, const QStr
     return std::nullopt;
 }
 
-bool ReservedAviFile::stop(const QString &reason) {
-    if (stopReason_.isEmpty()) stopReason_ = reason;
+bool ReservedAviFile::stop(int error) {
+    if (stopReason_.isEmpty()) {
+        stopReason_ = stopReasonOf(error);
+        failure_ = failureOf(error);
+    }
     return false;
 }
 
@@ -98,7 +115,7 @@ bool ReservedAviFile::writeHeader() {
     if (result >= 0) result = io_->error;
     if (result < 0) {
         broken_ = true;
-        return stop(stopReasonOf(result));
+        return stop(result);
     }
     wholeEnd_ = expectedEnd_ = avio_tell(io_);
     return reserveRoom(0, 0);
@@ -118,7 +135,7 @@ bool ReservedAviFile::reserveRoom(std::int64_t chunks, std::int64_t bytes) {
         if (result == 0)
             reservedEnd_ = wanted;
         else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
-            return stop(stopReasonOf(AVERROR(errno)));
+            return stop(AVERROR(errno));
         else
             reserving_ = false; // the file system cannot reserve: the writes find out alone
     }
@@ -137,7 +154,7 @@ bool ReservedAviFile::put(AVPacket *packet, std::int64_t emptyChunksBefore, bool
     }
     if (result < 0) {
         broken_ = true;
-        return stop(stopReasonOf(result));
+        return stop(result);
     }
     wholeEnd_ = avio_tell(io_);
     return true;
@@ -150,7 +167,7 @@ bool ReservedAviFile::writeTrailer() {
     if (result >= 0) result = io_->error;
     if (result >= 0) return true;
     broken_ = true;
-    return stop(stopReasonOf(result));
+    return stop(result);
 }
 
 std::optional<std::int64_t> ReservedAviFile::salvage() {

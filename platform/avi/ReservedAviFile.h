@@ -16,6 +16,12 @@ struct AVPacket;
 
 namespace avi {
 
+// Whether a file of that name may be there already: a new-only file is created only where
+// none is, in one step, so no other writer can be writing it.
+enum class FileCreation { ReplaceExisting, NewOnly };
+// Why the file could not be made or could take no more, for callers that tell the user.
+enum class FileFailure { None, NameTaken, DiskFull, FileTooLarge, Other };
+
 class ReservedAviFile {
 public:
     ReservedAviFile() = default;
@@ -23,8 +29,10 @@ public:
     ReservedAviFile(const ReservedAviFile &) = delete;
     ReservedAviFile &operator=(const ReservedAviFile &) = delete;
 
-    // Creates (or empties) the file and makes it the output's; the error text when it cannot.
-    std::optional<QString> open(AVFormatContext *output, const QString &path);
+    // Creates (or, replacing, empties) the file and makes it the output's; the error text when
+    // it cannot.
+    std::optional<QString> open(AVFormatContext *output, const QString &path,
+                                FileCreation creation = FileCreation::ReplaceExisting);
     bool isOpen() const { return fd_ >= 0; }
 
     // Writes the output's header and reserves the room to finish the file; false when the
@@ -43,12 +51,14 @@ public:
 
     // Why the writing stopped ("disk full" ...); empty while it can go on.
     QString stopReason() const { return stopReason_; }
+    // Why the file could not be created, or why the writing stopped.
+    FileFailure failure() const { return failure_; }
     // A write failed: the file is whole only up to the last chunk before it.
     bool broken() const { return broken_; }
 
 private:
     bool reserveRoom(std::int64_t chunks, std::int64_t bytes);
-    bool stop(const QString &reason);
+    bool stop(int error);
 
     AVFormatContext *output_ = nullptr;
     int fd_ = -1;
@@ -59,6 +69,7 @@ private:
     bool reserving_ = true;        // false on a file system that cannot reserve
     bool broken_ = false;
     QString stopReason_;
+    FileFailure failure_ = FileFailure::None;
 };
 
 } // namespace avi

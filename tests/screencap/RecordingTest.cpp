@@ -12,11 +12,23 @@
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreencapFixture.h"
 
+#include "platform/avi/CompressOptionsDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 
@@ -109,6 +121,123 @@ TEST_F(Recording, MovieAtTenFramesASecondPlaysAtItsRateAndLength) {
     }
 }
 
+// The compressor dialog a start shows, worked through its own controls as the user does:
+// the compressor clicked in its list, the boxes ticked and the numbers typed, then OK.
+struct CompressorChoice {
+    QString caption;
+    std::optional<int> keyFrameEvery;
+    std::optional<int> dataRateKBytes;
+};
+
+void chooseInDialog(avi::CompressOptionsDialog &dialog, const CompressorChoice &choice) {
+    const auto found = dialog.compressorList->findItems(choice.caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(dialog.compressorList->viewport(), Qt::LeftButton, {},
+                      dialog.compressorList->visualItemRect(found[0]).center());
+    const auto tickAndType = [](QCheckBox *box, QSpinBox *number, std::optional<int> value) {
+        if (box->isChecked() != value.has_value()) QTest::mouseClick(box, Qt::LeftButton);
+        if (!value) return;
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QString::number(*value));
+    };
+    tickAndType(dialog.keyFrameCheck, dialog.keyFrameEvery, choice.keyFrameEvery);
+    tickAndType(dialog.dataRateCheck, dialog.dataRateKBytes, choice.dataRateKBytes);
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
+}
+
+// Answers the compressor dialog once it shows, then lets the start box take `then`.
+void answerCompressorDialog(const CompressorChoice &choice, const QVariant &then) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, choice, then] {
+        auto *dialog =
+            qobject_cast<avi::CompressOptionsDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        ui::DialogSeam::push(then);
+        chooseInDialog(*dialog, choice);
+    });
+    poll->start(20);
+}
+
+// The video packets ffprobe reads from the movie: their sizes and whether each is a key frame.
+struct Packet {
+    int bytes = 0;
+    bool key = false;
+};
+std::vector<Packet> videoPackets(const QString &movie) {
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "packet=size,flags", "-of", "csv=p=0", movie});
+    ffprobe.waitForFinished(60000);
+    std::vector<Packet> packets;
+    for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2) packets.push_back({fields[0].toInt(), fields[1].startsWith('K')});
+    }
+    return packets;
+}
+
+// "Key Frame Every" and "Data Rate" ticked in the dialog reach the movie: MPEG-4 with a key
+// frame every 15 frames, or held to the data rate (a busy desktop that takes about 38 KB a
+// frame at the dialog's quality, held to 15 KB).
+TEST_F(Recording, KeyFramesAndDataRateChosenInTheDialogReachTheMovie) {
+    std::vector<screen_pattern::Fill> tiles;
+    unsigned seed = 7;
+    for (int y = 0; y < Height; y += 4)
+        for (int x = 0; x < Width; x += 4) {
+            seed = seed * 1103515245u + 12345u;
+            tiles.push_back({QRect(x, y, 4, 4), QColor::fromRgb(seed >> 8 & 0xFFFFFF)});
+        }
+    ASSERT_TRUE(screen_pattern::paint(desktop->name(), tiles));
+    constexpr int FramesPerSecond = 30;
+    constexpr int RateKBytes = 450;
+    struct Row {
+        const char *name;
+        CompressorChoice choice;
+    };
+    const Row rows[] = {
+        {"key frame every 15", {"MPEG-4 Part 2", 15, std::nullopt}},
+        {"data rate", {"MPEG-4 Part 2", std::nullopt, RateKBytes}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString movie = folder.file(QString::fromLatin1(row.name).replace(' ', '-') + ".avi");
+        SetupForm &form = prepare(screencap::AviMovie, movie, FramesPerSecond - 1);
+        answerCompressorDialog(row.choice, ui::vbOK);
+        form.Menu->click(screencap::RecordItem);
+        ASSERT_TRUE(isRecording());
+        ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 46; },
+                                               60000));
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_EQ(media_probe::videoStream(movie)["codec_name"].toString(), "mpeg4");
+        EXPECT_EQ(media_probe::decodeErrors(movie), "");
+        const std::vector<Packet> packets = videoPackets(movie);
+        ASSERT_GE(packets.size(), 46u);
+        std::vector<int> keys;
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            if (packets[i].key) keys.push_back(static_cast<int>(i));
+        if (row.choice.keyFrameEvery) {
+            std::vector<int> everyFifteenth;
+            for (std::size_t i = 0; i < packets.size(); i += 15)
+                everyFifteenth.push_back(static_cast<int>(i));
+            EXPECT_EQ(keys, everyFifteenth);
+        } else {
+            EXPECT_EQ(keys.size(), packets.size()); // unticked: every frame a key frame
+        }
+        if (row.choice.dataRateKBytes) {
+            // Once the encoder has found its pace, the frames keep to the rate.
+            double bytes = 0;
+            for (std::size_t i = packets.size() - 20; i < packets.size(); ++i)
+                bytes += packets[i].bytes;
+            const double bytesPerSecond = bytes / 20 * FramesPerSecond;
+            EXPECT_LT(bytesPerSecond, 1.5 * RateKBytes * 1024) << bytesPerSecond;
+        }
+        SetupForm::instance().exitProgram();
+    }
+}
+
 TEST_F(Recording, MovieIsScaledToTheChosenSize) {
     const QString movie = folder.file("small.avi");
     SetupForm &form = prepare(screencap::AviMovie, movie, 29);
@@ -163,15 +292,65 @@ TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdl
         EXPECT_FALSE(QFile::exists(row.movie) && row.movie != older && !row.movie.isEmpty());
         SetupForm::instance().exitProgram();
     }
-    // Confirmed, the new recording replaces it once finished.
+    // Confirmed, the new recording goes beside it.
     SetupForm &form = prepare(screencap::AviMovie, older);
     ui::DialogSeam::push(QString());
     ui::DialogSeam::push(ui::vbOK);
     form.Menu->click(screencap::RecordItem);
-    EXPECT_EQ(testing_support::readFile(older), "an older movie");
     ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
     form.Menu->click(screencap::RecordItem);
-    EXPECT_EQ(media_probe::videoStream(older)["width"].toInt(), Width);
+    EXPECT_EQ(testing_support::readFile(older), "an older movie");
+    EXPECT_EQ(media_probe::videoStream(folder.file("older1.avi"))["width"].toInt(), Width);
+}
+
+// A movie never replaces a file: where its name is taken, by a movie or by a recording under
+// way elsewhere (its part file), or taken while it records, it goes to the next free numbered
+// name, and what was there keeps every byte.
+TEST_F(Recording, MovieWhoseNameIsTakenGoesToTheNextFreeNumber) {
+    const QString asked = folder.file("screen.avi");
+    struct Row {
+        const char *name;
+        QString takenBefore;         // a file made before the recording starts
+        QString takenWhileRecording; // a file made while it records
+        QString expected;
+    };
+    const Row rows[] = {
+        {"free name", "", "", "screen.avi"},
+        {"a movie there", "", "", "screen1.avi"},
+        {"another recording under way", "screen2.avi.part", "", "screen3.avi"},
+        {"name taken while recording", "", "screen4.avi", "screen5.avi"},
+    };
+    std::map<QString, QByteArray> kept; // every file there before, as it was
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.takenBefore.isEmpty()) {
+            testing_support::writeFile(folder.file(row.takenBefore), "someone else's");
+            kept[row.takenBefore] = "someone else's";
+        }
+        SetupForm &form = prepare(screencap::AviMovie, asked);
+        ui::DialogSeam::push(QString());
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::RecordItem);
+        ASSERT_TRUE(isRecording());
+        ASSERT_TRUE(
+            testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+        if (!row.takenWhileRecording.isEmpty()) {
+            testing_support::writeFile(folder.file(row.takenWhileRecording), "made meanwhile");
+            kept[row.takenWhileRecording] = "made meanwhile";
+        }
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(failureBoxes(), 0);
+        const QString movie = folder.file(row.expected);
+        EXPECT_EQ(media_probe::decodeErrors(movie), "");
+        EXPECT_EQ(media_probe::videoStream(movie)["width"].toInt(), Width);
+        EXPECT_FALSE(QFile::exists(screencap::partPathOf(movie)));
+        for (const auto &[name, bytes] : kept)
+            EXPECT_EQ(testing_support::readFile(folder.file(name)), bytes) << name.toStdString();
+        kept[row.expected] = testing_support::readFile(movie);
+        EXPECT_EQ(Recorder.FilePath, asked); // the setting stays as the user gave it
+        SetupForm::instance().exitProgram();
+    }
 }
 
 // A movie that cannot grow (a full disk, a file size limit) stops the recording with the frames
@@ -200,6 +379,9 @@ TEST_F(Recording, FrameTheMovieRefusesStopsAndKeepsTheFramesBefore) {
         EXPECT_TRUE(lastBoxText().contains("The recording stopped")) << lastBoxText().toStdString();
         EXPECT_EQ(lastBoxText().contains("without an index"), !fullDisk)
             << lastBoxText().toStdString();
+        EXPECT_EQ(lastBoxText().startsWith("The disk is full"), fullDisk)
+            << lastBoxText().toStdString();
+        EXPECT_TRUE(lastBoxText().contains(movie)) << lastBoxText().toStdString();
         EXPECT_GT(screencap::movieFramesWritten(), 2);
         EXPECT_TRUE(lastBoxText().endsWith(QString::number(screencap::movieFramesWritten())));
         ASSERT_TRUE(QFile::exists(movie));

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -109,22 +110,64 @@ TEST_F(XcbProgram, CopyToClipboardIsReadByAnotherProgram) {
     EXPECT_TRUE(screen_pattern::areaIs(pasted, FreeQuadrant, QColor(255, 255, 0)));
 }
 
+// A notification area at the bottom of the screen (trayer's panel) for the length of a scope.
+class NotificationArea {
+public:
+    NotificationArea() {
+        trayer_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "120", "--height", "32"});
+        shown_ = trayer_.waitForStarted(10000) && testing_support::waitUntil([] {
+                     return QSystemTrayIcon::isSystemTrayAvailable();
+                 });
+    }
+    ~NotificationArea() {
+        trayer_.terminate();
+        trayer_.waitForFinished(5000);
+        testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+    bool isShown() const { return shown_; }
+
+private:
+    QProcess trayer_;
+    bool shown_ = false;
+};
+
+// Once embedded, the icon sits in the panel at the bottom edge.
+bool iconEmbedded(SetupForm &form) {
+    return testing_support::waitUntil(
+        [&] { return form.SystemTray->trayIcon().geometry().top() > XcbDesktopHeight / 2; });
+}
+
+// The right button on the icon, then the left one on the menu's entry, as the user chooses it.
+// The first press may come before the panel has embedded the icon and be lost: it is given
+// again until the menu shows.
+bool chooseFromTrayMenu(SetupForm &form, int item) {
+    const QPoint icon = form.SystemTray->trayIcon().geometry().center();
+    bool menuShown = false;
+    for (int attempt = 0; attempt < 5 && !menuShown; ++attempt) {
+        if (!runTool("xdotool", {"mousemove", QString::number(icon.x()), QString::number(icon.y()),
+                                 "click", "3"}))
+            return false;
+        menuShown = testing_support::waitUntil([&] { return form.TrayMenu->isVisible(); }, 3000);
+    }
+    if (!menuShown) return false;
+    const QPoint choice =
+        form.TrayMenu->mapToGlobal(form.TrayMenu->actionGeometry(form.Menu->item(item)).center());
+    return runTool("xdotool", {"mousemove", QString::number(choice.x()),
+                               QString::number(choice.y()), "sleep", "0.2", "click", "1"}) &&
+           testing_support::waitUntil([&] { return !form.TrayMenu->isVisible(); });
+}
+
 TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                            "--width", "120", "--height", "32"});
-    ASSERT_TRUE(trayer.waitForStarted(10000));
-    ASSERT_TRUE(
-        testing_support::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    std::optional<NotificationArea> area(std::in_place);
+    ASSERT_TRUE(area->isShown());
     screencap::writeRecorderSetting("Mode", "1");
     screencap::writeRecorderSetting("Path", folder.file("shot.jpg"));
     loadProgram();
     SetupForm &form = SetupForm::instance();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.MenuBar, nullptr);
-    // Once embedded, the icon sits in the panel at the bottom edge.
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return form.SystemTray->trayIcon().geometry().top() > XcbDesktopHeight / 2; }));
+    ASSERT_TRUE(iconEmbedded(form));
     const QPoint icon = form.SystemTray->trayIcon().geometry().center();
     const QStringList at = {"mousemove", QString::number(icon.x()), QString::number(icon.y())};
 
@@ -159,13 +202,44 @@ TEST_F(XcbProgram, TrayIconInANotificationAreaAnswersBothButtons) {
         testing_support::waitUntil([&] { return QFile::exists(folder.file("shot1.jpg")); }));
     form.Menu->click(screencap::RecordItem);
     EXPECT_TRUE(shows("ready"));
+    // The tip says where the series' last picture went.
+    EXPECT_EQ(form.SystemTray->ShownTip(), screencap::applicationTitle() + " - shot1.jpg");
 
     form.Menu->click(screencap::ExitItem);
     EXPECT_FALSE(SetupForm::loaded());
-    trayer.terminate();
-    trayer.waitForFinished(5000);
-    ASSERT_TRUE(
-        testing_support::waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    area.reset();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+// Record and Stop chosen twice from the real tray menu: the second movie goes beside the first,
+// which keeps every byte, and after each stop the icon's tip names the movie.
+TEST_F(XcbProgram, EachRecordingKeepsItsMovieAndTheTrayTipSaysWhere) {
+    const NotificationArea area;
+    ASSERT_TRUE(area.isShown());
+    screencap::writeRecorderSetting("Mode", "0");
+    screencap::writeRecorderSetting("Path", folder.file("screen.avi"));
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    ASSERT_TRUE(iconEmbedded(form));
+    EXPECT_EQ(form.SystemTray->ShownTip(), screencap::applicationTitle());
+    QByteArray firstMovie;
+    for (const QString name : {"screen.avi", "screen1.avi"}) {
+        SCOPED_TRACE(name.toStdString());
+        ui::DialogSeam::push(QString()); // full frames
+        ui::DialogSeam::push(ui::vbOK);  // "Press Ok to Start Recording..."
+        ASSERT_TRUE(chooseFromTrayMenu(form, screencap::RecordItem));
+        ASSERT_TRUE(Recorder.Recording);
+        EXPECT_EQ(form.SystemTray->ShownTip(), screencap::applicationTitle());
+        ASSERT_TRUE(
+            testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+        ASSERT_TRUE(chooseFromTrayMenu(form, screencap::RecordItem)); // "Stop"
+        EXPECT_FALSE(Recorder.Recording);
+        EXPECT_EQ(form.SystemTray->ShownTip(), screencap::applicationTitle() + " - " + name);
+        EXPECT_EQ(media_probe::decodeErrors(folder.file(name)), "");
+        if (firstMovie.isEmpty()) firstMovie = testing_support::readFile(folder.file(name));
+    }
+    EXPECT_EQ(testing_support::readFile(folder.file("screen.avi")), firstMovie);
+    form.Menu->click(screencap::ExitItem);
 }
 
 // A window of our own of one colour that draws itself when it is uncovered, as most programs'

@@ -137,8 +137,9 @@ TEST(AviFileApi, RefusesWhatItCannotWrite) {
     AVIFileRelease(file);
 }
 
-// A disk that fills while the AVI builder writes: the frame that does not fit is refused, and
-// the movie is still finished whole with the frames before it (its index, its length).
+// A disk that fills while the AVI builder writes: the frame that does not fit is refused as a
+// full disk, and the movie is still finished whole with the frames before it (its index, its
+// length).
 TEST(AviFileApi, FullDiskLeavesAFinishedMovie) {
     std::vector<Bitmap> frames;
     for (unsigned seed = 1; seed <= 40; ++seed)
@@ -148,7 +149,7 @@ TEST(AviFileApi, FullDiskLeavesAFinishedMovie) {
         disk_limits::SmallDisk disk(1 << 20);
         if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
         const QString path = disk.file(QStringLiteral("built.avi"));
-        EXPECT_EQ(writeMovie(path, frames, compressor), AVIERR_FILEWRITE);
+        EXPECT_EQ(writeMovie(path, frames, compressor), STG_E_MEDIUMFULL);
         EXPECT_EQ(media_probe::decodeErrors(path), QString());
         EXPECT_TRUE(media_probe::aviChunks(path).index);
         const int decoded = media_probe::decodedFrames(path);
@@ -159,6 +160,83 @@ TEST(AviFileApi, FullDiskLeavesAFinishedMovie) {
         if (compressor.isEmpty() && !kept.empty()) {
             EXPECT_EQ(kept.back(), movie_fixtures::topDownRgb(frames[kept.size() - 1]));
         }
+    }
+}
+
+// A new file only is created where no file has the name, in the same step as it is looked
+// at: a second writer of the same name is refused and the first one's file is left whole.
+TEST(AviFileApi, NewOnlyCreationNeverTakesAFileThatIsThere) {
+    testing_support::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("movie.avi"));
+    const Bitmap frame = rowBitmap(8, 8, 0);
+    PAVIFILE first = nullptr;
+    ASSERT_EQ(AVIFileOpen(&first, path, OF_WRITE | OF_CREATE | OF_CREATE_NEW), AVIERR_OK);
+    PAVISTREAM video = nullptr;
+    ASSERT_EQ(AVIFileCreateStream(first, &video, videoHeader(8, 8, 5)), AVIERR_OK);
+    ASSERT_EQ(AVIStreamSetFormat(video, 0, frame.info.data(),
+                                 static_cast<std::int32_t>(frame.info.size())),
+              AVIERR_OK);
+    for (std::int32_t position = 0; position < 3; ++position)
+        ASSERT_EQ(AVIStreamWrite(video, position, 1, frame.bits.data(),
+                                 static_cast<std::int32_t>(frame.bits.size()), AVIIF_KEYFRAME),
+                  AVIERR_OK);
+
+    PAVIFILE second = nullptr;
+    EXPECT_EQ(AVIFileOpen(&second, path, OF_WRITE | OF_CREATE | OF_CREATE_NEW),
+              STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(second, nullptr);
+    AVIStreamRelease(video);
+    AVIFileRelease(first);
+    EXPECT_EQ(media_probe::decodeErrors(path), QString());
+    EXPECT_EQ(media_probe::decodedFrames(path), 3);
+
+    // Without it, a writer replaces the file, as the AVI builder and recompression ask.
+    testing_support::writeFile(folder.file(QStringLiteral("other.avi")), "older");
+    ASSERT_EQ(AVIFileOpen(&second, folder.file(QStringLiteral("other.avi")), OF_WRITE | OF_CREATE),
+              AVIERR_OK);
+    AVIFileRelease(second);
+    EXPECT_NE(testing_support::readFile(folder.file(QStringLiteral("other.avi"))), "older");
+}
+
+// A frame for a position the stream has passed is refused on its own: the frames around it
+// stay in their places and the movie is finished whole, index and all.
+TEST(AviFileApi, FrameAtAPassedPositionIsRefusedAndTheMovieStaysWhole) {
+    for (const QString &compressor : {QString(), QStringLiteral("MJPG")}) {
+        SCOPED_TRACE(compressor.isEmpty() ? "full frames" : compressor.toStdString());
+        testing_support::TempFolder folder;
+        const QString path = folder.file(QStringLiteral("slots.avi"));
+        PAVIFILE file = nullptr;
+        PAVISTREAM video = nullptr;
+        PAVISTREAM compressed = nullptr;
+        ASSERT_EQ(AVIFileOpen(&file, path, OF_WRITE | OF_CREATE), AVIERR_OK);
+        ASSERT_EQ(AVIFileCreateStream(file, &video, videoHeader(16, 16, 10)), AVIERR_OK);
+        AVICOMPRESSOPTIONS options;
+        AVICOMPRESSOPTIONS *optionList[] = {&options};
+        ui::DialogSeam::push(compressor);
+        ASSERT_EQ(AVISaveOptions(nullptr, 3, 1, &video, optionList), 1);
+        ASSERT_EQ(AVIMakeCompressedStream(&compressed, video, &options), AVIERR_OK);
+        const Bitmap frame = rowBitmap(16, 16, 1);
+        ASSERT_EQ(AVIStreamSetFormat(compressed, 0, frame.info.data(),
+                                     static_cast<std::int32_t>(frame.info.size())),
+                  AVIERR_OK);
+        const auto write = [&](std::int32_t position) {
+            return AVIStreamWrite(compressed, position, 1, frame.bits.data(),
+                                  static_cast<std::int32_t>(frame.bits.size()), AVIIF_KEYFRAME);
+        };
+        EXPECT_EQ(write(0), AVIERR_OK);
+        EXPECT_EQ(write(5), AVIERR_OK);
+        EXPECT_EQ(write(3), AVIERR_BADPARAM);
+        EXPECT_EQ(write(5), AVIERR_BADPARAM);
+        EXPECT_EQ(write(6), AVIERR_OK);
+        EXPECT_EQ(AVIFileFinish(file), AVIERR_OK);
+        AVIStreamRelease(compressed);
+        AVIStreamRelease(video);
+        AVIFileRelease(file);
+        EXPECT_EQ(media_probe::decodeErrors(path), QString());
+        const media_probe::AviChunks chunks = media_probe::aviChunks(path);
+        EXPECT_TRUE(chunks.index);
+        EXPECT_EQ(chunks.video, 7);
+        EXPECT_EQ(chunks.video - chunks.emptyVideo, 3);
     }
 }
 

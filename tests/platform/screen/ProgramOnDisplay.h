@@ -20,6 +20,7 @@ public:
     QString folder() const { return folder_.path(); }
     QString configFolder() const { return folder_.filePath(QStringLiteral("config")); }
     QString display() const { return display_; }
+    qint64 processId() const { return process_.processId(); }
 
     void start();
     // Its visible windows, oldest first.
