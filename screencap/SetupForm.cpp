@@ -33,14 +33,6 @@ void failureBox(const QString &text) {
     ui::MsgBox(text, ui::vbExclamation, QStringLiteral("Pemrick"));
 }
 
-// The name "Save as..." writes: as chosen when it ends in ".jpg" or ".bmp", else with the
-// extension of the type chosen in the dialog (filter index 2 BMP, otherwise JPEG) added.
-QString savedPictureName(const QString &chosen, int filterIndex) {
-    for (const char *known : {".jpg", ".bmp"})
-        if (chosen.endsWith(QLatin1String(known), Qt::CaseInsensitive)) return chosen;
-    return chosen + QLatin1String(filterIndex == 2 ? ".bmp" : ".jpg");
-}
-
 } // namespace
 
 QString pathForMode(const QString &path, int mode) {
@@ -378,8 +370,7 @@ void SetupForm::SaveAs() {
     } catch (const basic::RuntimeError &) {
         return; // cancelled: nothing more
     }
-    // A name typed without the type's extension gets it, so the picture is found and opened.
-    const QString name = savedPictureName(Dialog->FileName, Dialog->FilterIndex);
+    const QString name = Dialog->FileName;
     bool written = false;
     if (Dialog->FilterIndex == 2)
         written = SavePicture(AuxPic->Image(), name);
