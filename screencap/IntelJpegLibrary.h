@@ -17,5 +17,7 @@ bool SaveImageAsJpeg(PictureBox &picture, const QString &fileName, int quality);
 // the encoder cannot start (said in a message box titled with the program's title) or the
 // file cannot be written (said by nobody).
 bool SaveDibToJpeg(const QImage &picture, const QString &fileName, int quality);
+// The bytes the picture's JPEG file takes at that quality; 0 when it cannot be encoded.
+qint64 JpegFileBytes(const QImage &picture, int quality);
 
 } // namespace screencap

@@ -5,6 +5,7 @@
 #include "platform/avi/Compressors.h"
 #include "platform/basic/RuntimeError.h"
 #include "platform/picturebox/PictureBox.h"
+#include "platform/shell/DiskSpace.h"
 #include "platform/ui/MessageBox.h"
 #include "screencap/IntelJpegLibrary.h"
 #include "screencap/MovieWriter.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace screencap {
@@ -49,7 +51,12 @@ struct MovieRecording {
 };
 MovieRecording movie;
 MovieWriter writer;
-QString lastSeriesFile; // the file the running series wrote last
+// What the running image series has written.
+struct SeriesRecording {
+    QString lastFile;
+    int picturesWritten = 0;
+};
+SeriesRecording series;
 
 QString translated(const char *text) {
     return languageroutines::TranslateText(QString::fromUtf8(text));
@@ -207,9 +214,9 @@ QString endRecording(MovieEnd end) {
     // Where the recording went, in the tray's tip.
     if (kept)
         form.showRecordedFile(movie.moviePath);
-    else if (!hadMovie && !lastSeriesFile.isEmpty())
-        form.showRecordedFile(lastSeriesFile);
-    lastSeriesFile.clear();
+    else if (!hadMovie && !series.lastFile.isEmpty())
+        form.showRecordedFile(series.lastFile);
+    series = {};
     return problem;
 }
 
@@ -337,6 +344,28 @@ void writeMovieFrame() {
     Recorder.FrameCount = writer.framesWritten();
 }
 
+// Whether the disk that holds the file has less room left than its bytes: why they could not
+// be written. (The writers leave nothing of a file they could not finish.)
+bool diskIsFullFor(const QString &file, qint64 bytes) {
+    const std::optional<qint64> free = shell::freeBytes(file);
+    return free && *free < bytes;
+}
+
+// Why the picture of the series is missing; on a full disk with what the series kept. The
+// recording goes on: once there is room, the next picture takes the missing one's number.
+QString seriesFailureText(const QString &name, const QImage &picture) {
+    const qint64 bytes = Recorder.CaptureMode == JpegSeries
+                             ? JpegFileBytes(picture, Recorder.JpegQuality)
+                             : BitmapFileBytes(picture);
+    if (!diskIsFullFor(name, bytes)) return translated("Cannot write ") + name;
+    const QString kept = series.picturesWritten > 0
+                             ? translated("The series keeps the pictures taken before it: ") +
+                                   QString::number(series.picturesWritten) +
+                                   translated(", the last ") + series.lastFile
+                             : translated("No picture of the series was written before it.");
+    return translated("The disk is full: ") + name + translated(" could not be written. ") + kept;
+}
+
 void writeSeriesFrame() {
     SetupForm &form = SetupForm::instance();
     if (!form.TakeSnapshot()) {
@@ -352,12 +381,13 @@ void writeSeriesFrame() {
                              ? SaveImageAsJpeg(*form.AuxPic, name, Recorder.JpegQuality)
                              : SavePicture(form.AuxPic->Image(), name);
     if (written) {
-        lastSeriesFile = name;
+        series.lastFile = name;
+        ++series.picturesWritten;
         return;
     }
     // A frame that was not written leaves its number to the next one.
     Recorder.FrameCount -= 1;
-    failureBox(translated("Cannot write ") + name);
+    failureBox(seriesFailureText(name, form.AuxPic->Image()));
 }
 
 } // namespace
@@ -421,7 +451,7 @@ void StartRecording() {
     if (Recorder.Recording) return;
     SetupForm &form = SetupForm::instance();
     Recorder.FrameCount = 0;
-    lastSeriesFile.clear();
+    series = {};
     form.showRecordingState(true);
     if (Recorder.CaptureMode == AviMovie) {
         if (!form.TakeSnapshot()) {

@@ -9,5 +9,7 @@ namespace screencap {
 // True when the file was written whole; otherwise an existing file of that name is left as
 // it was.
 bool SavePicture(const QImage &picture, const QString &fileName);
+// The bytes the picture's BMP file takes.
+qint64 BitmapFileBytes(const QImage &picture);
 
 } // namespace screencap

@@ -31,7 +31,8 @@ template <typename T> T readLittle(std::span<const std::uint8_t> bytes, std::siz
     return value;
 }
 
-// The pixel layout FFmpeg knows a bitmap's depth by; none for depths it cannot convert.
+// The pixel layout an encoder's frames are converted from for a bitmap's depth; none for depths
+// FFmpeg cannot convert.
 AVPixelFormat pixelFormatOf(int bitCount) {
     switch (bitCount) {
     case 8:
@@ -45,6 +46,14 @@ AVPixelFormat pixelFormatOf(int bitCount) {
     default:
         return AV_PIX_FMT_NONE;
     }
+}
+
+// The layout FFmpeg's AVI reader and writer pair with full frames of a depth: 32-bit bitmaps
+// are read back as blue, green, red and alpha, their fourth byte taken for alpha. Described as
+// the encoders take them (the fourth byte unused), the writer would call the movie unreadable,
+// which it is not: its header says 32 bits.
+AVPixelFormat storedPixelFormatOf(int bitCount) {
+    return bitCount == 32 ? AV_PIX_FMT_BGRA : pixelFormatOf(bitCount);
 }
 
 // A live recording of a large picture must be encoded within its frame interval. Frames coded
@@ -136,7 +145,7 @@ HRESULT AviOutput::describeFullFrames() {
     AVCodecParameters &parameters = *stream_->codecpar;
     const int bitCount = picture_->bitCount;
     if (bitCount > 8) {
-        describeRawVideo(parameters, pixelFormatOf(bitCount), bitCount, picture_->width,
+        describeRawVideo(parameters, storedPixelFormatOf(bitCount), bitCount, picture_->width,
                          picture_->height);
         return AVIERR_OK;
     }

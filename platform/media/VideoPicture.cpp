@@ -66,9 +66,37 @@ bool readsPastItsBytes(const ScalerSource &source) {
     return false;
 }
 
-// The source copied into buffer with room behind every plane. A whole copy: scaling the last rows
-// apart from the rest (in slices) would change pixels, as some of the scaler's converters treat the
-// ends of slices differently.
+// The bytes one pixel of the plane takes; 0 where pixels are not whole bytes.
+int pixelBytes(AVPixelFormat format, int plane) {
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
+    if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_BITSTREAM)) return 0;
+    int bytes = 0;
+    for (int component = 0; component < descriptor->nb_components; ++component)
+        if (descriptor->comp[component].plane == plane)
+            bytes = std::max(bytes, descriptor->comp[component].step);
+    return bytes;
+}
+
+// Fills the bytes from the row's end up to `end` with its last pixel again and again. The
+// scaler reads past a row's last pixel: into its blocks, and at an odd width into the colour of
+// that pixel, which it averages with the one behind it. A copy whose rows go on as their edge
+// gives that pixel its own colour, and the same picture the same result however the buffer was
+// used before.
+void continueRowEdge(std::uint8_t *row, int rowBytes, int pixel, std::uint8_t *end) {
+    std::uint8_t *next = row + rowBytes;
+    if (pixel <= 0 || rowBytes < pixel) {
+        std::memset(next, 0, static_cast<size_t>(end - next));
+        return;
+    }
+    const std::uint8_t *last = next - pixel;
+    for (; end - next >= pixel; next += pixel)
+        std::memcpy(next, last, static_cast<size_t>(pixel));
+    std::memcpy(next, last, static_cast<size_t>(end - next));
+}
+
+// The source copied into buffer with room behind every plane, every byte of it defined. A whole
+// copy: scaling the last rows apart from the rest (in slices) would change pixels, as some of the
+// scaler's converters treat the ends of slices differently.
 ScalerSource paddedCopy(const ScalerSource &source, ScalerBuffer &buffer) {
     const auto format = static_cast<AVPixelFormat>(source.format);
     int rowBytes[4] = {};
@@ -90,14 +118,20 @@ ScalerSource paddedCopy(const ScalerSource &source, ScalerBuffer &buffer) {
         const std::uint8_t *lowest =
             upsideDown ? rowOf(source, plane, rows - 1) : source.planes[plane];
         std::uint8_t *first = buffer.get() + offsets[plane];
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(first + static_cast<std::ptrdiff_t>(row) * stride,
+        std::uint8_t *planeEnd = first + scalerBufferSize(stride, rows);
+        const int pixel = pixelBytes(format, plane);
+        for (int row = 0; row < rows; ++row) {
+            std::uint8_t *copied = first + static_cast<std::ptrdiff_t>(row) * stride;
+            std::memcpy(copied,
                         lowest + static_cast<std::ptrdiff_t>(row) * std::abs(source.strides[plane]),
                         static_cast<size_t>(rowBytes[plane]));
+            continueRowEdge(copied, rowBytes[plane], pixel,
+                            row + 1 < rows ? copied + stride : planeEnd);
+        }
         copy.planes[plane] =
             upsideDown ? first + static_cast<std::ptrdiff_t>(rows - 1) * stride : first;
         copy.strides[plane] = upsideDown ? -stride : stride;
-        copy.ends[plane] = first + scalerBufferSize(stride, rows);
+        copy.ends[plane] = planeEnd;
     }
     return copy;
 }

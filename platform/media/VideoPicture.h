@@ -59,7 +59,8 @@ struct ScalerSource {
 
 // Scales the whole source into the target planes with scaler (made for the source's size and
 // format). A source whose last row ends too near the end of its bytes for the readers' blocks
-// is scaled from a padded copy of it; any other where it lies.
+// is scaled from a padded copy of it, each row going on as its last pixel, so the same picture
+// always gives the same result; any other where it lies.
 void scaleWithin(SwsContext *scaler, const ScalerSource &source,
                  std::uint8_t *const targetPlanes[4], const int targetStrides[4]);
 

@@ -456,35 +456,84 @@ TEST_F(Recording, SeriesNumberFramesFromOneAndNeverOverwrite) {
 }
 
 // A frame that cannot be written (a missing folder, a full disk) is reported, leaves no file
-// and leaves its number to the next frame, once there is room again.
+// and leaves its number to the next frame, once there is room again; the recording goes on. A
+// full disk is told as such, with the pictures the series kept before it.
 TEST_F(Recording, SeriesFrameThatCannotBeWrittenIsReported) {
-    for (const bool fullDisk : {false, true}) {
-        SCOPED_TRACE(fullDisk ? "full disk" : "missing folder");
+    enum class Cause { MissingFolder, FullDisk };
+    struct Row {
+        Cause cause;
+        int mode;
+        QString name;
+        int takenBefore;
+    };
+    const Row rows[] = {
+        {Cause::MissingFolder, screencap::JpegSeries, "missing/shot.jpg", 0},
+        {Cause::FullDisk, screencap::JpegSeries, "shot.jpg", 0},
+        {Cause::FullDisk, screencap::JpegSeries, "shot.jpg", 2},
+        {Cause::FullDisk, screencap::BmpSeries, "shot.bmp", 2},
+    };
+    for (const Row &row : rows) {
+        const bool fullDisk = row.cause == Cause::FullDisk;
+        SCOPED_TRACE(testing::Message()
+                     << (fullDisk ? "full disk, " : "missing folder, ") << row.name.toStdString()
+                     << ", " << row.takenBefore << " taken before");
         std::optional<disk_limits::SmallDisk> disk;
         if (fullDisk) {
             disk.emplace(1 << 20);
             if (!disk->mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
-            disk->fillAll();
         }
-        const QString pattern = fullDisk ? disk->file("shot.jpg") : folder.file("missing/shot.jpg");
-        SetupForm &form = prepare(screencap::JpegSeries, pattern);
+        const QString pattern = fullDisk ? disk->file(row.name) : folder.file(row.name);
+        const QDir seriesFolder = QFileInfo(pattern).dir();
+        const auto series = [&] { return seriesFolder.entryList({"shot*"}, QDir::Files); };
+        SetupForm &form = prepare(row.mode, pattern);
+        const int boxesBefore = failureBoxes();
         form.Menu->click(screencap::RecordItem);
+        QStringList kept;
+        for (int number = 1; number <= row.takenBefore; ++number) {
+            form.Menu->click(screencap::SnapshotItem);
+            kept << QFileInfo(screencap::ImageSeriesName(pattern, number)).fileName();
+        }
+        ASSERT_EQ(series(), kept);
+        if (fullDisk) disk->fillAll();
         ui::DialogSeam::push(ui::vbOK);
         form.Menu->click(screencap::SnapshotItem);
-        EXPECT_EQ(lastBoxText(), "Cannot write " + screencap::ImageSeriesName(pattern, 1));
+        const QString missing = screencap::ImageSeriesName(pattern, row.takenBefore + 1);
+        QString told;
+        if (!fullDisk) {
+            told = "Cannot write " + missing;
+        } else if (row.takenBefore == 0) {
+            told = "The disk is full: " + missing +
+                   " could not be written. No picture of the series was "
+                   "written before it.";
+        } else {
+            told = "The disk is full: " + missing +
+                   " could not be written. The series keeps the pictures taken before "
+                   "it: " +
+                   QString::number(row.takenBefore) + ", the last " +
+                   screencap::ImageSeriesName(pattern, row.takenBefore);
+        }
+        EXPECT_EQ(lastBoxText().toStdString(), told.toStdString());
+        EXPECT_EQ(failureBoxes(), boxesBefore + 1);
         EXPECT_TRUE(isRecording());
-        const QDir seriesFolder = QFileInfo(pattern).dir();
-        EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList());
+        EXPECT_EQ(series(), kept);
+        for (const QString &file : kept) {
+            const QByteArray rgb =
+                media_probe::decodedRgb(seriesFolder.filePath(file), Width, Height);
+            EXPECT_TRUE(showsQuadrants(QImage(reinterpret_cast<const uchar *>(rgb.constData()),
+                                              Width, Height, Width * 3, QImage::Format_RGB888)))
+                << file.toStdString();
+        }
         if (fullDisk) {
             QFile::remove(disk->file("filler"));
             form.Menu->click(screencap::SnapshotItem);
-            EXPECT_EQ(seriesFolder.entryList({"shot*"}, QDir::Files), QStringList{"shot1.jpg"});
-            const QByteArray rgb =
-                media_probe::decodedRgb(screencap::ImageSeriesName(pattern, 1), Width, Height);
+            kept << QFileInfo(missing).fileName();
+            EXPECT_EQ(series(), kept);
+            const QByteArray rgb = media_probe::decodedRgb(missing, Width, Height);
             EXPECT_TRUE(showsQuadrants(QImage(reinterpret_cast<const uchar *>(rgb.constData()),
                                               Width, Height, Width * 3, QImage::Format_RGB888)));
         }
         form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
         SetupForm::instance().exitProgram();
     }
 }

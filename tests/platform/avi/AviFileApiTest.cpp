@@ -9,9 +9,18 @@
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using namespace avi;
 
@@ -67,6 +76,63 @@ QByteArray expectedFirstFrame(int width, int height) {
     return rgb;
 }
 
+// What FFmpeg reports at error level or worse while it lives.
+class FfmpegErrors {
+public:
+    FfmpegErrors() {
+        std::lock_guard lock(mutex());
+        texts().clear();
+        av_log_set_callback(&collect);
+    }
+    ~FfmpegErrors() { av_log_set_callback(&av_log_default_callback); }
+    FfmpegErrors(const FfmpegErrors &) = delete;
+    FfmpegErrors &operator=(const FfmpegErrors &) = delete;
+
+    std::string reported() const {
+        std::lock_guard lock(mutex());
+        return texts().join(QString()).toStdString();
+    }
+
+private:
+    static std::mutex &mutex() {
+        static std::mutex guard;
+        return guard;
+    }
+    static QStringList &texts() {
+        static QStringList seen;
+        return seen;
+    }
+    static void collect(void *, int level, const char *format, va_list arguments) {
+        if (level > AV_LOG_ERROR) return;
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        std::lock_guard lock(mutex());
+        texts() << QString::fromLocal8Bit(text);
+    }
+};
+
+// The video stream's format as the file stores it: its BITMAPINFOHEADER's width, height, bit
+// count and compression (all 0 when the file has none).
+struct StoredFormat {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+};
+
+StoredFormat storedFormat(const QString &path) {
+    const QByteArray file = testing_support::readFile(path);
+    const qsizetype tag = file.indexOf("strf");
+    StoredFormat format;
+    if (tag < 0 || file.size() < tag + 8 + 20) return format;
+    const char *header = file.constData() + tag + 8;
+    std::memcpy(&format.width, header + 4, 4);
+    std::memcpy(&format.height, header + 8, 4);
+    std::memcpy(&format.bitCount, header + 14, 2);
+    std::memcpy(&format.compression, header + 16, 4);
+    return format;
+}
+
 } // namespace
 
 TEST(AviFileApi, WrittenMoviesReadBackAsWritten) {
@@ -103,6 +169,53 @@ TEST(AviFileApi, WrittenMoviesReadBackAsWritten) {
         EXPECT_LE(largestDifference(media_probe::decodedRgb(path, row.width, height),
                                     expectedFirstFrame(row.width, height)),
                   row.tolerance);
+    }
+}
+
+// Bitmaps of 32 bits kept as full frames make the movie Windows makes of them: the header says
+// 32 bits, no compression and rows bottom-up (a positive height), each frame the bitmap's bits.
+// FFmpeg's writer takes it as a layout it knows, with no word of an unreadable file, and its
+// reader gives every picture back, whichever way up the bitmaps came.
+TEST(AviFileApi, FullFramesOf32BitsMakeAnOrdinaryMovie) {
+    enum class Rows { BottomUp, TopDown };
+    struct Row {
+        int width;
+        Rows rows;
+    };
+    const Row rows[] = {{5, Rows::BottomUp}, {6, Rows::TopDown}, {37, Rows::BottomUp}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << row.width << (row.rows == Rows::TopDown ? ", top-down" : ", bottom-up"));
+        testing_support::TempFolder folder;
+        const QString path = folder.file(QStringLiteral("movie.avi"));
+        const int height = 7;
+        std::vector<Bitmap> pictures, frames;
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            pictures.push_back(movie_fixtures::noiseBitmap(row.width, height, seed, 32));
+            frames.push_back(row.rows == Rows::TopDown
+                                 ? movie_fixtures::topDownBitmap(pictures.back())
+                                 : pictures.back());
+        }
+        {
+            const FfmpegErrors errors;
+            ASSERT_EQ(writeAtElevenPerSecond(path, frames, QString()), AVIERR_OK);
+            EXPECT_EQ(errors.reported(), "");
+        }
+        const StoredFormat format = storedFormat(path);
+        EXPECT_EQ(format.width, row.width);
+        EXPECT_EQ(format.height, height);
+        EXPECT_EQ(format.bitCount, 32);
+        EXPECT_EQ(format.compression, 0u); // BI_RGB
+        const QJsonObject video = media_probe::videoStream(path);
+        EXPECT_EQ(video.value("codec_name").toString(), QLatin1String("rawvideo"));
+        EXPECT_EQ(video.value("pix_fmt").toString(), QLatin1String("bgra"));
+        EXPECT_EQ(video.value("nb_frames").toString(), QLatin1String("3"));
+        EXPECT_EQ(media_probe::decodeErrors(path), QString());
+        const std::vector<QByteArray> decoded =
+            movie_fixtures::decodedFrames(path, row.width, height);
+        ASSERT_EQ(decoded.size(), pictures.size());
+        for (std::size_t i = 0; i < decoded.size(); ++i)
+            EXPECT_EQ(decoded[i], movie_fixtures::topDownRgb(pictures[i])) << "frame " << i;
     }
 }
 

@@ -22,10 +22,9 @@ TEST(AviSourceBounds, EveryCompressorReadsTheBitmapsWithinTheirBytes) {
     for (const Compressor &compressor : availableCompressors()) {
         const QString fourCC = compressor.fourCC ? fourCCText(compressor.fourCC) : QString();
         for (const int bitCount : {1, 4, 8, 16, 24, 32}) {
-            // A camera's size, whose rows need no padding, and a small one of an odd height
-            // whose rows do. (Of an odd width the MPEG-4 family codes bytes beyond the picture's
-            // edge that differ from run to run.)
-            for (const Size size : {Size{320, 240}, Size{38, 21}}) {
+            // A camera's size, whose rows need no padding, and small ones of an odd height
+            // whose rows do, one of an odd width too.
+            for (const Size size : {Size{320, 240}, Size{38, 21}, Size{37, 21}}) {
                 for (const Rows rows : {Rows::BottomUp, Rows::TopDown}) {
                     SCOPED_TRACE(testing::Message()
                                  << compressor.caption.toStdString() << ", " << bitCount
@@ -42,6 +41,38 @@ TEST(AviSourceBounds, EveryCompressorReadsTheBitmapsWithinTheirBytes) {
                     EXPECT_EQ(testing_support::readFile(guarded),
                               testing_support::readFile(anywhere));
                 }
+            }
+        }
+    }
+}
+
+// At an odd width the MPEG-4 family's colour takes in the pixel behind each row's last one: what
+// is read there is that pixel again, never what the memory last held, so the same bitmaps make
+// the same movie byte for byte however the memory was used meanwhile (here by another movie).
+TEST(AviSourceBounds, TheSameBitmapsMakeTheSameMovieAtOddWidths) {
+    testing_support::TempFolder folder;
+    const QString first = folder.file(QStringLiteral("first.avi"));
+    const QString between = folder.file(QStringLiteral("between.avi"));
+    const QString again = folder.file(QStringLiteral("again.avi"));
+    const QStringList mpeg4Family{QStringLiteral("mpeg4"), QStringLiteral("msmpeg4v2"),
+                                  QStringLiteral("msmpeg4")};
+    for (const Compressor &compressor : availableCompressors()) {
+        const QString encoder = QString::fromLatin1(compressor.encoder);
+        if (!mpeg4Family.contains(encoder)) continue;
+        const QString fourCC = fourCCText(compressor.fourCC);
+        for (const int bitCount : {8, 16, 24, 32}) {
+            for (const int width : {37, 13}) {
+                SCOPED_TRACE(testing::Message() << encoder.toStdString() << ", " << bitCount
+                                                << " bits, " << width << "x21");
+                std::vector<Bitmap> frames, others;
+                for (unsigned seed = 1; seed <= 3; ++seed) {
+                    frames.push_back(noiseBitmap(width, 21, seed, bitCount));
+                    others.push_back(noiseBitmap(width, 21, seed + 10, bitCount));
+                }
+                ASSERT_EQ(writeMovie(first, frames, fourCC), AVIERR_OK);
+                ASSERT_EQ(writeMovie(between, others, fourCC), AVIERR_OK);
+                ASSERT_EQ(writeMovie(again, frames, fourCC), AVIERR_OK);
+                EXPECT_EQ(testing_support::readFile(again), testing_support::readFile(first));
             }
         }
     }

@@ -287,3 +287,36 @@ TEST(AviWriter, EveryCompressorReadsTheFramesWithinTheirBytes) {
         }
     }
 }
+
+// A recording of an odd width, whose colour the MPEG-4 family takes in pairs of pixels: the same
+// frames make the same movie byte for byte, however the memory was used meanwhile (here by
+// another recording).
+TEST(AviWriter, TheSameFramesMakeTheSameMovieAtOddWidths) {
+    const auto noiseFrame = [](int width, unsigned seed) {
+        Frame frame = allocateFrame(width, 21);
+        std::mt19937 noise(seed);
+        auto *bits = const_cast<std::uint8_t *>(frame.bits.get());
+        for (int i = 0; i < frame.byteCount(); ++i)
+            bits[i] = static_cast<std::uint8_t>(noise());
+        return frame;
+    };
+    testing_support::TempFolder folder;
+    const QString first = folder.file(QStringLiteral("first.avi"));
+    const QString between = folder.file(QStringLiteral("between.avi"));
+    const QString again = folder.file(QStringLiteral("again.avi"));
+    for (const char *codec : {"mpeg4", "msmpeg4v2", "msmpeg4"}) {
+        for (const int width : {37, 13}) {
+            SCOPED_TRACE(testing::Message() << codec << ", " << width << "x21");
+            for (const auto &[path, seed] : {std::pair{first, 1u}, {between, 10u}, {again, 1u}}) {
+                AviWriter writer;
+                ASSERT_TRUE(writer.open(path, width, 21, 100000, codec))
+                    << writer.errorText().toStdString();
+                for (int slot = 0; slot < 3; ++slot)
+                    ASSERT_TRUE(writer.writeFrame(noiseFrame(width, seed + slot), slot))
+                        << writer.errorText().toStdString();
+                ASSERT_TRUE(writer.finish()) << writer.errorText().toStdString();
+            }
+            EXPECT_EQ(testing_support::readFile(again), testing_support::readFile(first));
+        }
+    }
+}
