@@ -5,6 +5,7 @@
 #include "common/gallery/ImageView.h"
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/ui/Toolbar.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -145,30 +146,6 @@ QByteArray jpegStating(int width, int height, Scans scans) {
     return jpeg;
 }
 
-qint64 statusFigure(const char *name) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
-    return 0;
-}
-
-// A sanitizer's allocator keeps memory of its own: the peak tells nothing there.
-bool peakMemoryTellsTheCost() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
-
 // What a scenario in a child process found wrong, told on its standard error.
 struct Findings {
     bool ok = true;
@@ -201,7 +178,7 @@ bool statedGiantsCostNothing() {
         testing_support::writeFile(QDir(archive.path()).filePath(giant.name), giant.bytes);
     writePictures(archive.path(), {{QStringLiteral("real_red.jpg"), QColor(Qt::red)},
                                    {QStringLiteral("real_blue.bmp"), QColor(Qt::blue)}});
-    const qint64 startBytes = statusFigure("VmRSS:");
+    const qint64 startBytes = testing_support::residentBytes();
 
     for (const Giant &giant : giants)
         findings.expect(Gallery::thumbnailOf(QDir(archive.path()).filePath(giant.name)).isNull(),
@@ -223,10 +200,9 @@ bool statedGiantsCostNothing() {
     }
     gallery->close();
 
-    const qint64 peakBytes = statusFigure("VmHWM:");
-    if (peakMemoryTellsTheCost()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    const qint64 peakBytes = testing_support::peakResidentBytes();
+    if (!testing_support::runsUnderAddressSanitizer()) {
+        testing_support::printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < 64LL * 1024 * 1024,
                         "no stated picture is decoded");
     }

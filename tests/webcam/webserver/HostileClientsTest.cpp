@@ -5,6 +5,7 @@
 // child process of their own, so the limits hurt no other test.
 #include "webcam/webserver/WebServer.h"
 
+#include "tests/support/ProcessMemory.h"
 #include "tests/webcam/webserver/HttpClient.h"
 
 #include <QSignalSpy>
@@ -25,6 +26,11 @@
 
 using namespace webserver;
 using namespace webserver_tests;
+using testing_support::addressSpaceBytes;
+using testing_support::peakResidentBytes;
+using testing_support::printResidentFigures;
+using testing_support::residentBytes;
+using testing_support::runsUnderAddressSanitizer;
 
 namespace {
 
@@ -129,40 +135,12 @@ void makeSparseFile(const QString &path, qint64 size) {
     ::close(descriptor);
 }
 
-qint64 statusFigure(const char *name) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
-    return 0;
-}
-
-qint64 residentBytes() {
-    return statusFigure("VmRSS:");
-}
-
-// Sanitizers reserve far more address space than any limit could allow.
-bool addressSpaceCanBeLimited() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
-
 // Room for the test and the server, and not a byte for a file held whole.
 void limitAddressSpace(qint64 headroomBytes) {
-    if (!addressSpaceCanBeLimited()) return;
+    if (runsUnderAddressSanitizer()) return;
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(statusFigure("VmSize:") + headroomBytes);
+    limit.rlim_cur = static_cast<rlim_t>(addressSpaceBytes() + headroomBytes);
     ::setrlimit(RLIMIT_AS, &limit);
 }
 
@@ -319,11 +297,10 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
                     "the crowd gets its headers out");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
                     "a normal client is answered beside the crowd");
-    const qint64 peakBytes = statusFigure("VmHWM:");
+    const qint64 peakBytes = peakResidentBytes();
     const qint64 crowdBytes = qint64{clients} * unfinished.size();
-    if (addressSpaceCanBeLimited()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    if (!runsUnderAddressSanitizer()) {
+        printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < crowdBytes / 4,
                         "the server holds a small part of what the crowd sent");
     }
@@ -332,7 +309,7 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
         client->close();
     findings.expect(waitUntil([&] { return server.CurrentConnections() == 0; }, 30000),
                     "the server sees the crowd go");
-    if (addressSpaceCanBeLimited())
+    if (!runsUnderAddressSanitizer())
         findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); }, 5000),
                         "the memory goes back once the crowd has gone");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
@@ -385,10 +362,9 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
                     "every client of the crowd has the start of its answer");
     findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
                     "a normal client gets the whole file beside the crowd");
-    const qint64 peakBytes = statusFigure("VmHWM:");
-    if (addressSpaceCanBeLimited()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    const qint64 peakBytes = peakResidentBytes();
+    if (!runsUnderAddressSanitizer()) {
+        printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < 110LL * 1024 * 1024,
                         "the unread answers of the crowd are held within a budget");
     }
