@@ -5,6 +5,7 @@
 #include "common/gallery/ImageView.h"
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/ui/Toolbar.h"
+#include "tests/support/ChildScenario.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
-#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -146,21 +146,11 @@ QByteArray jpegStating(int width, int height, Scans scans) {
     return jpeg;
 }
 
-// What a scenario in a child process found wrong, told on its standard error.
-struct Findings {
-    bool ok = true;
-    void expect(bool holds, const std::string &what) {
-        if (holds) return;
-        std::fprintf(stderr, "not so: %s\n", what.c_str());
-        ok = false;
-    }
-};
-
 // Files of a few hundred bytes that state pictures of gigabytes, beside real pictures: each
 // gets the placeholder without being decoded, the real ones their thumbnails, and the
 // process's memory never grows by what the stated pictures would take.
 bool statedGiantsCostNothing() {
-    Findings findings;
+    testing_support::Findings findings;
     TempFolder archive;
     struct Giant {
         QString name;
@@ -210,8 +200,7 @@ bool statedGiantsCostNothing() {
 }
 
 TEST(Gallery, PicturesStatingAGiantSizeGetThePlaceholderWithoutBeingDecoded) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(statedGiantsCostNothing() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    testing_support::expectPassesInAChildProcess(statedGiantsCostNothing);
 }
 
 TEST(Gallery, ItemsCarryTheirOwnThumbnails) {

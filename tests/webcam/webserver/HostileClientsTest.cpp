@@ -5,6 +5,7 @@
 // child process of their own, so the limits hurt no other test.
 #include "webcam/webserver/WebServer.h"
 
+#include "tests/support/ChildScenario.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/webcam/webserver/HttpClient.h"
 
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,6 +26,8 @@
 using namespace webserver;
 using namespace webserver_tests;
 using testing_support::addressSpaceBytes;
+using testing_support::expectPassesInAChildProcess;
+using testing_support::Findings;
 using testing_support::peakResidentBytes;
 using testing_support::printResidentFigures;
 using testing_support::residentBytes;
@@ -116,16 +117,6 @@ public:
 private:
     int descriptor_ = -1;
     QByteArray received_;
-};
-
-// What a scenario in a child process found wrong, told on its standard error.
-struct Findings {
-    bool ok = true;
-    void expect(bool holds, const char *what) {
-        if (holds) return;
-        std::fprintf(stderr, "not so: %s\n", what);
-        ok = false;
-    }
 };
 
 void makeSparseFile(const QString &path, qint64 size) {
@@ -385,23 +376,18 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
 } // namespace
 
 TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(servesAFileFarLargerThanMemory() ? 0 : 1), ::testing::ExitedWithCode(0),
-                "");
+    expectPassesInAChildProcess(servesAFileFarLargerThanMemory);
 }
 
 TEST(HostileClients, TwoThousandIdleConnectionsDoNotLockOthersOut) {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     if (limit.rlim_max < 4500) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(raisesTheDescriptorLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess(raisesTheDescriptorLimit);
 }
 
 TEST(HostileClients, WhenDescriptorsRunShortTheOldestIdleConnectionMakesRoom) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(dropsTheOldestIdleConnectionWhenDescriptorsRunShort() ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess(dropsTheOldestIdleConnectionWhenDescriptorsRunShort);
 }
 
 TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
@@ -410,9 +396,7 @@ TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
     constexpr int Clients = 4000;
     if (limit.rlim_max < 2 * Clients + 200)
         GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(holdsUnfinishedRequestsWithinABudget(Clients) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess([] { return holdsUnfinishedRequestsWithinABudget(Clients); });
 }
 
 TEST(HostileClients, ACrowdThatReadsNoneOfItsAnswersHoldsBoundedMemory) {
@@ -421,9 +405,7 @@ TEST(HostileClients, ACrowdThatReadsNoneOfItsAnswersHoldsBoundedMemory) {
     // Each client takes two descriptors, its own and the server's.
     const int clients = static_cast<int>(std::min<rlim_t>(5000, (limit.rlim_max - 200) / 2));
     if (clients < 1000) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(holdsUnreadAnswersWithinABudget(clients) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess([clients] { return holdsUnreadAnswersWithinABudget(clients); });
 }
 
 TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
