@@ -6,6 +6,7 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/ui/Toolbar.h"
 #include "tests/support/ChildScenario.h"
+#include "tests/support/JpegStatedSize.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtEndian>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -132,18 +132,7 @@ QByteArray jpegStating(int width, int height, Scans scans) {
     QImageWriter writer(&buffer, "JPG");
     writer.setProgressiveScanWrite(scans == Scans::Progressive);
     EXPECT_TRUE(writer.write(picture));
-    QByteArray jpeg = buffer.data();
-    for (qsizetype at = 2; at + 9 < jpeg.size();) {
-        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            qToBigEndian<quint16>(static_cast<quint16>(height), jpeg.data() + at + 5);
-            qToBigEndian<quint16>(static_cast<quint16>(width), jpeg.data() + at + 7);
-            return jpeg;
-        }
-        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
+    return testing_support::statingSize(buffer.data(), width, height);
 }
 
 // Files of a few hundred bytes that state pictures of gigabytes, beside real pictures: each
