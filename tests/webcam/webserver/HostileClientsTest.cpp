@@ -135,9 +135,20 @@ void limitAddressSpace(qint64 headroomBytes) {
     ::setrlimit(RLIMIT_AS, &limit);
 }
 
+rlimit descriptorLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
+}
+
 void setDescriptorLimit(rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void raiseDescriptorLimitToTheHardOne() {
+    const rlim_t hard = descriptorLimit().rlim_max;
+    setDescriptorLimit(hard, hard);
 }
 
 QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
@@ -211,13 +222,10 @@ std::vector<std::unique_ptr<RawClient>> openIdleClients(Host &host, int count, F
 
 bool raisesTheDescriptorLimit() {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(1024, limit.rlim_max);
+    const rlim_t hard = descriptorLimit().rlim_max;
+    setDescriptorLimit(1024, hard);
     Host host(fixtureFolder("www"));
-    rlimit raised{};
-    ::getrlimit(RLIMIT_NOFILE, &raised);
-    findings.expect(raised.rlim_cur == std::min<rlim_t>(limit.rlim_max, LargestDescriptorLimit),
+    findings.expect(descriptorLimit().rlim_cur == std::min<rlim_t>(hard, LargestDescriptorLimit),
                     "the soft limit is raised to the hard one, or as far as connections use");
 
     constexpr int IdleClients = 2000;
@@ -255,9 +263,7 @@ bool dropsTheOldestIdleConnectionWhenDescriptorsRunShort() {
 // the memory goes back once they have gone.
 bool holdsUnfinishedRequestsWithinABudget(int clients) {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    raiseDescriptorLimitToTheHardOne();
     WebServer server;
     server.setPath(fixtureFolder("www"));
     server.setPort(0);
@@ -313,9 +319,7 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
 // are answered meanwhile, and a client of the crowd that starts reading gets its whole file.
 bool holdsUnreadAnswersWithinABudget(int clients) {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    raiseDescriptorLimitToTheHardOne();
     WebRootCopy root;
     QByteArray file(1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < file.size(); ++i)
@@ -380,9 +384,8 @@ TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt)
 }
 
 TEST(HostileClients, TwoThousandIdleConnectionsDoNotLockOthersOut) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_max < 4500) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
+    if (descriptorLimit().rlim_max < 4500)
+        GTEST_SKIP() << "the hard descriptor limit is too low to show it";
     expectPassesInAChildProcess(raisesTheDescriptorLimit);
 }
 
@@ -391,19 +394,16 @@ TEST(HostileClients, WhenDescriptorsRunShortTheOldestIdleConnectionMakesRoom) {
 }
 
 TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
     constexpr int Clients = 4000;
-    if (limit.rlim_max < 2 * Clients + 200)
+    if (descriptorLimit().rlim_max < 2 * Clients + 200)
         GTEST_SKIP() << "the hard descriptor limit is too low to show it";
     expectPassesInAChildProcess([] { return holdsUnfinishedRequestsWithinABudget(Clients); });
 }
 
 TEST(HostileClients, ACrowdThatReadsNoneOfItsAnswersHoldsBoundedMemory) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
     // Each client takes two descriptors, its own and the server's.
-    const int clients = static_cast<int>(std::min<rlim_t>(5000, (limit.rlim_max - 200) / 2));
+    const int clients =
+        static_cast<int>(std::min<rlim_t>(5000, (descriptorLimit().rlim_max - 200) / 2));
     if (clients < 1000) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
     expectPassesInAChildProcess([clients] { return holdsUnreadAnswersWithinABudget(clients); });
 }
