@@ -46,9 +46,9 @@ void isolateSettings();
 
 // Races of programs against each other: one process of `program` for each argument list, in
 // this process's environment, each held at its start until its standard input closes (the
-// racing programs of the tests wait for that), all let go at once once all are running. Each
-// one's exit code (-1 when it crashed or did not end within a minute) and error output, in
-// order.
+// racing programs of the tests wait for that: RacingProgram.h), all let go at once once all are
+// running. Each one's exit code (-1 when it crashed or did not end within a minute) and error
+// output, in order.
 struct RaceOutcome {
     int exitCode = -1;
     QByteArray errorOutput;

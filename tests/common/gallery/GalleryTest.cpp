@@ -5,6 +5,9 @@
 #include "common/gallery/ImageView.h"
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/ui/Toolbar.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/JpegStatedSize.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -17,8 +20,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtEndian>
-#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -131,59 +132,14 @@ QByteArray jpegStating(int width, int height, Scans scans) {
     QImageWriter writer(&buffer, "JPG");
     writer.setProgressiveScanWrite(scans == Scans::Progressive);
     EXPECT_TRUE(writer.write(picture));
-    QByteArray jpeg = buffer.data();
-    for (qsizetype at = 2; at + 9 < jpeg.size();) {
-        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC2) {
-            qToBigEndian<quint16>(static_cast<quint16>(height), jpeg.data() + at + 5);
-            qToBigEndian<quint16>(static_cast<quint16>(width), jpeg.data() + at + 7);
-            return jpeg;
-        }
-        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
+    return testing_support::statingSize(buffer.data(), width, height);
 }
-
-qint64 statusFigure(const char *name) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
-    return 0;
-}
-
-// A sanitizer's allocator keeps memory of its own: the peak tells nothing there.
-bool peakMemoryTellsTheCost() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
-
-// What a scenario in a child process found wrong, told on its standard error.
-struct Findings {
-    bool ok = true;
-    void expect(bool holds, const std::string &what) {
-        if (holds) return;
-        std::fprintf(stderr, "not so: %s\n", what.c_str());
-        ok = false;
-    }
-};
 
 // Files of a few hundred bytes that state pictures of gigabytes, beside real pictures: each
 // gets the placeholder without being decoded, the real ones their thumbnails, and the
 // process's memory never grows by what the stated pictures would take.
 bool statedGiantsCostNothing() {
-    Findings findings;
+    testing_support::Findings findings;
     TempFolder archive;
     struct Giant {
         QString name;
@@ -201,7 +157,7 @@ bool statedGiantsCostNothing() {
         testing_support::writeFile(QDir(archive.path()).filePath(giant.name), giant.bytes);
     writePictures(archive.path(), {{QStringLiteral("real_red.jpg"), QColor(Qt::red)},
                                    {QStringLiteral("real_blue.bmp"), QColor(Qt::blue)}});
-    const qint64 startBytes = statusFigure("VmRSS:");
+    const qint64 startBytes = testing_support::residentBytes();
 
     for (const Giant &giant : giants)
         findings.expect(Gallery::thumbnailOf(QDir(archive.path()).filePath(giant.name)).isNull(),
@@ -223,10 +179,9 @@ bool statedGiantsCostNothing() {
     }
     gallery->close();
 
-    const qint64 peakBytes = statusFigure("VmHWM:");
-    if (peakMemoryTellsTheCost()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    const qint64 peakBytes = testing_support::peakResidentBytes();
+    if (!testing_support::runsUnderAddressSanitizer()) {
+        testing_support::printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < 64LL * 1024 * 1024,
                         "no stated picture is decoded");
     }
@@ -234,8 +189,7 @@ bool statedGiantsCostNothing() {
 }
 
 TEST(Gallery, PicturesStatingAGiantSizeGetThePlaceholderWithoutBeingDecoded) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(statedGiantsCostNothing() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    testing_support::expectPassesInAChildProcess(statedGiantsCostNothing);
 }
 
 TEST(Gallery, ItemsCarryTheirOwnThumbnails) {

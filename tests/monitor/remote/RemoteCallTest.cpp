@@ -3,6 +3,7 @@
 #include "common/programsettings/ProgramSettings.h"
 #include "platform/serial/CommControl.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/monitor/remote/PullOutMidTransfer.h"
 #include "tests/monitor/remote/RemoteFixture.h"
 
 #include <QDir>
@@ -179,26 +180,12 @@ TEST_F(RemoteCall, ADeviceGoneMidTransferEndsTheCallWithThePortClosed) {
     bDevice.pointAt(modems.path(1));
     call();
     ASSERT_TRUE(a.remote().callInProgress());
-    // The modems are pulled out once the file is under way.
-    QTimer pull;
-    QObject::connect(&pull, &QTimer::timeout, [&] {
-        if (!a.remote().FileTransfer->isVisible()) return;
-        pull.stop();
+    remotetest::PullOutMidTransfer pullOut(a.remote(), "device", [&] {
         bDevice.remove();
         modems.end();
     });
-    pull.start(5);
-    // A port left open on a device that is gone would keep the fetch waiting: the user
-    // closes the window, and the test says so.
-    QTimer userGivesUp;
-    userGivesUp.setSingleShot(true);
-    QObject::connect(&userGivesUp, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the fetch went on without its device";
-        a.remote().hide();
-    });
-    userGivesUp.start(20000);
     choose("big.jpg");
-    EXPECT_FALSE(pull.isActive()) << "the transfer never started";
+    EXPECT_FALSE(pullOut.waiting()) << "the transfer never started";
     EXPECT_EQ(a.status(), "Disconnected.");
     EXPECT_FALSE(a.remote().callInProgress());
     EXPECT_FALSE(a.remote().isVisible());

@@ -2,11 +2,11 @@
 // one, and plugged in again. Each modem here is reached through a link named like a device, as
 // a USB modem is: the test points it at a simulated modem's port, and takes it away when the
 // modem goes.
+#include "tests/monitor/remote/PullOutMidTransfer.h"
 #include "tests/monitor/remote/RemoteFixture.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,6 +14,7 @@ namespace {
 
 using remotetest::DeviceLink;
 using remotetest::Monitor;
+using remotetest::PullOutMidTransfer;
 using testing_support::ComPorts;
 using testing_support::ModemPairProcess;
 using testing_support::waitUntil;
@@ -56,23 +57,9 @@ TEST(RemotePort, APortLostInACallStaysClosedThoughItsNameOpensAgain) {
             pulled.end();
             waitUntil([&] { return !a.remote().callInProgress(); }, 10000);
         } else {
-            QTimer pull;
-            QObject::connect(&pull, &QTimer::timeout, [&] {
-                if (!a.remote().FileTransfer->isVisible()) return;
-                pull.stop();
-                pulled.end();
-            });
-            pull.start(5);
-            // Should the fetch go on without its modem, the user closes the window.
-            QTimer userGivesUp;
-            userGivesUp.setSingleShot(true);
-            QObject::connect(&userGivesUp, &QTimer::timeout, [&] {
-                ADD_FAILURE() << "the fetch went on without its modem";
-                a.remote().hide();
-            });
-            userGivesUp.start(20000);
+            PullOutMidTransfer pullOut(a.remote(), "modem", [&] { pulled.end(); });
             a.remote().ImageIndex->setListIndex(a.list().indexOf("big.jpg"));
-            EXPECT_FALSE(pull.isActive()) << "the transfer never started";
+            EXPECT_FALSE(pullOut.waiting()) << "the transfer never started";
         }
         EXPECT_EQ(a.status(), "Disconnected.");
         EXPECT_FALSE(a.remote().isVisible());

@@ -4,15 +4,16 @@
 // library's memory, are refused before a row of them is written.
 #include "platform/jpeg/JpegDecoder.h"
 #include "tests/common/imagetools/ImageTools.h"
+#include "tests/support/JpegStatedSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
 #include <QStringList>
-#include <QtEndian>
 #include <gtest/gtest.h>
 #include <vector>
 
 using testing_support::readFile;
+using testing_support::statingSize;
 using testing_support::TempFolder;
 
 namespace {
@@ -30,22 +31,6 @@ QByteArray cjpegFile(const QImage &picture, const QStringList &options, const QS
     const auto made = image_tools::run("cjpeg", options + QStringList{"-outfile", target, source});
     EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
     return readFile(target);
-}
-
-// The same picture with another size written into its frame header: a file of a few hundred
-// bytes that states a picture of any size.
-QByteArray statingSize(QByteArray jpeg, int width, int height) {
-    for (qsizetype at = 2; at + 9 < jpeg.size();) {
-        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
-        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
-            qToBigEndian<quint16>(static_cast<quint16>(height), jpeg.data() + at + 5);
-            qToBigEndian<quint16>(static_cast<quint16>(width), jpeg.data() + at + 7);
-            return jpeg;
-        }
-        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
 }
 
 // The picture with its last scan repeated until it has that many more: each scan is another

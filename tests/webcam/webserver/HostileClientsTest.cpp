@@ -5,14 +5,14 @@
 // child process of their own, so the limits hurt no other test.
 #include "webcam/webserver/WebServer.h"
 
+#include "tests/support/ChildScenario.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/webcam/webserver/HttpClient.h"
 
 #include <QSignalSpy>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,6 +25,13 @@
 
 using namespace webserver;
 using namespace webserver_tests;
+using testing_support::addressSpaceBytes;
+using testing_support::expectPassesInAChildProcess;
+using testing_support::Findings;
+using testing_support::peakResidentBytes;
+using testing_support::printResidentFigures;
+using testing_support::residentBytes;
+using testing_support::runsUnderAddressSanitizer;
 
 namespace {
 
@@ -112,16 +119,6 @@ private:
     QByteArray received_;
 };
 
-// What a scenario in a child process found wrong, told on its standard error.
-struct Findings {
-    bool ok = true;
-    void expect(bool holds, const char *what) {
-        if (holds) return;
-        std::fprintf(stderr, "not so: %s\n", what);
-        ok = false;
-    }
-};
-
 void makeSparseFile(const QString &path, qint64 size) {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(descriptor, 0);
@@ -129,46 +126,29 @@ void makeSparseFile(const QString &path, qint64 size) {
     ::close(descriptor);
 }
 
-qint64 statusFigure(const char *name) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(qstrlen(name)).trimmed().split(' ')[0].toLongLong() * 1024;
-    return 0;
-}
-
-qint64 residentBytes() {
-    return statusFigure("VmRSS:");
-}
-
-// Sanitizers reserve far more address space than any limit could allow.
-bool addressSpaceCanBeLimited() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
-
 // Room for the test and the server, and not a byte for a file held whole.
 void limitAddressSpace(qint64 headroomBytes) {
-    if (!addressSpaceCanBeLimited()) return;
+    if (runsUnderAddressSanitizer()) return;
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(statusFigure("VmSize:") + headroomBytes);
+    limit.rlim_cur = static_cast<rlim_t>(addressSpaceBytes() + headroomBytes);
     ::setrlimit(RLIMIT_AS, &limit);
+}
+
+rlimit descriptorLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit;
 }
 
 void setDescriptorLimit(rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void raiseDescriptorLimitToTheHardOne() {
+    const rlim_t hard = descriptorLimit().rlim_max;
+    setDescriptorLimit(hard, hard);
 }
 
 QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
@@ -242,13 +222,10 @@ std::vector<std::unique_ptr<RawClient>> openIdleClients(Host &host, int count, F
 
 bool raisesTheDescriptorLimit() {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(1024, limit.rlim_max);
+    const rlim_t hard = descriptorLimit().rlim_max;
+    setDescriptorLimit(1024, hard);
     Host host(fixtureFolder("www"));
-    rlimit raised{};
-    ::getrlimit(RLIMIT_NOFILE, &raised);
-    findings.expect(raised.rlim_cur == std::min<rlim_t>(limit.rlim_max, LargestDescriptorLimit),
+    findings.expect(descriptorLimit().rlim_cur == std::min<rlim_t>(hard, LargestDescriptorLimit),
                     "the soft limit is raised to the hard one, or as far as connections use");
 
     constexpr int IdleClients = 2000;
@@ -286,9 +263,7 @@ bool dropsTheOldestIdleConnectionWhenDescriptorsRunShort() {
 // the memory goes back once they have gone.
 bool holdsUnfinishedRequestsWithinABudget(int clients) {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    raiseDescriptorLimitToTheHardOne();
     WebServer server;
     server.setPath(fixtureFolder("www"));
     server.setPort(0);
@@ -319,11 +294,10 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
                     "the crowd gets its headers out");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
                     "a normal client is answered beside the crowd");
-    const qint64 peakBytes = statusFigure("VmHWM:");
+    const qint64 peakBytes = peakResidentBytes();
     const qint64 crowdBytes = qint64{clients} * unfinished.size();
-    if (addressSpaceCanBeLimited()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    if (!runsUnderAddressSanitizer()) {
+        printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < crowdBytes / 4,
                         "the server holds a small part of what the crowd sent");
     }
@@ -332,7 +306,7 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
         client->close();
     findings.expect(waitUntil([&] { return server.CurrentConnections() == 0; }, 30000),
                     "the server sees the crowd go");
-    if (addressSpaceCanBeLimited())
+    if (!runsUnderAddressSanitizer())
         findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); }, 5000),
                         "the memory goes back once the crowd has gone");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
@@ -345,9 +319,7 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
 // are answered meanwhile, and a client of the crowd that starts reading gets its whole file.
 bool holdsUnreadAnswersWithinABudget(int clients) {
     Findings findings;
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    setDescriptorLimit(limit.rlim_max, limit.rlim_max);
+    raiseDescriptorLimitToTheHardOne();
     WebRootCopy root;
     QByteArray file(1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < file.size(); ++i)
@@ -385,10 +357,9 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
                     "every client of the crowd has the start of its answer");
     findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
                     "a normal client gets the whole file beside the crowd");
-    const qint64 peakBytes = statusFigure("VmHWM:");
-    if (addressSpaceCanBeLimited()) {
-        std::fprintf(stderr, "resident: %lld MB at the start, %lld MB at the peak\n",
-                     startBytes >> 20, peakBytes >> 20);
+    const qint64 peakBytes = peakResidentBytes();
+    if (!runsUnderAddressSanitizer()) {
+        printResidentFigures(startBytes, peakBytes);
         findings.expect(peakBytes - startBytes < 110LL * 1024 * 1024,
                         "the unread answers of the crowd are held within a budget");
     }
@@ -409,45 +380,32 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
 } // namespace
 
 TEST(HostileClients, AFileFarLargerThanMemoryIsSentInPiecesAndLoadFileRefusesIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(servesAFileFarLargerThanMemory() ? 0 : 1), ::testing::ExitedWithCode(0),
-                "");
+    expectPassesInAChildProcess(servesAFileFarLargerThanMemory);
 }
 
 TEST(HostileClients, TwoThousandIdleConnectionsDoNotLockOthersOut) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_max < 4500) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(raisesTheDescriptorLimit() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    if (descriptorLimit().rlim_max < 4500)
+        GTEST_SKIP() << "the hard descriptor limit is too low to show it";
+    expectPassesInAChildProcess(raisesTheDescriptorLimit);
 }
 
 TEST(HostileClients, WhenDescriptorsRunShortTheOldestIdleConnectionMakesRoom) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(dropsTheOldestIdleConnectionWhenDescriptorsRunShort() ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess(dropsTheOldestIdleConnectionWhenDescriptorsRunShort);
 }
 
 TEST(HostileClients, ACrowdOfUnfinishedHeadersHoldsBoundedMemory) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
     constexpr int Clients = 4000;
-    if (limit.rlim_max < 2 * Clients + 200)
+    if (descriptorLimit().rlim_max < 2 * Clients + 200)
         GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(holdsUnfinishedRequestsWithinABudget(Clients) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess([] { return holdsUnfinishedRequestsWithinABudget(Clients); });
 }
 
 TEST(HostileClients, ACrowdThatReadsNoneOfItsAnswersHoldsBoundedMemory) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
     // Each client takes two descriptors, its own and the server's.
-    const int clients = static_cast<int>(std::min<rlim_t>(5000, (limit.rlim_max - 200) / 2));
+    const int clients =
+        static_cast<int>(std::min<rlim_t>(5000, (descriptorLimit().rlim_max - 200) / 2));
     if (clients < 1000) GTEST_SKIP() << "the hard descriptor limit is too low to show it";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(holdsUnreadAnswersWithinABudget(clients) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    expectPassesInAChildProcess([clients] { return holdsUnreadAnswersWithinABudget(clients); });
 }
 
 TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
