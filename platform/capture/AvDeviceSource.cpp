@@ -17,6 +17,9 @@ extern "C" {
 namespace capture {
 namespace {
 
+// The test card keeps as many frames for a held-up reader as a camera's driver typically queues.
+constexpr long long QueuedTestCardFrames = 32;
+
 QString testCardGraph(const VideoFormat &format) {
     // vflip only moves row pointers; lavfi's copy into the packet then writes the rows
     // bottom-up, which is the bitmap order every consumer here wants.
@@ -132,19 +135,19 @@ bool AvDeviceSource::openDecoder() {
     return true;
 }
 
-void AvDeviceSource::waitForFrameTime() {
-    // Cameras deliver at their own pace; the test card is held to its frame rate here. A
-    // late reader skips the frames it missed instead of rushing through them.
+std::chrono::steady_clock::time_point AvDeviceSource::waitForFrameTime() {
+    // Cameras deliver at their own pace; the test card is held to its frame rate here. A reader
+    // held up (a loaded machine) gets the frames it missed at once, each with the time it was
+    // due, as a camera hands out its queued buffers; those older than the queue are gone.
     using namespace std::chrono;
     const auto period = duration<double>(1.0 / format_.framesPerSecond);
-    const auto due = clockStart_ + duration_cast<steady_clock::duration>(period * paced_);
     const auto now = steady_clock::now();
-    if (now < due) {
-        sleepUntil(due);
-    } else if (now - due > period) {
-        paced_ = static_cast<long long>(duration<double>(now - clockStart_) / period);
-    }
+    const auto lastDue = static_cast<long long>(duration<double>(now - clockStart_) / period);
+    paced_ = std::max(paced_, lastDue - QueuedTestCardFrames + 1);
+    const auto due = clockStart_ + duration_cast<steady_clock::duration>(period * paced_);
+    if (now < due) sleepUntil(due);
     ++paced_;
+    return due;
 }
 
 void AvDeviceSource::sleepUntil(std::chrono::steady_clock::time_point due) const {
@@ -157,7 +160,8 @@ void AvDeviceSource::sleepUntil(std::chrono::steady_clock::time_point due) const
 
 std::optional<Frame> AvDeviceSource::next() {
     if (!input_) return std::nullopt;
-    if (driver_.kind == CaptureDriver::Kind::TestCard) waitForFrameTime();
+    const bool testCard = driver_.kind == CaptureDriver::Kind::TestCard;
+    const auto due = testCard ? waitForFrameTime() : std::chrono::steady_clock::time_point{};
     while (!interrupted_) {
         AVPacket *packet = av_packet_alloc();
         const int result = av_read_frame(input_, packet);
@@ -171,10 +175,14 @@ std::optional<Frame> AvDeviceSource::next() {
             errorText_ = QStringLiteral("%1 stopped: %2").arg(driver_.name, avErrorText(result));
             return std::nullopt;
         }
-        if (packet->stream_index == 0) {
-            if (std::optional<Frame> frame = frameFromPacket(packet)) return frame;
-        } else {
+        if (packet->stream_index != 0) {
             av_packet_free(&packet);
+            continue;
+        }
+        const auto taken = testCard ? due : std::chrono::steady_clock::now();
+        if (std::optional<Frame> frame = frameFromPacket(packet)) {
+            frame->captured = taken;
+            return frame;
         }
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 // Frames through FFmpeg's libavdevice: the test card as a lavfi graph (paced here to its frame
-// rate, since lavfi runs as fast as it is read) and cameras through the v4l2 input, decoded
+// rate, since lavfi runs as fast as it is read, and keeping the frames a held-up reader has not
+// yet taken as a camera's buffers do) and cameras through the v4l2 input, decoded
 // and converted to bitmap bits with libswscale. The test card's graph already delivers
 // bottom-up blue-green-red rows, so its packets become frames without a copy.
 #pragma once
@@ -32,7 +33,7 @@ private:
     bool openInput(const VideoFormat &wanted);
     bool openDecoder();
     void close();
-    void waitForFrameTime();
+    std::chrono::steady_clock::time_point waitForFrameTime();
     void sleepUntil(std::chrono::steady_clock::time_point due) const;
     std::optional<Frame> frameFromPacket(AVPacket *packet);
     std::optional<Frame> paddedCopy(const AVPacket *packet) const;

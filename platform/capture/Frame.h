@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::shared_ptr<const std::uint8_t> bits;
+    // When the source took the picture: a recording puts the frame in the slot of that
+    // moment, however late the reader got to it.
+    std::chrono::steady_clock::time_point captured{};
 
     static int strideFor(int width) { return (width * 3 + 3) & ~3; }
     int stride() const { return strideFor(width); }

@@ -53,13 +53,12 @@ void FrameGrabber::run() {
                 this, [this, text] { Q_EMIT sourceFailed(text); }, Qt::QueuedConnection);
             break;
         }
-        const auto arrival = std::chrono::steady_clock::now();
         {
             std::lock_guard lock(frameMutex_);
             latest_ = *frame;
         }
         frameReady_.notify_all();
-        record(*frame, arrival);
+        record(*frame);
         notifyFrame();
     }
 }
@@ -105,16 +104,18 @@ RecordingProgress FrameGrabber::progress() const {
     return now;
 }
 
-void FrameGrabber::record(const Frame &frame, std::chrono::steady_clock::time_point arrival) {
+void FrameGrabber::record(const Frame &frame) {
     std::lock_guard lock(recordMutex_);
     if (!writer_ || recordingDone_) return;
     if (!clockStarted_) {
-        firstFrame_ = arrival;
+        firstFrame_ = frame.captured;
         clockStarted_ = true;
     }
-    // A frame belongs to the slot nearest its arrival; a slot already filled keeps its frame
-    // and slots that no frame reached count as dropped.
-    const double seconds = std::chrono::duration<double>(arrival - firstFrame_).count();
+    // A frame belongs to the slot nearest the moment it was taken, not the moment this thread
+    // got to it: a reader held up on a loaded machine would otherwise push a frame into the
+    // next slot and throw away the frame that belongs there. A slot already filled keeps its
+    // frame, and slots that no frame reached count as dropped.
+    const double seconds = std::chrono::duration<double>(frame.captured - firstFrame_).count();
     auto slot = static_cast<std::int64_t>(std::llround(seconds / slotSeconds_));
     // A frame late past the limit still fills the last slot, so a limited file is never short.
     if (frameLimit_ > 0 && slot >= frameLimit_) slot = frameLimit_ - 1;

@@ -54,7 +54,7 @@ Q_SIGNALS:
 
 private:
     void run();
-    void record(const Frame &frame, std::chrono::steady_clock::time_point arrival);
+    void record(const Frame &frame);
     void notifyFrame();
 
     std::unique_ptr<FrameSource> source_;

@@ -25,7 +25,8 @@ public:
     // (Re)opens the device with the wanted format; a camera may settle on the nearest it has,
     // which format() then tells.
     virtual bool open(const VideoFormat &wanted) = 0;
-    // Blocks until the next frame; nothing when the device failed or interrupt() was called.
+    // Blocks until the next frame, stamped with the moment it was taken; nothing when the device
+    // failed or interrupt() was called.
     virtual std::optional<Frame> next() = 0;
     // Makes a blocked next() return soon; safe from any thread.
     virtual void interrupt() = 0;

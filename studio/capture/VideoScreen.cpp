@@ -9,6 +9,7 @@
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MousePointer.h"
+#include "platform/ui/Timer.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
 #include "studio/capture/CallBacks.h"
@@ -43,6 +44,23 @@ constexpr int AudioRateCount = static_cast<int>(std::size(AudioRates));
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
 }
+
+// A timer held still for as long as this lives, however the step ends.
+class PausedTimer {
+public:
+    explicit PausedTimer(ui::Timer &timer)
+        : timer_(timer)
+        , wasEnabled_(timer.Enabled()) {
+        timer_.setEnabled(false);
+    }
+    ~PausedTimer() { timer_.setEnabled(wasEnabled_); }
+    PausedTimer(const PausedTimer &) = delete;
+    PausedTimer &operator=(const PausedTimer &) = delete;
+
+private:
+    ui::Timer &timer_;
+    bool wasEnabled_;
+};
 
 win::HWND captureWindow() {
     return Globals.CaptureWindowHandle;
@@ -373,7 +391,11 @@ void VideoScreen::Record() {
             m.DroppedString->setCaption(QStringLiteral("Exclusive Task"));
         }
     });
-    basic::resumeNext([] {
+    basic::resumeNext([&m] {
+        // The status pump waits until the capture runs: a tick among the pending events would
+        // find no capture yet and write the file-name panel afresh, and the notice would be gone
+        // for the whole recording.
+        const PausedTimer pump(*m.MasterTimer);
         letPendingEventsRun();
         CapCaptureSequence(captureWindow());
         // The status pump sees the recording from its next tick on, so it leaves the

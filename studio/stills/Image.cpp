@@ -13,11 +13,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTime>
 #include <algorithm>
@@ -61,13 +61,17 @@ Image::Image()
     : Mastertoolbar(new ui::Toolbar(this))
     , ResetPicture(new PictureBox(this))
     , MasterImage(new PictureBox(this))
-    , MasterStatus(new QStatusBar(this))
+    , MasterStatus(new ui::StatusBar(this))
     , DialogBox(this) {
     DialogBox.CancelError = true;
     setBackgroundRole(QPalette::Dark); // the desktop's workspace colour
     setAutoFillBackground(true);
     ResetPicture->hide();
     MasterStatus->setSizeGripEnabled(false);
+    MasterStatus->addPanel(QString(), ui::PanelSize::Spring, 0, ui::LongText::Fitted);
+    // Over a picture taller than the window shows, the status line stays whole and readable.
+    MasterStatus->setAutoFillBackground(true);
+    MasterStatus->raise();
     buildToolbar();
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
     layOutControls();
@@ -142,38 +146,56 @@ void Image::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
 }
 
+// The lines of a message settle in the status line's own layout only when it next runs: it runs
+// now, so the height asked for is that of the text shown.
+int Image::statusLineHeight() const {
+    MasterStatus->layout()->activate();
+    return MasterStatus->sizeHint().height();
+}
+
 void Image::layOutControls() {
     const int toolbarHeight = Mastertoolbar->sizeHint().height();
-    const int statusHeight = MasterStatus->sizeHint().height();
+    const int statusHeight = statusLineHeight();
     Mastertoolbar->setGeometry(0, 0, width(), toolbarHeight);
     MasterStatus->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }
 
 void Image::ProgressMessage(const QString &text) {
-    MasterStatus->showMessage(text);
+    MasterStatus->Panels(1).setText(text);
+    if (statusLineHeight() != MasterStatus->height()) {
+        // A message too long for one line takes more: the window makes room for them.
+        layOutControls();
+        Form_Activate();
+    }
     MasterStatus->repaint();
 }
 
 QString Image::progressText() const {
-    return MasterStatus->currentMessage();
+    return MasterStatus->Panels(1).Text();
 }
 
 // The window is a fixed frame around the picture: 10 pixels below the toolbar, 20 pixels
-// of margin left and right, at least 240 pixels wide, the picture centred across.
+// of margin left and right, at least 240 pixels wide, the picture centred across. Where the
+// client area in sight is smaller, the window takes what it has and shows the picture's
+// top left part, its status line at the bottom in sight.
 void Image::Form_Activate() {
     QMdiSubWindow *child = subWindow();
     if (!child || child->isMinimized() || child->isMaximized()) return;
     const int toolbarHeight = Mastertoolbar->sizeHint().height();
-    const int statusHeight = MasterStatus->sizeHint().height();
     const QSize frame = child->size() - size();
     const QSize picture = MasterImage->size();
     const int windowWidth =
         std::max(picture.width() + frame.width() + SideMarginsPx, MinimumWidthPx);
+    // The status line's height at the width it is about to get: a long message takes lines.
+    MasterStatus->resize(std::min(windowWidth, clientAreaInSight().width()) - frame.width(),
+                         MasterStatus->height());
+    const int statusHeight = statusLineHeight();
     const int windowHeight =
         toolbarHeight + statusHeight + picture.height() + frame.height() + BottomMarginsPx;
-    child->setFixedSize(windowWidth, windowHeight);
-    const int clientWidth = windowWidth - frame.width();
-    MasterImage->move((clientWidth - picture.width()) / 2, toolbarHeight + PictureGapPx);
+    const QSize given = fitChildWindow({windowWidth, windowHeight});
+    const int clientWidth = given.width() - frame.width();
+    MasterImage->move(std::max(0, (clientWidth - picture.width()) / 2),
+                      toolbarHeight + PictureGapPx);
     layOutControls();
 }
 

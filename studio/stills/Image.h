@@ -3,13 +3,15 @@
 // the clipboard, print it, run the pixel effects (ImageEffects.h) from a drop-down menu and
 // go back to the picture it was given. The capture core makes the default instance for
 // single-image captures and new instances for snapshots, puts the still into MasterImage
-// and ResetPicture, and shows it. On every activation it fits its size around the picture.
+// and ResetPicture, and shows it. On every activation it fits its size around the picture, as
+// far as the main window's client area in sight holds it, its status line always in sight.
 #pragma once
 
 #include "common/dibsection/cDIBSection.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/DefaultInstance.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Toolbar.h"
 #include "studio/window/ChildForm.h"
 
@@ -18,7 +20,6 @@
 
 class PictureBox;
 class QPrinter;
-class QStatusBar;
 
 namespace studio {
 
@@ -37,7 +38,7 @@ public:
     ui::Toolbar *Mastertoolbar;
     PictureBox *ResetPicture; // hidden: the picture "Reset Image" returns to
     PictureBox *MasterImage;
-    QStatusBar *MasterStatus;
+    ui::StatusBar *MasterStatus; // one panel: a message too long for a line takes more
     ui::CommonDialog DialogBox;
 
     void ProgressMessage(const QString &text);
@@ -73,6 +74,7 @@ protected:
 private:
     void buildToolbar();
     void layOutControls();
+    int statusLineHeight() const;
     void OpenImageFile();
     void SaveImageFile();
     void PrintOnDefaultPrinter();

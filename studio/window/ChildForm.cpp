@@ -3,7 +3,9 @@
 #include "studio/window/Master.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 
 namespace studio {
 
@@ -27,6 +29,24 @@ void ChildForm::showAsActiveChild() {
     child->show();
     Master::instance().ClientArea->setActiveSubWindow(child);
     Form_Activate();
+}
+
+QSize ChildForm::clientAreaInSight() const {
+    const QMdiArea *area = subWindow() ? subWindow()->mdiArea() : nullptr;
+    if (!area || !area->isVisible()) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    return area->viewport()->size();
+}
+
+// A window larger than the client area would hide its lower part, and with it the status line
+// whose messages the user must read, until the main window is enlarged.
+QSize ChildForm::fitChildWindow(QSize wanted) {
+    QMdiSubWindow *child = subWindow();
+    const QSize room = clientAreaInSight();
+    const QSize given = wanted.boundedTo(room);
+    child->setFixedSize(given);
+    child->move(std::clamp(child->x(), 0, std::max(0, room.width() - given.width())),
+                std::clamp(child->y(), 0, std::max(0, room.height() - given.height())));
+    return given;
 }
 
 // The child window goes with the form, so the next use of a default instance starts afresh.

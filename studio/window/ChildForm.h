@@ -1,8 +1,8 @@
 // A form that lives as a fixed-size child window in the main window's client area (the image
-// window and the preview window). The child window has a caption with system menu, minimise
-// and close boxes but no resizing; it calls the form's Form_Activate whenever it becomes the
-// active child so the form can fit itself around its picture, and closing the form closes the
-// child window with it.
+// window and the preview window), never larger than the part of the area in sight. The child window
+// has a caption with system menu, minimise and close boxes but no resizing; it calls the form's
+// Form_Activate whenever it becomes the active child so the form can fit itself around its picture,
+// and closing the form closes the child window with it.
 #pragma once
 
 #include <QWidget>
@@ -26,6 +26,12 @@ protected:
     void placeInClientArea();
     // Shows the placed form (not modal) and makes it the active child.
     void showAsActiveChild();
+    // The size of the part of the main window's client area in sight; no bound while the main
+    // window is not shown.
+    QSize clientAreaInSight() const;
+    // Gives the child window the size WANTED as far as the client area in sight holds it, and
+    // moves it wholly into sight there; answers the size it got.
+    QSize fitChildWindow(QSize wanted);
 
     // A form that is also a default instance forgets it first, then calls this.
     void closeEvent(QCloseEvent *event) override;

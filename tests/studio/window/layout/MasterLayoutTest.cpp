@@ -2,11 +2,14 @@
 // every capture mode with every trigger, every control of the toolbars and panels lies inside
 // the window at its full size, no status text is cut and the live picture keeps room. What a
 // text needs is measured in the font the machine really gives it, inside the part of the
-// window its label shows; CTest runs these tests under each font set of tests/fixtures/fonts
+// window its label shows; an image window opened in it keeps its status line and the whole of
+// what that says in sight. CTest runs these tests under each font set of tests/fixtures/fonts
 // (MORVANEL_TEST_ARIAL names the face that set gives "Arial"), with a long home folder.
 // With MORVANEL_SCREENSHOTS naming a folder, the window at its default size is saved there
 // once per mode and trigger (run under a real X server).
+#include "platform/ui/DialogSeam.h"
 #include "studio/StudioGlobals.h"
+#include "studio/stills/Image.h"
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 #include "tests/support/TestSupport.h"
@@ -20,8 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -305,6 +310,56 @@ TEST_F(MasterLayoutTest, TheStatusPanelFollowsTheWindowsWidth) {
                   m.frameGeometry().width() - coolBarLeft - fim.geometry().left() - 40);
         EXPECT_TRUE(m.rect().contains(inWindow(m.StatusPanel, &m)));
         EXPECT_EQ(m.StatusPanel->height(), m.OperationBar->height());
+    }
+}
+
+// At the default size a snapshot's image window, with a picture opened into it (one larger than
+// the client area, one narrower than the words of a message), keeps its whole status line in
+// sight, above the picture, and there the whole of why it refuses a bitmap cut short.
+TEST_F(MasterLayoutTest, AnImageWindowShowsItsStatusLineAndTheWholeMessageOnIt) {
+    Master &m = shown(QSize(650, 480));
+    const auto bitmap = [this](const char *name, int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        EXPECT_TRUE(picture.save(folder.file(name), "BMP"));
+        return testing_support::readFile(folder.file(name));
+    };
+    const QByteArray whole = bitmap("whole.bmp", 200, 150);
+    testing_support::writeFile(folder.file("cut.bmp"), whole.left(whole.size() * 3 / 10));
+    struct Row {
+        const char *name;
+        int width;
+        int height;
+    };
+    for (const Row &row : {Row{"large.bmp", 800, 600}, Row{"small.bmp", 100, 60}}) {
+        SCOPED_TRACE(row.name);
+        bitmap(row.name, row.width, row.height);
+        m.DeviceToolbar->click("snapshot");
+        ASSERT_TRUE(m.ClientArea->activeSubWindow());
+        auto *window = qobject_cast<Image *>(m.ClientArea->activeSubWindow()->widget());
+        ASSERT_TRUE(window);
+        ui::DialogSeam::push(folder.file(row.name));
+        window->Mastertoolbar->click("open");
+        ASSERT_EQ(window->windowTitle(), row.name);
+        ui::DialogSeam::push(folder.file("cut.bmp"));
+        window->Mastertoolbar->click("open");
+        settle(m);
+        const QString message = window->progressText();
+        ASSERT_TRUE(message.startsWith("Cannot read cut.bmp: ")) << message.toStdString();
+
+        const QRect statusLine = inWindow(window->MasterStatus, &m);
+        EXPECT_EQ(describe(shownPart(window->MasterStatus, &m)).toStdString(),
+                  describe(statusLine).toStdString());
+        const QList<QLabel *> texts = window->MasterStatus->findChildren<QLabel *>();
+        QString shownText;
+        for (const QLabel *text : texts)
+            if (text->isVisible()) shownText += text->text();
+        EXPECT_EQ(shownText.replace('\n', ' ').toStdString(), message.toStdString());
+        EXPECT_EQ(cutTexts(texts, m).join("; ").toStdString(), "");
+        const QPoint middle = window->MasterStatus->rect().center();
+        const QWidget *onTop = window->childAt(window->MasterStatus->mapTo(window, middle));
+        EXPECT_TRUE(onTop == window->MasterStatus || window->MasterStatus->isAncestorOf(onTop));
+        window->close();
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -743,7 +744,8 @@ protected:
 };
 
 // The notice that the movie is silent stays in sight while it records, and the capture-time
-// label ends on the length of the movie written.
+// label ends on the length of the movie written. The machine is busy: the status pump falls
+// due while the click is handled, so its tick runs among the events the start lets run.
 TEST_F(SilentOperationsTest, TheNoSoundNoticeStaysAndTheTimeEndsOnTheMoviesLength) {
     Master &m = master();
     m.MainToolbar->click("movie");
@@ -759,6 +761,7 @@ TEST_F(SilentOperationsTest, TheNoSoundNoticeStaysAndTheTimeEndsOnTheMoviesLengt
             fileNamePanel << m.MasterStatus->panel("filename").Text();
     });
     look.start();
+    QThread::msleep(static_cast<unsigned long>(2 * m.MasterTimer->Interval()));
     m.OperationBar->click("record");
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000));
@@ -766,7 +769,11 @@ TEST_F(SilentOperationsTest, TheNoSoundNoticeStaysAndTheTimeEndsOnTheMoviesLengt
     ASSERT_GE(fileNamePanel.size(), 5);
     for (const QString &text : fileNamePanel)
         EXPECT_TRUE(text.contains("No sound source")) << text.toStdString();
-    const int frames = framesIn(folder.file("silent.avi"));
-    EXPECT_EQ(frames, 45);
-    EXPECT_EQ(m.StatusTime->Caption().toStdString(), CaptureTimeText(frames, 15).toStdString());
+    // The movie's length as a player reads it from the file: the slots of the time limit,
+    // each holding a frame of its own however busy the machine was.
+    const QString movie = folder.file("silent.avi");
+    const int length = media_probe::videoStream(movie)["nb_frames"].toString().toInt();
+    EXPECT_EQ(length, 45);
+    EXPECT_EQ(framesIn(movie), length);
+    EXPECT_EQ(m.StatusTime->Caption().toStdString(), CaptureTimeText(length, 15).toStdString());
 }
