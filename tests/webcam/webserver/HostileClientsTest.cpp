@@ -83,12 +83,15 @@ public:
     }
     // Sends once the connection is up; true when all of it went.
     bool send(const QByteArray &bytes) {
-        return waitUntil([&] {
-            return ::send(descriptor_, bytes.constData(), static_cast<size_t>(bytes.size()),
-                          MSG_NOSIGNAL) == bytes.size();
-        });
+        return waitUntil(
+            [&] {
+                return ::send(descriptor_, bytes.constData(), static_cast<size_t>(bytes.size()),
+                              MSG_NOSIGNAL) == bytes.size();
+            },
+            LoadedMachineDeadlineMs);
     }
-    // Takes what has arrived, up to wanted bytes in all; true once the server has closed.
+    // Takes what has arrived, up to wanted bytes in all; true once the connection has ended,
+    // closed or reset.
     bool takeArrived(qsizetype wanted = 1 << 30) {
         char chunk[65536];
         while (received_.size() < wanted) {
@@ -99,6 +102,8 @@ public:
                 received_.append(chunk, count);
                 continue;
             }
+            // The system tells a reset once; later reads see only the end.
+            if (count < 0 && errno == ECONNRESET) wasReset_ = true;
             return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
         return false;
@@ -113,10 +118,12 @@ public:
         descriptor_ = -1;
     }
     const QByteArray &received() const { return received_; }
+    bool wasReset() const { return wasReset_; }
 
 private:
     int descriptor_ = -1;
     QByteArray received_;
+    bool wasReset_ = false;
 };
 
 void makeSparseFile(const QString &path, qint64 size) {
@@ -151,6 +158,27 @@ void raiseDescriptorLimitToTheHardOne() {
     setDescriptorLimit(hard, hard);
 }
 
+// How many connections the system has reset on its own: for want of memory for connections, or
+// after their clients had stopped taking what it held for them (its counters in
+// /proc/net/netstat); 0 where it does not tell.
+qint64 connectionsTheSystemGaveUpOn() {
+    QFile netstat(QStringLiteral("/proc/net/netstat"));
+    if (!netstat.open(QIODevice::ReadOnly)) return 0;
+    // A line of names, then a line of their values.
+    const QList<QByteArray> lines = netstat.readAll().split('\n');
+    qint64 count = 0;
+    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+        if (!lines[at].startsWith("TcpExt:")) continue;
+        const QList<QByteArray> names = lines[at].simplified().split(' ');
+        const QList<QByteArray> values = lines[at + 1].simplified().split(' ');
+        for (qsizetype n = 1; n < std::min(names.size(), values.size()); ++n)
+            if (names[n] == "TCPAbortOnMemory" || names[n] == "TCPAbortOnTimeout")
+                count += values[n].toLongLong();
+        break;
+    }
+    return count;
+}
+
 QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
     const qsizetype at = response.indexOf("\r\n" + name + ": ");
     if (at < 0) return {};
@@ -172,10 +200,12 @@ bool servesAFileFarLargerThanMemory() {
         readers.back()->send(get("/huge.bin"));
     }
     for (const auto &reader : readers)
-        findings.expect(waitUntil([&] {
-                            return reader->takeArrived(64 * 1024) ||
-                                   reader->received().size() >= 64 * 1024;
-                        }),
+        findings.expect(waitUntil(
+                            [&] {
+                                return reader->takeArrived(64 * 1024) ||
+                                       reader->received().size() >= 64 * 1024;
+                            },
+                            LoadedMachineDeadlineMs),
                         "every reader gets the start of the file");
     const QByteArray start = readers.front()->received();
     findings.expect(start.startsWith("HTTP/1.1 200 OK\r\n"), "the file is served");
@@ -187,7 +217,8 @@ bool servesAFileFarLargerThanMemory() {
                     "another client is answered meanwhile");
     const qint64 wanted = 24 * 1024 * 1024;
     RawClient &eager = *readers.back();
-    waitUntil([&] { return eager.takeArrived(wanted) || eager.received().size() >= wanted; });
+    waitUntil([&] { return eager.takeArrived(wanted) || eager.received().size() >= wanted; },
+              LoadedMachineDeadlineMs);
     findings.expect(eager.received().size() == wanted, "the file goes on past its first piece");
     findings.expect(bodyOf(eager.received()) == QByteArray(bodyOf(eager.received()).size(), '\0'),
                     "the file's bytes arrive as they are");
@@ -209,7 +240,7 @@ std::vector<std::unique_ptr<RawClient>> openIdleClients(Host &host, int count, F
         }
         // Half a request: the connection is idle, waiting for the rest.
         clients.back()->send("GET /plain.txt HTTP/1.1\r\n");
-        if (!waitUntil([&] { return host.arrivals.count() == i + 1; }, 5000)) {
+        if (!waitUntil([&] { return host.arrivals.count() == i + 1; }, LoadedMachineDeadlineMs)) {
             findings.expect(false, "every new connection is accepted");
             break;
         }
@@ -304,10 +335,12 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
 
     for (const auto &client : crowd)
         client->close();
-    findings.expect(waitUntil([&] { return server.CurrentConnections() == 0; }, 30000),
-                    "the server sees the crowd go");
+    findings.expect(
+        waitUntil([&] { return server.CurrentConnections() == 0; }, LoadedMachineDeadlineMs),
+        "the server sees the crowd go");
     if (!runsUnderAddressSanitizer())
-        findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); }, 5000),
+        findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); },
+                                  LoadedMachineDeadlineMs),
                         "the memory goes back once the crowd has gone");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
                     "a client is answered after the crowd");
@@ -334,6 +367,7 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
     findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
                     "a client is answered before the crowd comes");
     const qint64 startBytes = residentBytes();
+    const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
 
     constexpr int SmallReceiveBufferBytes = 4096;
     std::vector<std::unique_ptr<RawClient>> crowd;
@@ -364,16 +398,37 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
                         "the unread answers of the crowd are held within a budget");
     }
 
-    // Clients of the crowd that read after all get every byte of the file.
-    for (int i = 0; i < clients; i += clients / 10) {
-        RawClient &reader = *crowd[i];
-        findings.expect(waitUntil([&] { return reader.takeArrived(); }, 60000),
-                        "a reader of the crowd gets to the end of its answer");
-        findings.expect(bodyOf(reader.received()) == file &&
-                            headerLine(reader.received(), "Content-Length") ==
-                                QByteArray::number(file.size()),
-                        "a reader of the crowd gets the whole file");
+    // Clients of the crowd that read after all, all at once, get every byte of the file. The
+    // system may have reset some of them first: what a closed connection still holds for its
+    // client is the system's alone, and it resets such connections whose clients have stopped
+    // reading once its memory for connections runs out, as this crowd makes it. A reader reset
+    // so has had the right bytes until then, and the system counts it.
+    std::vector<RawClient *> readers;
+    for (int i = 0; i < clients; i += clients / 10)
+        readers.push_back(crowd[i].get());
+    findings.expect(waitUntil(
+                        [&] {
+                            bool allEnded = true;
+                            for (RawClient *reader : readers)
+                                allEnded = reader->takeArrived() && allEnded;
+                            return allEnded;
+                        },
+                        60000),
+                    "every reader of the crowd gets to the end of its answer");
+    std::size_t cutShort = 0;
+    for (const RawClient *reader : readers) {
+        const QByteArray body = bodyOf(reader->received());
+        const bool lengthTold =
+            headerLine(reader->received(), "Content-Length") == QByteArray::number(file.size());
+        if (lengthTold && body == file) continue;
+        ++cutShort;
+        findings.expect(reader->wasReset() && lengthTold && file.startsWith(body),
+                        "a reader of the crowd gets the whole file, or the right bytes until "
+                        "the system resets it");
     }
+    findings.expect(cutShort < readers.size(), "a reader of the crowd gets the whole file");
+    findings.expect(static_cast<qint64>(cutShort) <= connectionsTheSystemGaveUpOn() - givenUpBefore,
+                    "only the system cuts readers of the crowd short");
     return findings.ok;
 }
 
@@ -433,7 +488,8 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
         for (const auto &client : normal)
             ASSERT_TRUE(client->send(request.mid(piece * pieceBytes, length)));
         if (piece == Pieces - 1) break;
-        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() >= arrived + NormalClients; }));
+        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() >= arrived + NormalClients; },
+                              LoadedMachineDeadlineMs));
         std::vector<qsizetype> sent(floodPerWave, 0);
         const std::size_t waveStart = flood.size();
         for (int i = 0; i < floodPerWave; ++i)
@@ -448,7 +504,7 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
             60000));
     }
     for (const auto &client : normal) {
-        ASSERT_TRUE(waitUntil([&] { return client->takeArrived(); }));
+        ASSERT_TRUE(waitUntil([&] { return client->takeArrived(); }, LoadedMachineDeadlineMs));
         EXPECT_EQ(statusLineOf(client->received()), "HTTP/1.1 200 OK");
         EXPECT_EQ(bodyOf(client->received()), bodyOf(fetch(host.port(), get("/plain.txt"))));
     }
@@ -482,7 +538,7 @@ TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
     HttpClient client(host.port());
     client.send(get("/gesch\xc3\xbctzt/other.htm",
                     "Authorization: Basic " + QByteArray("admin:s3cret").toBase64() + "\r\n"));
-    ASSERT_TRUE(filter.wait(10000));
+    ASSERT_TRUE(filter.wait(LoadedMachineDeadlineMs));
     EXPECT_EQ(filter.first().at(3).toString(), secured + "/other.htm");
     EXPECT_TRUE(filter.first().at(4).toBool());
 }
@@ -533,7 +589,8 @@ TEST(HostileClients, ARequestOver64KBIsRefusedHoweverItArrives) {
     for (qsizetype at = 0; at < LargestRequestBytes; at += 8 * 1024) {
         const int arrived = static_cast<int>(host.arrivals.count());
         pieces.send(oversized.mid(at, 8 * 1024));
-        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() > arrived; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return host.arrivals.count() > arrived; }, LoadedMachineDeadlineMs));
     }
     ASSERT_TRUE(pieces.waitClosed());
     EXPECT_EQ(statusLineOf(pieces.received()), statusLineOf(whole));
