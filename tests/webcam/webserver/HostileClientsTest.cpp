@@ -119,6 +119,13 @@ public:
     }
     const QByteArray &received() const { return received_; }
     bool wasReset() const { return wasReset_; }
+    int localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        if (::getsockname(descriptor_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
 
 private:
     int descriptor_ = -1;
@@ -177,6 +184,38 @@ qint64 connectionsTheSystemGaveUpOn() {
         break;
     }
     return count;
+}
+
+// The server's end of a connection as the system lists it (/proc/net/tcp, and tcp6 for a
+// listener on every address), told by the server's port and the client's.
+struct ServerEnd {
+    bool found = false;
+    bool finishing = false; // the server has said it sends no more
+    bool held = false;      // a process still holds it, rather than the system alone
+};
+
+ServerEnd serverEndOf(int serverPort, int clientPort) {
+    constexpr int Established = 1;
+    ServerEnd end;
+    for (const QString &table :
+         {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile listing(table);
+        if (!listing.open(QIODevice::ReadOnly)) continue;
+        // sl local_address rem_address st tx_queue:rx_queue tr:when retrnsmt uid timeout inode
+        for (const QByteArray &line : listing.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10) continue;
+            const auto portOf = [](const QByteArray &address) {
+                return address.mid(address.lastIndexOf(':') + 1).toInt(nullptr, 16);
+            };
+            if (portOf(fields[1]) != serverPort || portOf(fields[2]) != clientPort) continue;
+            end.found = true;
+            end.finishing = fields[3].toInt(nullptr, 16) != Established;
+            end.held = fields[9].toLongLong() != 0;
+            return end;
+        }
+    }
+    return end;
 }
 
 QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
@@ -513,6 +552,62 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
     for (const auto &client : flood)
         dropped += client->takeArrived() ? 1 : 0;
     EXPECT_GT(dropped, 0);
+}
+
+TEST(HostileClients, TheEndOfAnAnswerStaysWithTheServerWhileItsClientTakesIt) {
+    // A client that takes its answer only once the system holds all of it: what a closed
+    // connection still holds is the system's alone, and a system short of memory for
+    // connections resets it, cutting the answer off. Answers of one piece and of several.
+    for (const qsizetype size : {qsizetype{200 * 1024}, qsizetype{700 * 1024}}) {
+        SCOPED_TRACE(size);
+        WebRootCopy root;
+        QByteArray file(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < file.size(); ++i)
+            file[i] = static_cast<char>((i * 131) >> 7);
+        testing_support::writeFile(root.www() + "big.jpg", file);
+        Host host(root.www());
+        RawClient client(host.port(), 4096);
+        ASSERT_TRUE(client.send(get("/big.jpg")));
+        ServerEnd end;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                end = serverEndOf(host.port(), client.localPort());
+                return end.finishing;
+            },
+            LoadedMachineDeadlineMs));
+        EXPECT_TRUE(end.held);
+        EXPECT_EQ(host.server.CurrentConnections(), 1);
+
+        ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
+        EXPECT_FALSE(client.wasReset());
+        EXPECT_EQ(headerLine(client.received(), "Content-Length"), QByteArray::number(size));
+        EXPECT_TRUE(bodyOf(client.received()) == file);
+        EXPECT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; },
+                              LoadedMachineDeadlineMs));
+    }
+}
+
+TEST(HostileClients, AClientThatStopsTakingTheEndOfItsAnswerIsLeftToTheSystem) {
+    // Keeping it until the time-out would keep what the system holds for it, and thousands of
+    // them would starve every connection of the machine: it is let go long before. The system
+    // still delivers the rest while it has the memory for it.
+    WebRootCopy root;
+    QByteArray file(700 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>((i * 131) >> 7);
+    testing_support::writeFile(root.www() + "big.jpg", file);
+    Host host(root.www());
+    host.server.setConnectionTimeoutMs(10 * 60 * 1000);
+    RawClient client(host.port(), 4096);
+    ASSERT_TRUE(client.send(get("/big.jpg")));
+    ASSERT_TRUE(waitUntil([&] { return serverEndOf(host.port(), client.localPort()).finishing; },
+                          LoadedMachineDeadlineMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return host.server.CurrentConnections() == 0; }, LoadedMachineDeadlineMs));
+    EXPECT_FALSE(serverEndOf(host.port(), client.localPort()).held);
+
+    ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
+    EXPECT_TRUE(bodyOf(client.received()) == file);
 }
 
 TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
