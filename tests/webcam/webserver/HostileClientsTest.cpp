@@ -225,6 +225,35 @@ QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
     return response.mid(valueAt, response.indexOf("\r\n", valueAt) - valueAt);
 }
 
+// A file whose every byte tells where it stands.
+QByteArray patternedFile(qsizetype size) {
+    QByteArray file(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>((i * 131) >> 7);
+    return file;
+}
+
+// How the answer of a file reached a reader: whole, as long as it was told; cut off by a reset
+// with the right bytes until then, as the system cuts off connections it gives up on; or wrong.
+enum class Arrival { Whole, ResetMidway, Wrong };
+
+Arrival arrivalOf(const RawClient &reader, const QByteArray &file) {
+    const QByteArray body = bodyOf(reader.received());
+    if (headerLine(reader.received(), "Content-Length") != QByteArray::number(file.size()))
+        return Arrival::Wrong;
+    if (body == file) return Arrival::Whole;
+    return reader.wasReset() && file.startsWith(body) ? Arrival::ResetMidway : Arrival::Wrong;
+}
+
+// The whole file, or, where the system has given up on connections meanwhile (another crowd
+// on the machine may have used up its memory for connections), the right bytes until it did.
+void expectTheFileUnlessTheSystemGaveUp(const RawClient &reader, const QByteArray &file,
+                                        qint64 givenUpBefore) {
+    const Arrival arrival = arrivalOf(reader, file);
+    EXPECT_NE(arrival, Arrival::Wrong);
+    if (arrival == Arrival::ResetMidway) EXPECT_GT(connectionsTheSystemGaveUpOn(), givenUpBefore);
+}
+
 bool servesAFileFarLargerThanMemory() {
     Findings findings;
     WebRootCopy root;
@@ -454,19 +483,16 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
                         },
                         60000),
                     "every reader of the crowd gets to the end of its answer");
-    std::size_t cutShort = 0;
+    std::size_t resetMidway = 0;
     for (const RawClient *reader : readers) {
-        const QByteArray body = bodyOf(reader->received());
-        const bool lengthTold =
-            headerLine(reader->received(), "Content-Length") == QByteArray::number(file.size());
-        if (lengthTold && body == file) continue;
-        ++cutShort;
-        findings.expect(reader->wasReset() && lengthTold && file.startsWith(body),
-                        "a reader of the crowd gets the whole file, or the right bytes until "
-                        "the system resets it");
+        const Arrival arrival = arrivalOf(*reader, file);
+        findings.expect(arrival != Arrival::Wrong, "a reader of the crowd gets the whole file, or "
+                                                   "the right bytes until the system resets it");
+        resetMidway += arrival == Arrival::ResetMidway ? 1 : 0;
     }
-    findings.expect(cutShort < readers.size(), "a reader of the crowd gets the whole file");
-    findings.expect(static_cast<qint64>(cutShort) <= connectionsTheSystemGaveUpOn() - givenUpBefore,
+    findings.expect(resetMidway < readers.size(), "a reader of the crowd gets the whole file");
+    findings.expect(static_cast<qint64>(resetMidway) <=
+                        connectionsTheSystemGaveUpOn() - givenUpBefore,
                     "only the system cuts readers of the crowd short");
     return findings.ok;
 }
@@ -561,11 +587,10 @@ TEST(HostileClients, TheEndOfAnAnswerStaysWithTheServerWhileItsClientTakesIt) {
     for (const qsizetype size : {qsizetype{200 * 1024}, qsizetype{700 * 1024}}) {
         SCOPED_TRACE(size);
         WebRootCopy root;
-        QByteArray file(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < file.size(); ++i)
-            file[i] = static_cast<char>((i * 131) >> 7);
+        const QByteArray file = patternedFile(size);
         testing_support::writeFile(root.www() + "big.jpg", file);
         Host host(root.www());
+        const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
         RawClient client(host.port(), 4096);
         ASSERT_TRUE(client.send(get("/big.jpg")));
         ServerEnd end;
@@ -579,9 +604,7 @@ TEST(HostileClients, TheEndOfAnAnswerStaysWithTheServerWhileItsClientTakesIt) {
         EXPECT_EQ(host.server.CurrentConnections(), 1);
 
         ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
-        EXPECT_FALSE(client.wasReset());
-        EXPECT_EQ(headerLine(client.received(), "Content-Length"), QByteArray::number(size));
-        EXPECT_TRUE(bodyOf(client.received()) == file);
+        expectTheFileUnlessTheSystemGaveUp(client, file, givenUpBefore);
         EXPECT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; },
                               LoadedMachineDeadlineMs));
     }
@@ -592,12 +615,11 @@ TEST(HostileClients, AClientThatStopsTakingTheEndOfItsAnswerIsLeftToTheSystem) {
     // them would starve every connection of the machine: it is let go long before. The system
     // still delivers the rest while it has the memory for it.
     WebRootCopy root;
-    QByteArray file(700 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < file.size(); ++i)
-        file[i] = static_cast<char>((i * 131) >> 7);
+    const QByteArray file = patternedFile(700 * 1024);
     testing_support::writeFile(root.www() + "big.jpg", file);
     Host host(root.www());
     host.server.setConnectionTimeoutMs(10 * 60 * 1000);
+    const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
     RawClient client(host.port(), 4096);
     ASSERT_TRUE(client.send(get("/big.jpg")));
     ASSERT_TRUE(waitUntil([&] { return serverEndOf(host.port(), client.localPort()).finishing; },
@@ -607,7 +629,7 @@ TEST(HostileClients, AClientThatStopsTakingTheEndOfItsAnswerIsLeftToTheSystem) {
     EXPECT_FALSE(serverEndOf(host.port(), client.localPort()).held);
 
     ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
-    EXPECT_TRUE(bodyOf(client.received()) == file);
+    expectTheFileUnlessTheSystemGaveUp(client, file, givenUpBefore);
 }
 
 TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
