@@ -251,7 +251,9 @@ void expectTheFileUnlessTheSystemGaveUp(const RawClient &reader, const QByteArra
                                         qint64 givenUpBefore) {
     const Arrival arrival = arrivalOf(reader, file);
     EXPECT_NE(arrival, Arrival::Wrong);
-    if (arrival == Arrival::ResetMidway) EXPECT_GT(connectionsTheSystemGaveUpOn(), givenUpBefore);
+    if (arrival == Arrival::ResetMidway) {
+        EXPECT_GT(connectionsTheSystemGaveUpOn(), givenUpBefore);
+    }
 }
 
 bool servesAFileFarLargerThanMemory() {
