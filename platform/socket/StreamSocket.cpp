@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -121,6 +122,16 @@ bool StreamSocket::write(const QByteArray &data) {
     sentOfUnsent_ = 0;
     writeUnsent();
     return descriptor_ >= 0;
+}
+
+qint64 StreamSocket::bytesUnacknowledged() const {
+    int inSystem = 0;
+    if (descriptor_ < 0 || ::ioctl(descriptor_, SIOCOUTQ, &inSystem) != 0) inSystem = 0;
+    return bytesToWrite() + inSystem;
+}
+
+void StreamSocket::endSending() {
+    if (descriptor_ >= 0) ::shutdown(descriptor_, SHUT_WR);
 }
 
 QByteArray StreamSocket::takeReceived() {

@@ -44,6 +44,11 @@ public:
     bool write(const QByteArray &data);
     QByteArray takeReceived();
     qint64 bytesToWrite() const { return unsent_.size() - sentOfUnsent_; }
+    // What the peer has not acknowledged yet: the bytes queued here and those the system holds.
+    qint64 bytesUnacknowledged() const;
+    // The peer learns that nothing more follows once it has read what has gone; the stream
+    // still reads. Only once nothing is queued here.
+    void endSending();
     void close();
 
     QString peerAddress() const;

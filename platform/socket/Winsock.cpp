@@ -251,6 +251,14 @@ qint64 Winsock::BytesToSend() const {
     return stream_ ? stream_->bytesToWrite() : 0;
 }
 
+qint64 Winsock::BytesUndelivered() const {
+    return stream_ ? stream_->bytesUnacknowledged() : 0;
+}
+
+void Winsock::EndSending() {
+    if (stream_) stream_->endSending();
+}
+
 void Winsock::Close() {
     releaseConnection();
     releaseListener();

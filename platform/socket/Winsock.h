@@ -84,6 +84,12 @@ public:
 
     // Bytes handed to SendData that have not gone to the system yet.
     qint64 BytesToSend() const;
+    // Bytes handed to SendData that the peer has not acknowledged yet, here or in the system:
+    // what a Close now would leave to the system alone.
+    qint64 BytesUndelivered() const;
+    // Once everything has gone to the system: the peer learns that nothing more follows when it
+    // has read it all, while the connection stays open (and still tells the peer's close).
+    void EndSending();
 
 Q_SIGNALS:
     void ConnectionRequest(int requestId);

@@ -29,6 +29,9 @@ constexpr int DescriptorReserve = 64;
 // a moment after the last of a burst.
 constexpr qsizetype TrimAfterFreedBytes = 4 * 1024 * 1024;
 constexpr int TrimDelayMs = 200;
+// How long a client whose whole answer is with the system may take nothing of it before the
+// connection is left to the system: a reader on a busy machine takes more within it.
+constexpr int DeliveryPatienceMs = 2000;
 
 QString withTrailingSlash(QString folder) {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -77,7 +80,7 @@ WebServer::WebServer(QObject *parent)
     connect(Socket, &winsock::WinsockArray::SendComplete, this, &WebServer::Socket_SendComplete);
     connect(Socket, &winsock::WinsockArray::CloseEvent, this, &WebServer::Socket_Close);
     connect(Socket, &winsock::WinsockArray::Error, this, &WebServer::Socket_Error);
-    connect(sweepTimer_, &QTimer::timeout, this, &WebServer::closeExpiredConnections);
+    connect(sweepTimer_, &QTimer::timeout, this, &WebServer::closeExpiredAndDeliveredConnections);
     trimTimer_->setSingleShot(true);
     connect(trimTimer_, &QTimer::timeout, this, &WebServer::giveBackFreedMemory);
     clock_.start();
@@ -389,11 +392,11 @@ void WebServer::sendOn(int index, const QByteArray &data) {
     connection->answering = true;
     connection = connectionAt(index); // a failing send may have ended it
     if (!connection) return;
-    connection->unsentBytes = element.BytesToSend();
+    connection->undeliveredBytes = element.BytesUndelivered();
     // What the system has not taken is kept in the bytes handed over, whole, until all of it
     // has gone.
     holdAnswerBytes(*connection,
-                    connection->unsentBytes > 0 ? connection->answerBytes + data.size() : 0);
+                    element.BytesToSend() > 0 ? connection->answerBytes + data.size() : 0);
     connection->deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
 }
 
@@ -403,7 +406,7 @@ void WebServer::Socket_SendComplete(int index) {
     if (connection && connection->rest)
         sendNextPiece(index);
     else
-        endConnection(index);
+        finishAnswer(index);
 }
 
 void WebServer::sendNextPiece(int index) {
@@ -414,10 +417,25 @@ void WebServer::sendNextPiece(int index) {
         // The whole file has gone, or reading it failed: either way the answer ends here, and
         // a client told the length sees an answer cut short.
         connection->rest.reset();
-        endConnection(index);
+        finishAnswer(index);
         return;
     }
     sendOn(index, piece);
+}
+
+void WebServer::finishAnswer(int index) {
+    Connection *connection = connectionAt(index);
+    if (!connection) return;
+    Winsock &element = *connection->element;
+    connection->undeliveredBytes = element.BytesUndelivered();
+    if (connection->undeliveredBytes == 0) {
+        endConnection(index);
+        return;
+    }
+    // The client learns of the end as soon as it has read all; the connection waits for that.
+    element.EndSending();
+    connection->delivering = true;
+    connection->deadlineMs = clock_.elapsed() + patienceMs(*connection);
 }
 
 void WebServer::Socket_Close(int index) {
@@ -442,15 +460,17 @@ void WebServer::endConnection(int index) {
     unloadElement(index, element);
 }
 
-void WebServer::closeExpiredConnections() {
+void WebServer::closeExpiredAndDeliveredConnections() {
     const qint64 nowMs = clock_.elapsed();
     std::vector<std::pair<int, const Winsock *>> expired;
     for (const auto &[index, connection] : connections_)
-        if (connection.element && connection.deadlineMs <= nowMs)
+        if (connection.element &&
+            (connection.deadlineMs <= nowMs ||
+             (connection.delivering && connection.element->BytesUndelivered() == 0)))
             expired.emplace_back(index, connection.element);
     // Closing raises ConnectionChange, and the host may open or end connections in its handler.
     for (const auto &[index, element] : expired)
-        connectionExpired(index, element);
+        connectionExpiredOrDelivered(index, element);
     if (connections_.empty()) sweepTimer_->stop();
 }
 
@@ -458,15 +478,20 @@ int WebServer::sweepIntervalMs() const {
     return std::clamp(connectionTimeoutMs_ / 4, 10, 1000);
 }
 
-void WebServer::connectionExpired(int index, const Winsock *element) {
+int WebServer::patienceMs(const Connection &connection) const {
+    return connection.delivering ? std::min(connectionTimeoutMs_, DeliveryPatienceMs)
+                                 : connectionTimeoutMs_;
+}
+
+void WebServer::connectionExpiredOrDelivered(int index, const Winsock *element) {
     Connection *connection = connectionAt(index);
     if (!connection || connection->element != element) return;
     if (connection->answering) {
         // A slow reader is not an idle one: the clock starts again while the answer moves.
-        const qint64 unsent = connection->element->BytesToSend();
-        if (unsent > 0 && unsent < connection->unsentBytes) {
-            connection->unsentBytes = unsent;
-            connection->deadlineMs = clock_.elapsed() + connectionTimeoutMs_;
+        const qint64 undelivered = connection->element->BytesUndelivered();
+        if (undelivered > 0 && undelivered < connection->undeliveredBytes) {
+            connection->undeliveredBytes = undelivered;
+            connection->deadlineMs = clock_.elapsed() + patienceMs(*connection);
             return;
         }
     }

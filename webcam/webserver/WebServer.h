@@ -5,6 +5,12 @@
 // ExternalSend. Every request gets an answer (methods other than GET and requests over 64 KB
 // are refused), every response ends its connection, and a connection that brings no whole
 // request, gets no answer or stops taking its answer is closed after ConnectionTimeoutMs.
+// Once the last of an answer has gone to the system, the connection stays while its client
+// goes on taking it: what a closed connection still holds is the system's alone, and a system
+// that runs short of memory for connections (as thousands of clients that never read make it)
+// resets such connections, also those of clients that read. A client that stops taking it for
+// a moment is left to the system all the same: keeping thousands of them until the time-out
+// would keep that memory used up, and every connection of the machine starved, meanwhile.
 // Files are sent from disk a piece at a time as the client takes them, so a connection holds
 // at most a piece of its file in memory. The answers not yet taken by their clients share one
 // budget of memory: past it, answers are read in small pieces, and a connection is given more
@@ -104,8 +110,8 @@ public:
     bool ExternalSend(int16_t Index, const QByteArray &Data);
     QString GetHeader(int16_t Index) const;
 
-    // How long a connection may go without a whole request, an answer, or progress in sending
-    // the answer before it is closed; 30 s unless the host sets its own.
+    // How long a connection may go without a whole request, an answer, or its client taking
+    // more of the answer before it is closed; 30 s unless the host sets its own.
     int ConnectionTimeoutMs() const { return connectionTimeoutMs_; }
     void setConnectionTimeoutMs(int timeoutMs) { connectionTimeoutMs_ = timeoutMs; }
 
@@ -141,8 +147,9 @@ private:
         std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
         bool counted = true;                  // still in the connection count
         bool answering = false;               // an answer is being sent
-        qint64 unsentBytes = 0;               // at the last look of the timer
-        qint64 deadlineMs = 0;                // on clock_: closed when reached without progress
+        bool delivering = false;     // all of it has gone to the system, not all to the client
+        qint64 undeliveredBytes = 0; // what the client had not taken at the last look
+        qint64 deadlineMs = 0;       // on clock_: closed when reached without progress
     };
 
     void ConnAcceptor_ConnectionRequest(int requestId);
@@ -169,11 +176,13 @@ private:
     void handleRequest(int index, const QByteArray &raw);
     void sendOn(int index, const QByteArray &data);
     void sendNextPiece(int index);
+    void finishAnswer(int index);
     // Out of the count and unloaded: the connection is over, however it ended.
     void endConnection(int index);
-    void closeExpiredConnections();
+    void closeExpiredAndDeliveredConnections();
     int sweepIntervalMs() const;
-    void connectionExpired(int index, const winsock::Winsock *element);
+    int patienceMs(const Connection &connection) const;
+    void connectionExpiredOrDelivered(int index, const winsock::Winsock *element);
     void releaseFromCount(int index);
     void unloadElement(int index, const winsock::Winsock *element);
     void loadElement(int index);
@@ -216,7 +225,7 @@ private:
     qint64 acceptsSoFar_ = 0;
     int probeDescriptor_ = -1; // duplicated to learn the lowest free descriptor
     int descriptorLimit_ = 0;
-    QTimer *sweepTimer_; // closes connections past their deadline
+    QTimer *sweepTimer_; // closes connections past their deadline or with their answer taken
     QTimer *trimTimer_;  // gives freed memory back a moment after it was freed
     QElapsedTimer clock_;
 };

@@ -83,12 +83,15 @@ public:
     }
     // Sends once the connection is up; true when all of it went.
     bool send(const QByteArray &bytes) {
-        return waitUntil([&] {
-            return ::send(descriptor_, bytes.constData(), static_cast<size_t>(bytes.size()),
-                          MSG_NOSIGNAL) == bytes.size();
-        });
+        return waitUntil(
+            [&] {
+                return ::send(descriptor_, bytes.constData(), static_cast<size_t>(bytes.size()),
+                              MSG_NOSIGNAL) == bytes.size();
+            },
+            LoadedMachineDeadlineMs);
     }
-    // Takes what has arrived, up to wanted bytes in all; true once the server has closed.
+    // Takes what has arrived, up to wanted bytes in all; true once the connection has ended,
+    // closed or reset.
     bool takeArrived(qsizetype wanted = 1 << 30) {
         char chunk[65536];
         while (received_.size() < wanted) {
@@ -99,6 +102,8 @@ public:
                 received_.append(chunk, count);
                 continue;
             }
+            // The system tells a reset once; later reads see only the end.
+            if (count < 0 && errno == ECONNRESET) wasReset_ = true;
             return count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         }
         return false;
@@ -113,10 +118,19 @@ public:
         descriptor_ = -1;
     }
     const QByteArray &received() const { return received_; }
+    bool wasReset() const { return wasReset_; }
+    int localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        if (::getsockname(descriptor_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
 
 private:
     int descriptor_ = -1;
     QByteArray received_;
+    bool wasReset_ = false;
 };
 
 void makeSparseFile(const QString &path, qint64 size) {
@@ -151,11 +165,95 @@ void raiseDescriptorLimitToTheHardOne() {
     setDescriptorLimit(hard, hard);
 }
 
+// How many connections the system has reset on its own: for want of memory for connections, or
+// after their clients had stopped taking what it held for them (its counters in
+// /proc/net/netstat); 0 where it does not tell.
+qint64 connectionsTheSystemGaveUpOn() {
+    QFile netstat(QStringLiteral("/proc/net/netstat"));
+    if (!netstat.open(QIODevice::ReadOnly)) return 0;
+    // A line of names, then a line of their values.
+    const QList<QByteArray> lines = netstat.readAll().split('\n');
+    qint64 count = 0;
+    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+        if (!lines[at].startsWith("TcpExt:")) continue;
+        const QList<QByteArray> names = lines[at].simplified().split(' ');
+        const QList<QByteArray> values = lines[at + 1].simplified().split(' ');
+        for (qsizetype n = 1; n < std::min(names.size(), values.size()); ++n)
+            if (names[n] == "TCPAbortOnMemory" || names[n] == "TCPAbortOnTimeout")
+                count += values[n].toLongLong();
+        break;
+    }
+    return count;
+}
+
+// The server's end of a connection as the system lists it (/proc/net/tcp, and tcp6 for a
+// listener on every address), told by the server's port and the client's.
+struct ServerEnd {
+    bool found = false;
+    bool finishing = false; // the server has said it sends no more
+    bool held = false;      // a process still holds it, rather than the system alone
+};
+
+ServerEnd serverEndOf(int serverPort, int clientPort) {
+    constexpr int Established = 1;
+    ServerEnd end;
+    for (const QString &table :
+         {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile listing(table);
+        if (!listing.open(QIODevice::ReadOnly)) continue;
+        // sl local_address rem_address st tx_queue:rx_queue tr:when retrnsmt uid timeout inode
+        for (const QByteArray &line : listing.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10) continue;
+            const auto portOf = [](const QByteArray &address) {
+                return address.mid(address.lastIndexOf(':') + 1).toInt(nullptr, 16);
+            };
+            if (portOf(fields[1]) != serverPort || portOf(fields[2]) != clientPort) continue;
+            end.found = true;
+            end.finishing = fields[3].toInt(nullptr, 16) != Established;
+            end.held = fields[9].toLongLong() != 0;
+            return end;
+        }
+    }
+    return end;
+}
+
 QByteArray headerLine(const QByteArray &response, const QByteArray &name) {
     const qsizetype at = response.indexOf("\r\n" + name + ": ");
     if (at < 0) return {};
     const qsizetype valueAt = at + name.size() + 4;
     return response.mid(valueAt, response.indexOf("\r\n", valueAt) - valueAt);
+}
+
+// A file whose every byte tells where it stands.
+QByteArray patternedFile(qsizetype size) {
+    QByteArray file(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>((i * 131) >> 7);
+    return file;
+}
+
+// How the answer of a file reached a reader: whole, as long as it was told; cut off by a reset
+// with the right bytes until then, as the system cuts off connections it gives up on; or wrong.
+enum class Arrival { Whole, ResetMidway, Wrong };
+
+Arrival arrivalOf(const RawClient &reader, const QByteArray &file) {
+    const QByteArray body = bodyOf(reader.received());
+    if (headerLine(reader.received(), "Content-Length") != QByteArray::number(file.size()))
+        return Arrival::Wrong;
+    if (body == file) return Arrival::Whole;
+    return reader.wasReset() && file.startsWith(body) ? Arrival::ResetMidway : Arrival::Wrong;
+}
+
+// The whole file, or, where the system has given up on connections meanwhile (another crowd
+// on the machine may have used up its memory for connections), the right bytes until it did.
+void expectTheFileUnlessTheSystemGaveUp(const RawClient &reader, const QByteArray &file,
+                                        qint64 givenUpBefore) {
+    const Arrival arrival = arrivalOf(reader, file);
+    EXPECT_NE(arrival, Arrival::Wrong);
+    if (arrival == Arrival::ResetMidway) {
+        EXPECT_GT(connectionsTheSystemGaveUpOn(), givenUpBefore);
+    }
 }
 
 bool servesAFileFarLargerThanMemory() {
@@ -172,10 +270,12 @@ bool servesAFileFarLargerThanMemory() {
         readers.back()->send(get("/huge.bin"));
     }
     for (const auto &reader : readers)
-        findings.expect(waitUntil([&] {
-                            return reader->takeArrived(64 * 1024) ||
-                                   reader->received().size() >= 64 * 1024;
-                        }),
+        findings.expect(waitUntil(
+                            [&] {
+                                return reader->takeArrived(64 * 1024) ||
+                                       reader->received().size() >= 64 * 1024;
+                            },
+                            LoadedMachineDeadlineMs),
                         "every reader gets the start of the file");
     const QByteArray start = readers.front()->received();
     findings.expect(start.startsWith("HTTP/1.1 200 OK\r\n"), "the file is served");
@@ -187,7 +287,8 @@ bool servesAFileFarLargerThanMemory() {
                     "another client is answered meanwhile");
     const qint64 wanted = 24 * 1024 * 1024;
     RawClient &eager = *readers.back();
-    waitUntil([&] { return eager.takeArrived(wanted) || eager.received().size() >= wanted; });
+    waitUntil([&] { return eager.takeArrived(wanted) || eager.received().size() >= wanted; },
+              LoadedMachineDeadlineMs);
     findings.expect(eager.received().size() == wanted, "the file goes on past its first piece");
     findings.expect(bodyOf(eager.received()) == QByteArray(bodyOf(eager.received()).size(), '\0'),
                     "the file's bytes arrive as they are");
@@ -209,7 +310,7 @@ std::vector<std::unique_ptr<RawClient>> openIdleClients(Host &host, int count, F
         }
         // Half a request: the connection is idle, waiting for the rest.
         clients.back()->send("GET /plain.txt HTTP/1.1\r\n");
-        if (!waitUntil([&] { return host.arrivals.count() == i + 1; }, 5000)) {
+        if (!waitUntil([&] { return host.arrivals.count() == i + 1; }, LoadedMachineDeadlineMs)) {
             findings.expect(false, "every new connection is accepted");
             break;
         }
@@ -304,10 +405,12 @@ bool holdsUnfinishedRequestsWithinABudget(int clients) {
 
     for (const auto &client : crowd)
         client->close();
-    findings.expect(waitUntil([&] { return server.CurrentConnections() == 0; }, 30000),
-                    "the server sees the crowd go");
+    findings.expect(
+        waitUntil([&] { return server.CurrentConnections() == 0; }, LoadedMachineDeadlineMs),
+        "the server sees the crowd go");
     if (!runsUnderAddressSanitizer())
-        findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); }, 5000),
+        findings.expect(waitUntil([&] { return residentBytes() < startBytes + (20 << 20); },
+                                  LoadedMachineDeadlineMs),
                         "the memory goes back once the crowd has gone");
     findings.expect(statusLineOf(fetch(port, get("/plain.txt"))) == "HTTP/1.1 200 OK",
                     "a client is answered after the crowd");
@@ -334,6 +437,7 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
     findings.expect(bodyOf(fetch(port, get("/big.jpg"))) == file,
                     "a client is answered before the crowd comes");
     const qint64 startBytes = residentBytes();
+    const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
 
     constexpr int SmallReceiveBufferBytes = 4096;
     std::vector<std::unique_ptr<RawClient>> crowd;
@@ -364,16 +468,34 @@ bool holdsUnreadAnswersWithinABudget(int clients) {
                         "the unread answers of the crowd are held within a budget");
     }
 
-    // Clients of the crowd that read after all get every byte of the file.
-    for (int i = 0; i < clients; i += clients / 10) {
-        RawClient &reader = *crowd[i];
-        findings.expect(waitUntil([&] { return reader.takeArrived(); }, 60000),
-                        "a reader of the crowd gets to the end of its answer");
-        findings.expect(bodyOf(reader.received()) == file &&
-                            headerLine(reader.received(), "Content-Length") ==
-                                QByteArray::number(file.size()),
-                        "a reader of the crowd gets the whole file");
+    // Clients of the crowd that read after all, all at once, get every byte of the file. The
+    // system may have reset some of them first: what a closed connection still holds for its
+    // client is the system's alone, and it resets such connections whose clients have stopped
+    // reading once its memory for connections runs out, as this crowd makes it. A reader reset
+    // so has had the right bytes until then, and the system counts it.
+    std::vector<RawClient *> readers;
+    for (int i = 0; i < clients; i += clients / 10)
+        readers.push_back(crowd[i].get());
+    findings.expect(waitUntil(
+                        [&] {
+                            bool allEnded = true;
+                            for (RawClient *reader : readers)
+                                allEnded = reader->takeArrived() && allEnded;
+                            return allEnded;
+                        },
+                        60000),
+                    "every reader of the crowd gets to the end of its answer");
+    std::size_t resetMidway = 0;
+    for (const RawClient *reader : readers) {
+        const Arrival arrival = arrivalOf(*reader, file);
+        findings.expect(arrival != Arrival::Wrong, "a reader of the crowd gets the whole file, or "
+                                                   "the right bytes until the system resets it");
+        resetMidway += arrival == Arrival::ResetMidway ? 1 : 0;
     }
+    findings.expect(resetMidway < readers.size(), "a reader of the crowd gets the whole file");
+    findings.expect(static_cast<qint64>(resetMidway) <=
+                        connectionsTheSystemGaveUpOn() - givenUpBefore,
+                    "only the system cuts readers of the crowd short");
     return findings.ok;
 }
 
@@ -433,7 +555,8 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
         for (const auto &client : normal)
             ASSERT_TRUE(client->send(request.mid(piece * pieceBytes, length)));
         if (piece == Pieces - 1) break;
-        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() >= arrived + NormalClients; }));
+        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() >= arrived + NormalClients; },
+                              LoadedMachineDeadlineMs));
         std::vector<qsizetype> sent(floodPerWave, 0);
         const std::size_t waveStart = flood.size();
         for (int i = 0; i < floodPerWave; ++i)
@@ -448,7 +571,7 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
             60000));
     }
     for (const auto &client : normal) {
-        ASSERT_TRUE(waitUntil([&] { return client->takeArrived(); }));
+        ASSERT_TRUE(waitUntil([&] { return client->takeArrived(); }, LoadedMachineDeadlineMs));
         EXPECT_EQ(statusLineOf(client->received()), "HTTP/1.1 200 OK");
         EXPECT_EQ(bodyOf(client->received()), bodyOf(fetch(host.port(), get("/plain.txt"))));
     }
@@ -457,6 +580,58 @@ TEST(HostileClients, PastTheBudgetTheLargestUnfinishedRequestsGoFirst) {
     for (const auto &client : flood)
         dropped += client->takeArrived() ? 1 : 0;
     EXPECT_GT(dropped, 0);
+}
+
+TEST(HostileClients, TheEndOfAnAnswerStaysWithTheServerWhileItsClientTakesIt) {
+    // A client that takes its answer only once the system holds all of it: what a closed
+    // connection still holds is the system's alone, and a system short of memory for
+    // connections resets it, cutting the answer off. Answers of one piece and of several.
+    for (const qsizetype size : {qsizetype{200 * 1024}, qsizetype{700 * 1024}}) {
+        SCOPED_TRACE(size);
+        WebRootCopy root;
+        const QByteArray file = patternedFile(size);
+        testing_support::writeFile(root.www() + "big.jpg", file);
+        Host host(root.www());
+        const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
+        RawClient client(host.port(), 4096);
+        ASSERT_TRUE(client.send(get("/big.jpg")));
+        ServerEnd end;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                end = serverEndOf(host.port(), client.localPort());
+                return end.finishing;
+            },
+            LoadedMachineDeadlineMs));
+        EXPECT_TRUE(end.held);
+        EXPECT_EQ(host.server.CurrentConnections(), 1);
+
+        ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
+        expectTheFileUnlessTheSystemGaveUp(client, file, givenUpBefore);
+        EXPECT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; },
+                              LoadedMachineDeadlineMs));
+    }
+}
+
+TEST(HostileClients, AClientThatStopsTakingTheEndOfItsAnswerIsLeftToTheSystem) {
+    // Keeping it until the time-out would keep what the system holds for it, and thousands of
+    // them would starve every connection of the machine: it is let go long before. The system
+    // still delivers the rest while it has the memory for it.
+    WebRootCopy root;
+    const QByteArray file = patternedFile(700 * 1024);
+    testing_support::writeFile(root.www() + "big.jpg", file);
+    Host host(root.www());
+    host.server.setConnectionTimeoutMs(10 * 60 * 1000);
+    const qint64 givenUpBefore = connectionsTheSystemGaveUpOn();
+    RawClient client(host.port(), 4096);
+    ASSERT_TRUE(client.send(get("/big.jpg")));
+    ASSERT_TRUE(waitUntil([&] { return serverEndOf(host.port(), client.localPort()).finishing; },
+                          LoadedMachineDeadlineMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return host.server.CurrentConnections() == 0; }, LoadedMachineDeadlineMs));
+    EXPECT_FALSE(serverEndOf(host.port(), client.localPort()).held);
+
+    ASSERT_TRUE(waitUntil([&] { return client.takeArrived(); }, LoadedMachineDeadlineMs));
+    expectTheFileUnlessTheSystemGaveUp(client, file, givenUpBefore);
 }
 
 TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
@@ -482,7 +657,7 @@ TEST(HostileClients, ANonAsciiNameIsJudgedAsTheFileItOpens) {
     HttpClient client(host.port());
     client.send(get("/gesch\xc3\xbctzt/other.htm",
                     "Authorization: Basic " + QByteArray("admin:s3cret").toBase64() + "\r\n"));
-    ASSERT_TRUE(filter.wait(10000));
+    ASSERT_TRUE(filter.wait(LoadedMachineDeadlineMs));
     EXPECT_EQ(filter.first().at(3).toString(), secured + "/other.htm");
     EXPECT_TRUE(filter.first().at(4).toBool());
 }
@@ -533,7 +708,8 @@ TEST(HostileClients, ARequestOver64KBIsRefusedHoweverItArrives) {
     for (qsizetype at = 0; at < LargestRequestBytes; at += 8 * 1024) {
         const int arrived = static_cast<int>(host.arrivals.count());
         pieces.send(oversized.mid(at, 8 * 1024));
-        ASSERT_TRUE(waitUntil([&] { return host.arrivals.count() > arrived; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return host.arrivals.count() > arrived; }, LoadedMachineDeadlineMs));
     }
     ASSERT_TRUE(pieces.waitClosed());
     EXPECT_EQ(statusLineOf(pieces.received()), statusLineOf(whole));

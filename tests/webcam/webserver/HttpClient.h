@@ -27,10 +27,11 @@ public:
             unsent_ += bytes;
     }
     bool waitConnected() {
-        return waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+        return waitUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; },
+                         LoadedMachineDeadlineMs);
     }
     // True once the server has closed the connection.
-    bool waitClosed(int timeoutMs = 10000) {
+    bool waitClosed(int timeoutMs = LoadedMachineDeadlineMs) {
         const bool closed = waitUntil(
             [this] { return socket_.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
         received_ += socket_.readAll();

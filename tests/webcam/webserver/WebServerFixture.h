@@ -19,6 +19,12 @@ inline QString fixtureFolder(const QString &name) {
 
 using testing_support::waitUntil;
 
+// How long a test waits for what a working server does at once, however loaded the machine:
+// the sanitizer build on a busy machine, or beside a crowd test that has used up the system's
+// memory for connections, whose dropped packets wait seconds for their next try meanwhile.
+// Only a server that is wrong misses it.
+constexpr int LoadedMachineDeadlineMs = 45000;
+
 // A writable copy of the fixture web root inside a temporary folder: <temp>/www/.
 class WebRootCopy {
 public:
