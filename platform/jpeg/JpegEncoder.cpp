@@ -115,11 +115,18 @@ int Encoder::encode(const BgrPicture &picture, int quality) {
 // a name that is no plain file (a device, a pipe) has nothing to replace and is written into.
 int Encoder::writeFile(const BgrPicture &picture, int quality, const std::filesystem::path &file) {
     if (const int status = encode(picture, quality); status != Ok) return status;
-    std::error_code unresolved;
-    std::filesystem::path target = std::filesystem::canonical(file, unresolved);
-    if (unresolved) target = file;
-    struct stat status {};
-    if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInto(target);
+    // A name that is no link, as nearly every one is, is looked at once: resolving every folder
+    // of its path took a system call each at every picture of a series.
+    std::filesystem::path target = file;
+    struct stat named {};
+    bool exists = ::lstat(file.c_str(), &named) == 0;
+    if (exists && S_ISLNK(named.st_mode)) {
+        std::error_code unresolved;
+        target = std::filesystem::canonical(file, unresolved);
+        if (unresolved) target = file; // a dangling link is replaced by the picture
+        exists = ::stat(target.c_str(), &named) == 0;
+    }
+    if (exists && !S_ISREG(named.st_mode)) return writeInto(target);
     std::string beside;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

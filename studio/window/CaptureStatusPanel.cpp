@@ -4,7 +4,9 @@
 #include "platform/ui/Colors.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +63,10 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     setObjectName(QStringLiteral("StatusPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#StatusPanel { background-color: black; }"));
+    // The panel paints its black itself (paintEvent), so a new status text, one at every shot
+    // of a series, repaints the panel and its labels alone, not the operation bar, the cool
+    // bar and the window beneath them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     StatusString->setWordWrap(true);
     StatusString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -71,6 +77,13 @@ int CaptureStatusPanel::captionRowHeightPx() const {
 
 QSize CaptureStatusPanel::minimumSizeHint() const {
     return {0, captionRowHeightPx() - 2 + textHeightPx(StatusString, StatusStringLines)};
+}
+
+void CaptureStatusPanel::paintEvent(QPaintEvent *) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 void CaptureStatusPanel::resizeEvent(QResizeEvent *event) {

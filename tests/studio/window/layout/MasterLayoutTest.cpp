@@ -363,6 +363,25 @@ TEST_F(MasterLayoutTest, AnImageWindowShowsItsStatusLineAndTheWholeMessageOnIt) 
     }
 }
 
+// What the screen shows after a shorter status text follows a longer one is what it shows of
+// the shorter text alone: nothing of the longer text stays beside or under it.
+TEST_F(MasterLayoutTest, AShorterStatusTextLeavesNothingOfTheLongerOneOnTheScreen) {
+    Master &m = shown(QSize(665, 480));
+    m.MasterTimer->setEnabled(false); // its ticks would put the driver's status there
+    settle(m);
+    const auto panelOnScreen = [&](const char *text) {
+        m.StatusString->setCaption(text);
+        QApplication::processEvents();
+        const QPoint corner = m.StatusPanel->mapToGlobal(QPoint(0, 0));
+        return m.screen()
+            ->grabWindow(0, corner.x(), corner.y(), m.StatusPanel->width(), m.StatusPanel->height())
+            .toImage();
+    };
+    const QImage shortTextAlone = panelOnScreen("Image no. 1");
+    panelOnScreen(StatusTexts[1]);
+    EXPECT_EQ(panelOnScreen("Image no. 1"), shortTextAlone);
+}
+
 // Sound asked for on a machine with no sound source.
 class SilentLayoutTest : public MasterLayoutTest {
 protected:
