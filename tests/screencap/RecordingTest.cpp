@@ -161,24 +161,6 @@ void answerCompressorDialog(const CompressorChoice &choice, const QVariant &then
     poll->start(20);
 }
 
-// The video packets ffprobe reads from the movie: their sizes and whether each is a key frame.
-struct Packet {
-    int bytes = 0;
-    bool key = false;
-};
-std::vector<Packet> videoPackets(const QString &movie) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "packet=size,flags", "-of", "csv=p=0", movie});
-    ffprobe.waitForFinished(60000);
-    std::vector<Packet> packets;
-    for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(',');
-        if (fields.size() >= 2) packets.push_back({fields[0].toInt(), fields[1].startsWith('K')});
-    }
-    return packets;
-}
-
 // "Key Frame Every" and "Data Rate" ticked in the dialog reach the movie: MPEG-4 with a key
 // frame every 15 frames, or held to the data rate (a busy desktop that takes about 38 KB a
 // frame at the dialog's quality, held to 15 KB).
@@ -213,7 +195,7 @@ TEST_F(Recording, KeyFramesAndDataRateChosenInTheDialogReachTheMovie) {
         form.Menu->click(screencap::RecordItem);
         EXPECT_EQ(media_probe::videoStream(movie)["codec_name"].toString(), "mpeg4");
         EXPECT_EQ(media_probe::decodeErrors(movie), "");
-        const std::vector<Packet> packets = videoPackets(movie);
+        const std::vector<media_probe::Packet> packets = media_probe::videoPackets(movie);
         ASSERT_GE(packets.size(), 46u);
         std::vector<int> keys;
         for (std::size_t i = 0; i < packets.size(); ++i)

@@ -16,13 +16,9 @@ namespace {
 
 // The time stamps (in frames) of the movie's stored video packets, in the file's order.
 std::vector<int> packetTimes(const QString &movie) {
-    QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                              "packet=pts", "-of", "csv=p=0", movie});
-    ffprobe.waitForFinished(60000);
     std::vector<int> times;
-    for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty()) times.push_back(line.trimmed().toInt());
+    for (const media_probe::Packet &packet : media_probe::videoPackets(movie))
+        times.push_back(packet.time);
     return times;
 }
 

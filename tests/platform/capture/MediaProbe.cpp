@@ -107,4 +107,17 @@ QByteArray referencePattern(const QString &pattern, int width, int height) {
                           "rawvideo", "-pix_fmt", "rgb24", "-"});
 }
 
+std::vector<Packet> videoPackets(const QString &path) {
+    std::vector<Packet> packets;
+    const QByteArray listed =
+        run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "packet=pts,size,flags", "-of", "csv=p=0", path});
+    for (const QByteArray &line : listed.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 3)
+            packets.push_back({fields[0].toInt(), fields[1].toInt(), fields[2].startsWith('K')});
+    }
+    return packets;
+}
+
 } // namespace media_probe

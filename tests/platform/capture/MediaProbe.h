@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <vector>
 
 namespace media_probe {
 
@@ -28,6 +29,13 @@ struct AviChunks {
     bool index = false; // an "idx1" index follows the first "movi" list
 };
 AviChunks aviChunks(const QString &path);
+// The first video stream's stored packets in the file's order, as ffprobe reads them.
+struct Packet {
+    int time = 0; // in the stream's time base: frames, for an AVI
+    int bytes = 0;
+    bool key = false;
+};
+std::vector<Packet> videoPackets(const QString &path);
 // What FFmpeg itself draws for a lavfi pattern of that size, as top-down RGB bytes.
 QByteArray referencePattern(const QString &pattern, int width, int height);
 
