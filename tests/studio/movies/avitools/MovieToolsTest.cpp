@@ -24,7 +24,6 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTest>
-#include <iostream>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -320,10 +319,7 @@ TEST_F(MovieToolsTest, ExtractingOntoAFullDiskStopsAtTheFrameThatFailed) {
 // that does not fit leaves its earlier file whole, and so does every frame after it.
 TEST_F(MovieToolsTest, ExtractingOntoAFullDiskKeepsTheFramesItWouldReplace) {
     disk_limits::SmallDisk disk(512 * 1024);
-    if (!disk.mounted()) {
-        std::cout << "no small disk here: mounting a tmpfs needs root\n";
-        return;
-    }
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const QString chosen = disk.file("x.bmp");
     image_tools::makeTestBmp(folder.file("small.bmp"), 40, 30, "bgr24");
     const QByteArray earlier = testing_support::readFile(folder.file("small.bmp"));

@@ -19,7 +19,6 @@
 #include <QPrinterInfo>
 #include <QStatusBar>
 #include <QtEndian>
-#include <iostream>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -214,10 +213,7 @@ TEST_F(ImageWindowTest, PixelsARunLengthBitmapLeavesOutShowInItsFirstColour) {
 // says so.
 TEST_F(ImageWindowTest, SavingABitmapOnAFullDiskKeepsTheFileItWouldReplace) {
     disk_limits::SmallDisk disk(256 * 1024);
-    if (!disk.mounted()) {
-        std::cout << "no small disk here: mounting a tmpfs needs root\n";
-        return;
-    }
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const QString kept = disk.file("kept.bmp");
     image_tools::makeTestBmp(kept, 100, 100, "bgr24");
     const QByteArray earlier = testing_support::readFile(kept);

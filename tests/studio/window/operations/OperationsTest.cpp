@@ -505,10 +505,7 @@ TEST_F(OperationsTest, ASeriesShotThatCannotBeWrittenLeavesNoFileAndUploadsNothi
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         disk_limits::SmallDisk disk(1024 * 1024);
-        if (!disk.mounted()) {
-            std::cout << "no small disk here: mounting a tmpfs needs root\n";
-            return;
-        }
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
         if (r.freeBytes > 0)
             disk.fillUpTo(r.freeBytes);
         else
@@ -548,10 +545,7 @@ TEST_F(OperationsTest, ASeriesShotThatCannotBeWrittenLeavesNoFileAndUploadsNothi
 // picture of that name frees, and that picture stays whole.
 TEST_F(OperationsTest, ARefreshedBitmapThatCannotBeWrittenKeepsTheEarlierOne) {
     disk_limits::SmallDisk disk(1024 * 1024);
-    if (!disk.mounted()) {
-        std::cout << "no small disk here: mounting a tmpfs needs root\n";
-        return;
-    }
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const QString same = disk.file("same.bmp");
     image_tools::makeTestBmp(same, 100, 100, "bgr24");
     const QByteArray earlier = testing_support::readFile(same);
