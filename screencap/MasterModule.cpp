@@ -344,26 +344,18 @@ void writeMovieFrame() {
     Recorder.FrameCount = writer.framesWritten();
 }
 
-// Whether the disk that holds the file has less room left than its bytes: why they could not
-// be written. (The writers leave nothing of a file they could not finish.)
-bool diskIsFullFor(const QString &file, qint64 bytes) {
-    const std::optional<qint64> free = shell::freeBytes(file);
-    return free && *free < bytes;
-}
-
 // Why the picture of the series is missing; on a full disk with what the series kept. The
 // recording goes on: once there is room, the next picture takes the missing one's number.
 QString seriesFailureText(const QString &name, const QImage &picture) {
     const qint64 bytes = Recorder.CaptureMode == JpegSeries
                              ? JpegFileBytes(picture, Recorder.JpegQuality)
                              : BitmapFileBytes(picture);
-    if (!diskIsFullFor(name, bytes)) return translated("Cannot write ") + name;
     const QString kept = series.picturesWritten > 0
                              ? translated("The series keeps the pictures taken before it: ") +
                                    QString::number(series.picturesWritten) +
                                    translated(", the last ") + series.lastFile
                              : translated("No picture of the series was written before it.");
-    return translated("The disk is full: ") + name + translated(" could not be written. ") + kept;
+    return PictureWriteFailureText(name, bytes, kept);
 }
 
 void writeSeriesFrame() {
@@ -390,7 +382,20 @@ void writeSeriesFrame() {
     failureBox(seriesFailureText(name, form.AuxPic->Image()));
 }
 
+// Whether the disk that holds the file has less room left than its bytes: why they could not
+// be written. (The writers leave nothing of a file they could not finish.)
+bool diskIsFullFor(const QString &file, qint64 bytes) {
+    const std::optional<qint64> free = shell::freeBytes(file);
+    return free && *free < bytes;
+}
+
 } // namespace
+
+QString PictureWriteFailureText(const QString &name, qint64 bytes, const QString &kept) {
+    if (!diskIsFullFor(name, bytes)) return translated("Cannot write ") + name;
+    return translated("The disk is full: ") + name + translated(" could not be written.") +
+           (kept.isEmpty() ? QString() : QLatin1Char(' ') + kept);
+}
 
 QString applicationTitle() {
     return ProductName + languageroutines::TranslateText(QStringLiteral(" Version ")) +

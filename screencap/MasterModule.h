@@ -61,6 +61,10 @@ QString ImageSeriesName(const QString &filePath, double number);
 // The movie being written while a recording runs.
 QString partPathOf(const QString &moviePath);
 
+// Why a picture of about `bytes` could not be written to `name`: a full disk is named as
+// such, with what was kept (when said) after it.
+QString PictureWriteFailureText(const QString &name, qint64 bytes, const QString &kept = {});
+
 // How many frames the running (or last) movie recording wrote.
 int movieFramesWritten();
 

@@ -376,7 +376,11 @@ void SetupForm::SaveAs() {
         written = SavePicture(AuxPic->Image(), name);
     else
         written = SaveImageAsJpeg(*AuxPic, name, Recorder.JpegQuality);
-    if (!written) failureBox(translated("Cannot write ") + name);
+    if (written) return;
+    const qint64 bytes = Dialog->FilterIndex == 2
+                             ? BitmapFileBytes(AuxPic->Image())
+                             : JpegFileBytes(AuxPic->Image(), Recorder.JpegQuality);
+    failureBox(PictureWriteFailureText(name, bytes));
 }
 
 } // namespace screencap

@@ -10,6 +10,7 @@
 #include "screencap/RecorderSettings.h"
 #include "screencap/SetupForm.h"
 #include "screencap/WindowsAPI.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/screencap/ScreencapFixture.h"
 
@@ -168,6 +169,30 @@ TEST_F(DesktopGrab, SaveAsThatCannotWriteSaysSoAndACancelWritesNothing) {
     form.Menu->click(screencap::SaveAsItem);
     EXPECT_EQ(ui::DialogSeam::shown().size(), boxes + 1); // the file dialog alone
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// On a full disk the box says the disk is full, and a picture saved there before stays whole.
+TEST_F(DesktopGrab, SaveAsOnAFullDiskSaysSoAndKeepsTheEarlierFile) {
+    disk_limits::SmallDisk disk(1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    const auto pathFor = [&](int filterIndex) {
+        return disk.file(filterIndex == 1 ? "still.jpg" : "still.bmp");
+    };
+    for (int filterIndex : {1, 2})
+        testing_support::writeFile(pathFor(filterIndex), "an earlier picture");
+    disk.fillAll();
+    for (int filterIndex : {1, 2}) {
+        SCOPED_TRACE(filterIndex);
+        const QString path = pathFor(filterIndex);
+        form.Dialog->FilterIndex = filterIndex;
+        ui::DialogSeam::push(path);
+        ui::DialogSeam::push(ui::vbOK);
+        form.Menu->click(screencap::SaveAsItem);
+        EXPECT_EQ(lastBoxText(), "The disk is full: " + path + " could not be written.");
+        EXPECT_EQ(testing_support::readFile(path), "an earlier picture");
+    }
 }
 
 } // namespace
