@@ -474,13 +474,25 @@ QString savingFailure(std::int32_t frame, const QString &fileName) {
     return QStringLiteral("Error saving frame %1 to %2").arg(frame).arg(fileName);
 }
 
+QString endingOf(const QString &chosenName) {
+    return chosenName.right(3).toLower();
+}
+
+// Frames are saved only under a name ending in .bmp or .jpg (in any case); under another name
+// nothing would be written, which the user is told instead of "Done".
+QString unsavableNameFailure(const QString &chosenName) {
+    const QString ext = endingOf(chosenName);
+    if (ext == QLatin1String("bmp") || ext == QLatin1String("jpg")) return {};
+    return QStringLiteral("No frame saved: %1 ends in neither .bmp nor .jpg").arg(chosenName);
+}
+
 // Saves the preview's picture as frame n, in the format of the chosen name's ending (nothing
 // for another ending); the status text of a failure, empty when all went well. A frame file is
 // written whole or not at all, so one that does not fit leaves an earlier file of its name as
 // it was.
 QString saveExtractedFrame(MultiImage &preview, std::int32_t n, const QString &chosenName) {
     const QString base = withoutExtension(chosenName);
-    const QString ext = chosenName.right(3).toLower();
+    const QString ext = endingOf(chosenName);
     const QString numbered =
         base + QStringLiteral("_Frame_") + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
     if (ext == QLatin1String("bmp")) {
@@ -577,6 +589,7 @@ void MovieViewer::ExtractAllFrames() {
     }
     if (chosen) {
         letPendingEventsRun();
+        failure = unsavableNameFailure(dialog.FileName);
         MovieFrames frames;
         code = frames.open(movie->FileName());
         const std::int32_t last = frames.first + frames.length - 1;

@@ -159,12 +159,16 @@ TEST_F(MovieToolsTest, ExtractingAllFramesWritesNumberedFilesByTheChosenEnding) 
         {"x.jpg", "x_Frame_000000.jpg"},
         {"y.BMP", "y_Frame_000000.bmp"},
         {"z.png", ""},
+        {"z", ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.chosen);
         DialogSeam::push(folder.file(row.chosen));
         viewer->Mastertoolbar->click("extractall");
-        EXPECT_EQ(status(), QLatin1String("Done"));
+        // A name under which no frame is saved is told, never "Done".
+        EXPECT_EQ(status(), *row.written ? QStringLiteral("Done")
+                                         : "No frame saved: " + folder.file(row.chosen) +
+                                               " ends in neither .bmp nor .jpg");
         if (*row.written) {
             const QString firstFile = folder.file(row.written);
             const QString lastFile = QString(firstFile).replace("000000", "000009");
