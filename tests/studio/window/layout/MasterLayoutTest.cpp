@@ -3,13 +3,15 @@
 // the window at its full size, no status text is cut and the live picture keeps room. What a
 // text needs is measured in the font the machine really gives it, inside the part of the
 // window its label shows; an image window opened in it keeps its status line and the whole of
-// what that says in sight. CTest runs these tests under each font set of tests/fixtures/fonts
-// (MORVANEL_TEST_ARIAL names the face that set gives "Arial"), with a long home folder.
-// With MORVANEL_SCREENSHOTS naming a folder, the window at its default size is saved there
-// once per mode and trigger (run under a real X server).
+// what that says in sight, and the windows that open by themselves open in sight. CTest runs these
+// tests under each font set of tests/fixtures/fonts (MORVANEL_TEST_ARIAL names the face that set
+// gives "Arial"), with a long home folder. With MORVANEL_SCREENSHOTS naming a folder, the window at
+// its default size is saved there once per mode and trigger (run under a real X server).
 #include "platform/ui/DialogSeam.h"
 #include "studio/StudioGlobals.h"
+#include "studio/movies/MovieViewer.h"
 #include "studio/stills/Image.h"
+#include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 #include "tests/support/TestSupport.h"
@@ -361,6 +363,60 @@ TEST_F(MasterLayoutTest, AnImageWindowShowsItsStatusLineAndTheWholeMessageOnIt) 
         EXPECT_TRUE(onTop == window->MasterStatus || window->MasterStatus->isAncestorOf(onTop));
         window->close();
     }
+}
+
+// At the default size the child windows that open by themselves lie as far in sight as the
+// client area holds them: the preview of a series' shot, the movie viewer popped up at the end of
+// a recording and one opened from the main toolbar show their caption, their tools and the top of
+// the picture, never only their caption along an edge.
+TEST_F(MasterLayoutTest, ChildWindowsOpenInSight) {
+    Master &m = shown(QSize(650, 480));
+    const auto checkInSight = [&m](const ChildForm &form) {
+        QMdiSubWindow *child = form.subWindow();
+        ASSERT_TRUE(child && child->isVisible());
+        const QRect place = child->geometry();
+        const QSize room = m.ClientArea->viewport()->size();
+        const QRect inSight = place & QRect(QPoint(0, 0), room);
+        EXPECT_EQ(inSight.size(), place.size().boundedTo(room))
+            << describe(place).toStdString() << " in " << room.width() << "x" << room.height();
+    };
+    m.MultipleImageMode->setListIndex(2);
+    m.MainToolbar->click("multiple");
+    m.TriggerType->click("manual");
+    Globals.CaptureFileName = folder.file("shot.jpg");
+    m.OperationBar->click("record");
+    for (int shot = 1; shot <= 2; ++shot) {
+        SCOPED_TRACE(QString("preview of shot %1").arg(shot).toStdString());
+        m.Shooter->click();
+        ASSERT_TRUE(MultiImage::loaded());
+        settle(m);
+        checkInSight(MultiImage::instance());
+    }
+    m.OperationBar->click("record");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !MultiImage::loaded(); }));
+
+    Globals.PopUpViewer = "1";
+    m.MainToolbar->click("movie");
+    Globals.CaptureFileName = folder.file("movie.avi");
+    m.MovieSecondsControl->setValue(1);
+    m.OperationBar->click("record");
+    ASSERT_TRUE(testing_support::waitUntil([] { return MovieViewer::loaded(); }));
+    MovieViewer &popped = MovieViewer::instance();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return popped.movie->ReadyState() == 4; }));
+    settle(m);
+    {
+        SCOPED_TRACE("viewer popped up after the recording");
+        checkInSight(popped);
+    }
+
+    ui::DialogSeam::push(folder.file("movie.avi"));
+    m.MainToolbar->click("viewer");
+    auto *opened = qobject_cast<MovieViewer *>(m.ClientArea->activeSubWindow()->widget());
+    ASSERT_TRUE(opened && opened != &popped);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return opened->movie->ReadyState() == 4; }));
+    settle(m);
+    SCOPED_TRACE("viewer opened from the main toolbar");
+    checkInSight(*opened);
 }
 
 // What the screen shows after a shorter status text follows a longer one is what it shows of
