@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -436,6 +437,43 @@ TEST_F(MasterLayoutTest, AShorterStatusTextLeavesNothingOfTheLongerOneOnTheScree
     const QImage shortTextAlone = panelOnScreen("Image no. 1");
     panelOnScreen(StatusTexts[1]);
     EXPECT_EQ(panelOnScreen("Image no. 1"), shortTextAlone);
+}
+
+// Window > Cascade staggers the child windows from the top left corner, the active one in front,
+// each keeping its size: the live picture, a movie viewer and an image window stay whole, none
+// shrunk to a bare caption.
+TEST_F(MasterLayoutTest, CascadeKeepsEveryChildWindowAtItsSize) {
+    Master &m = shown(QSize(650, 480));
+    m.MainToolbar->click("movie");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=10:duration=1", "-c:v", "mjpeg",
+                            folder.file("clip.avi")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0);
+    ui::DialogSeam::push(folder.file("clip.avi"));
+    m.MainToolbar->click("viewer");
+    m.DeviceToolbar->click("snapshot");
+    settle(m);
+    const QList<QMdiSubWindow *> children = m.ClientArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(children.size(), 3);
+    QList<QSize> sizes;
+    for (const QMdiSubWindow *child : children)
+        sizes << child->size();
+    QMdiSubWindow *front = children.last();
+
+    m.WindowMenu->click(2);
+    settle(m);
+    EXPECT_EQ(m.ClientArea->subWindowList(QMdiArea::StackingOrder).last(), front);
+    for (int i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(children[i]->windowTitle().toStdString());
+        EXPECT_EQ(children[i]->size(), sizes[i]);
+        EXPECT_GE(children[i]->x(), 0);
+        EXPECT_GE(children[i]->y(), 0);
+        if (i == 0) continue;
+        // Below and right of the one behind it, so that one's caption stays in sight.
+        EXPECT_GT(children[i]->x(), children[i - 1]->x());
+        EXPECT_GT(children[i]->y(), children[i - 1]->y());
+    }
 }
 
 // Sound asked for on a machine with no sound source.
