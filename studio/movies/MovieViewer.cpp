@@ -262,9 +262,10 @@ void MovieViewer::FitWindowToMovie() {
     const int toolbarWidth = Mastertoolbar->sizeHint().width();
     if (clientWidth < toolbarWidth) clientWidth = toolbarWidth + ToolbarMarginPx;
     const int clientHeight = bandBottom + PlayerGapPx + player.height() + BottomMarginPx;
-    if (child && !child->isMinimized() && !child->isMaximized())
+    if (child && !child->isMinimized() && !child->isMaximized()) {
         child->resize(clientWidth + frame.width(), clientHeight + frame.height());
-    else if (!child)
+        moveIntoSight();
+    } else if (!child)
         resize(clientWidth, clientHeight);
     movie->move((clientWidth - player.width()) / 2, bandBottom + PlayerGapPx);
     TopPic_Resize();

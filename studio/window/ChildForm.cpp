@@ -29,6 +29,7 @@ void ChildForm::showAsActiveChild() {
     child->show();
     Master::instance().ClientArea->setActiveSubWindow(child);
     Form_Activate();
+    moveIntoSight();
 }
 
 QSize ChildForm::clientAreaInSight() const {
@@ -41,12 +42,20 @@ QSize ChildForm::clientAreaInSight() const {
 // whose messages the user must read, until the main window is enlarged.
 QSize ChildForm::fitChildWindow(QSize wanted) {
     QMdiSubWindow *child = subWindow();
-    const QSize room = clientAreaInSight();
-    const QSize given = wanted.boundedTo(room);
+    const QSize given = wanted.boundedTo(clientAreaInSight());
     child->setFixedSize(given);
-    child->move(std::clamp(child->x(), 0, std::max(0, room.width() - given.width())),
-                std::clamp(child->y(), 0, std::max(0, room.height() - given.height())));
+    moveIntoSight();
     return given;
+}
+
+// The area places a new child where it overlaps the others least, which for a child taller or
+// wider than the free room is along the far edge, with little more than its caption in sight.
+void ChildForm::moveIntoSight() {
+    QMdiSubWindow *child = subWindow();
+    if (!child) return;
+    const QSize room = clientAreaInSight();
+    child->move(std::clamp(child->x(), 0, std::max(0, room.width() - child->width())),
+                std::clamp(child->y(), 0, std::max(0, room.height() - child->height())));
 }
 
 // The child window goes with the form, so the next use of a default instance starts afresh.

@@ -24,7 +24,7 @@ protected:
     // Places the form in the main window's client area, still hidden; does nothing when it is
     // there already.
     void placeInClientArea();
-    // Shows the placed form (not modal) and makes it the active child.
+    // Shows the placed form (not modal), fitted and in sight, and makes it the active child.
     void showAsActiveChild();
     // The size of the part of the main window's client area in sight; no bound while the main
     // window is not shown.
@@ -32,6 +32,9 @@ protected:
     // Gives the child window the size WANTED as far as the client area in sight holds it, and
     // moves it wholly into sight there; answers the size it got.
     QSize fitChildWindow(QSize wanted);
+    // Moves the child window as far into the client area in sight as its size lets it: wholly
+    // when it fits, else with its top left corner at the area's.
+    void moveIntoSight();
 
     // A form that is also a default instance forgets it first, then calls this.
     void closeEvent(QCloseEvent *event) override;

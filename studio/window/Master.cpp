@@ -1099,7 +1099,7 @@ void Master::WindowMenu_Click(int index) {
         arrangeChildren(Qt::Vertical);
         break;
     case 2:
-        ClientArea->cascadeSubWindows();
+        cascadeChildren();
         break;
     default:
         break; // minimised children line up by themselves
@@ -1125,6 +1125,23 @@ void Master::arrangeChildren(Qt::Orientation orientation) {
         }
         children[i]->showNormal();
         children[i]->setGeometry(place);
+    }
+}
+
+// From the top left corner, each a caption lower and further right than the one behind it, the
+// active one in front; each keeps its size, where the area's own cascade would shrink the live
+// picture and a movie viewer to a bare caption. A child that would leave less than its caption
+// in sight starts the staircase again at the corner.
+void Master::cascadeChildren() {
+    const QRect area = ClientArea->viewport()->rect();
+    QPoint corner(0, 0);
+    for (QMdiSubWindow *child : ClientArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (!child->isVisible() || child->isMinimized()) continue;
+        child->showNormal();
+        const int step = child->widget() ? child->widget()->mapTo(child, QPoint(0, 0)).y() : 0;
+        if (corner.x() + step > area.width() || corner.y() + step > area.height()) corner = {0, 0};
+        child->move(corner);
+        corner += QPoint(step, step);
     }
 }
 

@@ -164,6 +164,7 @@ private:
     bool QueryUnload(CloseMode mode);
     void updateDiskPanels();
     void arrangeChildren(Qt::Orientation orientation);
+    void cascadeChildren();
 
     // Calls into the capture window and the studio's other windows.
     bool captureRunning() const;

@@ -3,13 +3,15 @@
 // the window at its full size, no status text is cut and the live picture keeps room. What a
 // text needs is measured in the font the machine really gives it, inside the part of the
 // window its label shows; an image window opened in it keeps its status line and the whole of
-// what that says in sight. CTest runs these tests under each font set of tests/fixtures/fonts
-// (MORVANEL_TEST_ARIAL names the face that set gives "Arial"), with a long home folder.
-// With MORVANEL_SCREENSHOTS naming a folder, the window at its default size is saved there
-// once per mode and trigger (run under a real X server).
+// what that says in sight, and the windows that open by themselves open in sight. CTest runs these
+// tests under each font set of tests/fixtures/fonts (MORVANEL_TEST_ARIAL names the face that set
+// gives "Arial"), with a long home folder. With MORVANEL_SCREENSHOTS naming a folder, the window at
+// its default size is saved there once per mode and trigger (run under a real X server).
 #include "platform/ui/DialogSeam.h"
 #include "studio/StudioGlobals.h"
+#include "studio/movies/MovieViewer.h"
 #include "studio/stills/Image.h"
+#include "studio/stills/MultiImage.h"
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 #include "tests/support/TestSupport.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -363,6 +366,60 @@ TEST_F(MasterLayoutTest, AnImageWindowShowsItsStatusLineAndTheWholeMessageOnIt) 
     }
 }
 
+// At the default size the child windows that open by themselves lie as far in sight as the
+// client area holds them: the preview of a series' shot, the movie viewer popped up at the end of
+// a recording and one opened from the main toolbar show their caption, their tools and the top of
+// the picture, never only their caption along an edge.
+TEST_F(MasterLayoutTest, ChildWindowsOpenInSight) {
+    Master &m = shown(QSize(650, 480));
+    const auto checkInSight = [&m](const ChildForm &form) {
+        QMdiSubWindow *child = form.subWindow();
+        ASSERT_TRUE(child && child->isVisible());
+        const QRect place = child->geometry();
+        const QSize room = m.ClientArea->viewport()->size();
+        const QRect inSight = place & QRect(QPoint(0, 0), room);
+        EXPECT_EQ(inSight.size(), place.size().boundedTo(room))
+            << describe(place).toStdString() << " in " << room.width() << "x" << room.height();
+    };
+    m.MultipleImageMode->setListIndex(2);
+    m.MainToolbar->click("multiple");
+    m.TriggerType->click("manual");
+    Globals.CaptureFileName = folder.file("shot.jpg");
+    m.OperationBar->click("record");
+    for (int shot = 1; shot <= 2; ++shot) {
+        SCOPED_TRACE(QString("preview of shot %1").arg(shot).toStdString());
+        m.Shooter->click();
+        ASSERT_TRUE(MultiImage::loaded());
+        settle(m);
+        checkInSight(MultiImage::instance());
+    }
+    m.OperationBar->click("record");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !MultiImage::loaded(); }));
+
+    Globals.PopUpViewer = "1";
+    m.MainToolbar->click("movie");
+    Globals.CaptureFileName = folder.file("movie.avi");
+    m.MovieSecondsControl->setValue(1);
+    m.OperationBar->click("record");
+    ASSERT_TRUE(testing_support::waitUntil([] { return MovieViewer::loaded(); }));
+    MovieViewer &popped = MovieViewer::instance();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return popped.movie->ReadyState() == 4; }));
+    settle(m);
+    {
+        SCOPED_TRACE("viewer popped up after the recording");
+        checkInSight(popped);
+    }
+
+    ui::DialogSeam::push(folder.file("movie.avi"));
+    m.MainToolbar->click("viewer");
+    auto *opened = qobject_cast<MovieViewer *>(m.ClientArea->activeSubWindow()->widget());
+    ASSERT_TRUE(opened && opened != &popped);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return opened->movie->ReadyState() == 4; }));
+    settle(m);
+    SCOPED_TRACE("viewer opened from the main toolbar");
+    checkInSight(*opened);
+}
+
 // What the screen shows after a shorter status text follows a longer one is what it shows of
 // the shorter text alone: nothing of the longer text stays beside or under it.
 TEST_F(MasterLayoutTest, AShorterStatusTextLeavesNothingOfTheLongerOneOnTheScreen) {
@@ -380,6 +437,43 @@ TEST_F(MasterLayoutTest, AShorterStatusTextLeavesNothingOfTheLongerOneOnTheScree
     const QImage shortTextAlone = panelOnScreen("Image no. 1");
     panelOnScreen(StatusTexts[1]);
     EXPECT_EQ(panelOnScreen("Image no. 1"), shortTextAlone);
+}
+
+// Window > Cascade staggers the child windows from the top left corner, the active one in front,
+// each keeping its size: the live picture, a movie viewer and an image window stay whole, none
+// shrunk to a bare caption.
+TEST_F(MasterLayoutTest, CascadeKeepsEveryChildWindowAtItsSize) {
+    Master &m = shown(QSize(650, 480));
+    m.MainToolbar->click("movie");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=10:duration=1", "-c:v", "mjpeg",
+                            folder.file("clip.avi")});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0);
+    ui::DialogSeam::push(folder.file("clip.avi"));
+    m.MainToolbar->click("viewer");
+    m.DeviceToolbar->click("snapshot");
+    settle(m);
+    const QList<QMdiSubWindow *> children = m.ClientArea->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(children.size(), 3);
+    QList<QSize> sizes;
+    for (const QMdiSubWindow *child : children)
+        sizes << child->size();
+    QMdiSubWindow *front = children.last();
+
+    m.WindowMenu->click(2);
+    settle(m);
+    EXPECT_EQ(m.ClientArea->subWindowList(QMdiArea::StackingOrder).last(), front);
+    for (int i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(children[i]->windowTitle().toStdString());
+        EXPECT_EQ(children[i]->size(), sizes[i]);
+        EXPECT_GE(children[i]->x(), 0);
+        EXPECT_GE(children[i]->y(), 0);
+        if (i == 0) continue;
+        // Below and right of the one behind it, so that one's caption stays in sight.
+        EXPECT_GT(children[i]->x(), children[i - 1]->x());
+        EXPECT_GT(children[i]->y(), children[i - 1]->y());
+    }
 }
 
 // Sound asked for on a machine with no sound source.
