@@ -190,6 +190,16 @@ void Master::enableCommands(bool enabled) {
 
 void Master::showStatus(const QString &text) {
     MasterStatus->setCaption(text);
+    fitStatusToolTip();
+}
+
+// The status line is one line as wide as the panel: a text longer than that is there whole in
+// its tool tip, as long as the line cuts it.
+void Master::fitStatusToolTip() {
+    const QString text = MasterStatus->Caption();
+    const bool cut =
+        MasterStatus->fontMetrics().horizontalAdvance(text) > MasterStatus->contentsRect().width();
+    MasterStatus->setToolTip(cut ? text : QString());
 }
 
 void Master::Form_Load() {
@@ -280,6 +290,7 @@ void Master::Form_Resize() {
     MasterStatus->setGeometry(MasterControls->x(),
                               MasterControls->y() + MasterControls->height() + 2,
                               MasterControls->width(), StatusHeightPixels);
+    fitStatusToolTip();
     basic::resumeNext([this] { Resize_Video(); });
 }
 

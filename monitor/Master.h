@@ -115,6 +115,7 @@ private:
     void CallCommand();
     void placeCall(Remote &remote, const QString &number);
     void enableCommands(bool enabled);
+    void fitStatusToolTip();
     void motionSwitch(bool on);
     void motionDetectorError();
 

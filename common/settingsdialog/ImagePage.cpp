@@ -30,6 +30,11 @@ const QStringList Positions = {
     QStringLiteral("Bottom Right"),
 };
 const QString White = QStringLiteral("&H00FFFFFF&");
+constexpr int MostCompression = 100;
+
+QString compressionCaption(int percent) {
+    return QStringLiteral("JPEG Compression (%1%)").arg(percent);
+}
 
 std::uint32_t colourOf(const QString &stored) {
     return static_cast<std::uint32_t>(programsettings::LeadingInteger(stored)) & 0xFFFFFFu;
@@ -67,7 +72,7 @@ ImagePage::ImagePage(const SettingsDialogSetup &setup, QWidget *parent)
     , setup_(setup) {
     FTPFilename->setToolTip(QStringLiteral("Filename that will be saved on remote server"));
     // 0 to 100, not 1 to 100: a missing COMPRESSION (quality 100) shows and stores unchanged.
-    Compression->setRange(0, 100);
+    Compression->setRange(0, MostCompression);
     Compression->setValue(50);
     Compression->setToolTip(QStringLiteral(
         "Filename compression (if you increase compression you will decrease quality)"));
@@ -106,6 +111,10 @@ ImagePage::ImagePage(const SettingsDialogSetup &setup, QWidget *parent)
     layout->addWidget(Transparent, row++, 2, 1, 2);
     layout->setRowStretch(row, 1);
 
+    // The caption grows by two digits on the way to 100 %: its column keeps room for the
+    // widest form, so the dialog opens wide enough to show it whole.
+    CompressionLabel->setMinimumWidth(
+        CompressionLabel->fontMetrics().horizontalAdvance(compressionCaption(MostCompression)));
     connect(Compression, &QSlider::valueChanged, this, [this] { Compression_Change(); });
     SaveaCopy->Click = [this] { SaveaCopy_Click(); };
     connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseButton_Click(); });
@@ -152,8 +161,7 @@ void ImagePage::Load(const QString &programTitle, const QString &currentFolder) 
 }
 
 void ImagePage::Compression_Change() {
-    CompressionLabel->setCaption(
-        QStringLiteral("JPEG Compression (%1%)").arg(Compression->value()));
+    CompressionLabel->setCaption(compressionCaption(Compression->value()));
 }
 
 void ImagePage::SaveaCopy_Click() {

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,28 @@ TEST_F(MonitorDialog, TheArchivePickerIsTitledDirectory) {
     dialog->Image->BrowseButton_Click();
     EXPECT_EQ(ui::DialogSeam::lastShown()->title, QStringLiteral("Directory"));
     EXPECT_EQ(dialog->Image->ArchivePath->Caption(), QStringLiteral("/archive/"));
+}
+
+// The dialog opens at the size its pages ask for; the compression caption grows by two digits
+// on the way to 100 % and must still show whole, closing bracket included.
+TEST_F(MonitorDialog, TheCompressionCaptionShowsWholeAtEveryValue) {
+    open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(dialog->MasterFolder, Qt::LeftButton, {},
+                      dialog->MasterFolder->tabRect(2).center());
+    ASSERT_TRUE(dialog->Image->isVisible());
+    ui::Label *caption = dialog->Image->CompressionLabel;
+    for (const auto &[key, text] : {std::pair{Qt::Key_End, "JPEG Compression (100%)"},
+                                    std::pair{Qt::Key_Home, "JPEG Compression (0%)"},
+                                    std::pair{Qt::Key_End, "JPEG Compression (100%)"}}) {
+        SCOPED_TRACE(text);
+        QTest::keyClick(dialog->Image->Compression, key);
+        EXPECT_EQ(caption->Caption(), QLatin1String(text));
+        QCoreApplication::processEvents();
+        EXPECT_GE(caption->contentsRect().width(),
+                  caption->fontMetrics().horizontalAdvance(caption->Caption()));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "monitor/Internet.h"
 #include "monitor/MainModule.h"
 #include "monitor/Master.h"
+#include "platform/ui/Label.h"
 #include "tests/monitor/lunet/LunetFixture.h"
 #include "tests/support/FtpServer.h"
 
@@ -143,6 +144,37 @@ TEST_F(LunetSchedule, EveryReachableServerGetsTheSamePicture) {
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("missing"))));
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("locked/webcam.jpg"))));
     EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Server 6 skipped")));
+}
+
+// The status line is one line as wide as the panel: what the user is told to do about a
+// skipped server can be longer than that, and is then there whole in the line's tool tip.
+TEST_F(LunetSchedule, AStatusLongerThanTheLineShowsWholeInItsToolTip) {
+    addServer(1, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("a"),
+              QStringLiteral("b"), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("PASSWORD00001"),
+                 QStringLiteral("c2VzYW1l"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    master.show();
+    const QSize defaultSize = master.size();
+    master.OtherToolbar->click(QStringLiteral("now"));
+    const QString told = master.statusText();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Server 1 skipped")));
+    EXPECT_TRUE(told.endsWith(QStringLiteral("enter it again")));
+    const ui::Label &line = *master.MasterStatus;
+    for (const QSize size : {defaultSize, QSize(900, 480), defaultSize}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        master.resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(line.text(), told);
+        const bool fits = line.fontMetrics().horizontalAdvance(told) <= line.contentsRect().width();
+        EXPECT_EQ(line.toolTip(), fits ? QString() : told);
+    }
+    // A short text that follows takes the long one's tool tip away.
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    EXPECT_EQ(master.statusText(), QStringLiteral("Motion Detector Disable"));
+    EXPECT_EQ(line.toolTip(), QString());
 }
 
 TEST_F(LunetSchedule, UploadingOffTakesTheSnapshotAndLogsTheRunOnly) {
