@@ -570,6 +570,44 @@ TEST_F(Recording, SetupWindowAppliesAndStoresOnlyWhenConfirmed) {
     EXPECT_EQ(form.FilenameField->text(), folder.file("elsewhere/pic"));
 }
 
+// Without a notification area the setup window stays shown while a movie records: its OK
+// cannot turn the movie into an image series or change its size under it. What was chosen
+// is applied by OK once the recording has stopped.
+TEST_F(Recording, SetupWindowShownDuringAMovieLeavesTheRecordingAsStarted) {
+    const QString movie = folder.file("movie.avi");
+    SetupForm &form = prepare(screencap::AviMovie, movie);
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    ASSERT_TRUE(isRecording());
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+    form.FileFormatMode->setListIndex(screencap::JpegSeries);
+    form.StrechImage->setValue(1);
+    form.FormatCombo->setText("160x120");
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_FALSE(form.OKButton->isEnabled());
+    const int framesAtOk = screencap::movieFramesWritten();
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return screencap::movieFramesWritten() >= framesAtOk + 5; }, 20000));
+    EXPECT_TRUE(isRecording());
+    EXPECT_EQ(Recorder.CaptureMode, screencap::AviMovie);
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_TRUE(isIdle());
+    EXPECT_EQ(failureBoxes(), 0);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).join(' '), "movie.avi");
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["width"].toInt(), Width);
+    EXPECT_EQ(video["height"].toInt(), Height);
+    EXPECT_EQ(media_probe::decodeErrors(movie), "");
+
+    // Stopped: OK applies what the window shows.
+    ASSERT_TRUE(form.OKButton->isEnabled());
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_EQ(Recorder.CaptureMode, screencap::JpegSeries);
+    EXPECT_EQ(QSize(Recorder.TargetWidth, Recorder.TargetHeight), QSize(160, 120));
+    EXPECT_EQ(Recorder.FilePath, folder.file("movie.jpg"));
+}
+
 TEST_F(Recording, WaylandSessionSaysItNeedsX11AndWritesNothing) {
     display.reset();
     DisplaySetting noX{QString()};
