@@ -285,6 +285,31 @@ TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdl
     EXPECT_EQ(media_probe::videoStream(folder.file("older1.avi"))["width"].toInt(), Width);
 }
 
+// An emptied file name, or a folder, names no movie: the start says so and writes nothing,
+// neither in the folder nor in the folder the program started in.
+TEST_F(Recording, MoviePathWithoutAFileNameStartsNothing) {
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    for (const QString &path : {QString(), folder.path() + "/"}) {
+        SCOPED_TRACE(path.toStdString());
+        SetupForm &form = prepare(screencap::AviMovie, path);
+        ui::DialogSeam::clear();
+        // Answers for the compressor, the start box and a box after it, should any show.
+        for (const QVariant &answer : {QVariant(QString()), QVariant(ui::vbOK), QVariant(ui::vbOK)})
+            ui::DialogSeam::push(answer);
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(lastBoxText(), "Can't create AVI File |");
+        if (!isIdle()) form.Menu->click(screencap::RecordItem);
+        EXPECT_EQ(QDir(folder.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' '),
+                  "");
+        SetupForm::instance().exitProgram();
+    }
+    QDir::setCurrent(startFolder);
+}
+
 // A movie never replaces a file: where its name is taken, by a movie or by a recording under
 // way elsewhere (its part file), or taken while it records, it goes to the next free numbered
 // name, and what was there keeps every byte.
