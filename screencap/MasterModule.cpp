@@ -116,6 +116,9 @@ int renameWithoutReplacing(const QString &from, const QString &to) {
 // numbered one. Its part file is created in the same step as the name is chosen (a new file
 // only), so two recordings never write one file and none replaces an earlier movie.
 avi::HRESULT createMovieFile() {
+    // A path that names no file (an emptied field, a folder) names no movie: nothing is
+    // created, not even a hidden part file in the start folder.
+    if (QFileInfo(movie.askedPath).fileName().isEmpty()) return avi::AVIERR_FILEOPEN;
     for (qint64 number = 0;; ++number) {
         const QString name = numberedMovieName(movie.askedPath, number);
         if (nameIsTaken(name)) continue;

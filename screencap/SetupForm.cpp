@@ -321,6 +321,9 @@ void SetupForm::showRecordingState(bool recording) {
     Menu->item(SnapshotItem)->setEnabled(recording);
     for (int index : {SaveAsItem, CopyToClipboardItem, SetupItem, ExitItem})
         Menu->item(index)->setEnabled(!recording);
+    // Where this window stays shown, its settings are confirmed by the next "Record": a
+    // confirmation now would change the running recording's mode and size under it.
+    OKButton->setEnabled(!recording);
 }
 
 void SetupForm::showRecordedFile(const QString &path) {

@@ -285,6 +285,31 @@ TEST_F(Recording, StartThatFailsOrIsCancelledLeavesTheOlderMovieAndTheProgramIdl
     EXPECT_EQ(media_probe::videoStream(folder.file("older1.avi"))["width"].toInt(), Width);
 }
 
+// An emptied file name, or a folder, names no movie: the start says so and writes nothing,
+// neither in the folder nor in the folder the program started in.
+TEST_F(Recording, MoviePathWithoutAFileNameStartsNothing) {
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    for (const QString &path : {QString(), folder.path() + "/"}) {
+        SCOPED_TRACE(path.toStdString());
+        SetupForm &form = prepare(screencap::AviMovie, path);
+        ui::DialogSeam::clear();
+        // Answers for the compressor, the start box and a box after it, should any show.
+        for (const QVariant &answer : {QVariant(QString()), QVariant(ui::vbOK), QVariant(ui::vbOK)})
+            ui::DialogSeam::push(answer);
+        form.Menu->click(screencap::RecordItem);
+        EXPECT_TRUE(isIdle());
+        EXPECT_EQ(lastBoxText(), "Can't create AVI File |");
+        if (!isIdle()) form.Menu->click(screencap::RecordItem);
+        EXPECT_EQ(QDir(folder.path())
+                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' '),
+                  "");
+        SetupForm::instance().exitProgram();
+    }
+    QDir::setCurrent(startFolder);
+}
+
 // A movie never replaces a file: where its name is taken, by a movie or by a recording under
 // way elsewhere (its part file), or taken while it records, it goes to the next free numbered
 // name, and what was there keeps every byte.
@@ -568,6 +593,44 @@ TEST_F(Recording, SetupWindowAppliesAndStoresOnlyWhenConfirmed) {
     ui::DialogSeam::pushCancel();
     form.BrowseButton_Click();
     EXPECT_EQ(form.FilenameField->text(), folder.file("elsewhere/pic"));
+}
+
+// Without a notification area the setup window stays shown while a movie records: its OK
+// cannot turn the movie into an image series or change its size under it. What was chosen
+// is applied by OK once the recording has stopped.
+TEST_F(Recording, SetupWindowShownDuringAMovieLeavesTheRecordingAsStarted) {
+    const QString movie = folder.file("movie.avi");
+    SetupForm &form = prepare(screencap::AviMovie, movie);
+    ui::DialogSeam::push(QString());
+    ui::DialogSeam::push(ui::vbOK);
+    form.Menu->click(screencap::RecordItem);
+    ASSERT_TRUE(isRecording());
+    ASSERT_TRUE(testing_support::waitUntil([] { return screencap::movieFramesWritten() >= 3; }));
+    form.FileFormatMode->setListIndex(screencap::JpegSeries);
+    form.StrechImage->setValue(1);
+    form.FormatCombo->setText("160x120");
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_FALSE(form.OKButton->isEnabled());
+    const int framesAtOk = screencap::movieFramesWritten();
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return screencap::movieFramesWritten() >= framesAtOk + 5; }, 20000));
+    EXPECT_TRUE(isRecording());
+    EXPECT_EQ(Recorder.CaptureMode, screencap::AviMovie);
+    form.Menu->click(screencap::RecordItem);
+    EXPECT_TRUE(isIdle());
+    EXPECT_EQ(failureBoxes(), 0);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).join(' '), "movie.avi");
+    const QJsonObject video = media_probe::videoStream(movie);
+    EXPECT_EQ(video["width"].toInt(), Width);
+    EXPECT_EQ(video["height"].toInt(), Height);
+    EXPECT_EQ(media_probe::decodeErrors(movie), "");
+
+    // Stopped: OK applies what the window shows.
+    ASSERT_TRUE(form.OKButton->isEnabled());
+    QTest::mouseClick(form.OKButton, Qt::LeftButton);
+    EXPECT_EQ(Recorder.CaptureMode, screencap::JpegSeries);
+    EXPECT_EQ(QSize(Recorder.TargetWidth, Recorder.TargetHeight), QSize(160, 120));
+    EXPECT_EQ(Recorder.FilePath, folder.file("movie.jpg"));
 }
 
 TEST_F(Recording, WaylandSessionSaysItNeedsX11AndWritesNothing) {
