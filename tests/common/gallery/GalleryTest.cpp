@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -377,6 +378,46 @@ TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
     const auto corrupt = doubleClickRow(4);
     ASSERT_TRUE(corrupt);
     EXPECT_TRUE(near(corrupt->colour, Placeholder));
+    gallery->close();
+}
+
+TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
+    // The image reader alone refuses a picture of more than some 33 megapixels.
+    struct Row {
+        const char *name;
+        QSize size;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {"a_small.jpg", QSize(64, 48), Qt::red},
+        {"b_36_megapixels.jpg", QSize(6000, 6000), Qt::blue},
+    };
+    TempFolder archive;
+    for (const Row &row : rows) {
+        QImage picture(row.size, QImage::Format_RGB32);
+        picture.fill(row.colour);
+        ASSERT_TRUE(picture.save(QDir(archive.path()).filePath(QLatin1String(row.name)), "JPG"));
+    }
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget *list = gallery->MasterControls;
+    for (int index = 0; index < static_cast<int>(std::size(rows)); ++index) {
+        SCOPED_TRACE(rows[index].name);
+        std::optional<QColor> shownColour;
+        QTimer::singleShot(0, [&] {
+            auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
+            if (!viewer) return;
+            const QImage shown = viewer->imgSource->grab().toImage();
+            shownColour = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            viewer->CaptionToolbar->click(QStringLiteral("close"));
+        });
+        list->setCurrentRow(index);
+        list->doItemsLayout();
+        doubleClick(list->viewport(), list->visualItemRect(list->item(index)).center());
+        ASSERT_TRUE(shownColour);
+        EXPECT_TRUE(near(*shownColour, rows[index].colour));
+    }
     gallery->close();
 }
 
