@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <optional>
 #include <span>
 
@@ -28,6 +30,17 @@ int borderPixels(int metric) {
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
+}
+
+// What the caption toolbar needs beside its caption: the close button as it wants to be shown
+// (once pushed out of sight its geometry is empty), the space between the two and the
+// toolbar's own frame. A caption any wider puts the close button out of sight for good.
+int roomBesideCaption(ui::Toolbar &toolbar) {
+    const QWidget *close = toolbar.button(QStringLiteral("close")).widget();
+    const QStyle *style = toolbar.style();
+    const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, &toolbar) +
+                       style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, &toolbar);
+    return (close ? close->sizeHint().width() : 0) + toolbar.layout()->spacing() + 2 * margin;
 }
 
 std::span<const uint8_t> byteSpan(const QByteArray &bytes) {
@@ -121,8 +134,7 @@ void ImageView::Form_Resize() {
     imgSource->hide();
     const int toolbarWidth = width() - 8 * bx;
     if (toolbarWidth > 0) CaptionToolbar->setGeometry(0, 2, toolbarWidth, CaptionToolbar->height());
-    const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
-    const int captionWidth = CaptionToolbar->width() - closeWidth - 5;
+    const int captionWidth = CaptionToolbar->width() - roomBesideCaption(*CaptionToolbar) - 5;
     if (captionWidth > 0) CaptionPicture->setFixedWidth(captionWidth);
     CaptionPicture->Cls();
     CaptionPicture->CurrentX = 5;

@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -418,6 +421,39 @@ TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
         ASSERT_TRUE(shownColour);
         EXPECT_TRUE(near(*shownColour, rows[index].colour));
     }
+    gallery->close();
+}
+
+TEST(Gallery, TheViewersCloseButtonStaysInSightAtEverySize) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget *list = gallery->MasterControls;
+    const QSize sizes[] = {QSize(600, 450), QSize(900, 300), QSize(400, 300), QSize(259, 220)};
+    QStringList hidden;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
+        if (!viewer) return;
+        QToolBar &caption = *viewer->CaptionToolbar;
+        QWidget *close = caption.widgetForAction(caption.actions().last());
+        for (const QSize &size : sizes) {
+            viewer->resize(size);
+            caption.layout()->activate();
+            if (!close->isVisible() || close->geometry().right() >= caption.width())
+                hidden << QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        }
+        QTest::mouseClick(close, Qt::LeftButton);
+        closed = !viewer->isVisible();
+        if (!closed) viewer->reject();
+    });
+    list->setCurrentRow(0);
+    list->doItemsLayout();
+    doubleClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(hidden.isEmpty()) << "out of sight at " << hidden.join(", ").toStdString();
+    EXPECT_TRUE(closed);
     gallery->close();
 }
 
