@@ -581,7 +581,27 @@ void Master::FirstRunEnded(FirstRunOutcome outcome) {
 
 void Master::WebServerSwitched(WebServerIntent intent) {
     noteWebServerState(intent);
+    showStreamSwitch(intent);
     announceIfDue();
+}
+
+void Master::showStreamSwitch(WebServerIntent intent) {
+    // The settings dialog switches the server too: "Webserver" shows what it does now, so that
+    // its next click turns it the other way.
+    ui::ToolbarButton &stream = MasterToolbar->button(QStringLiteral("stream"));
+    if (www->Online()) {
+        stream.setValue(1);
+        stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
+                              QStringLiteral(" %1").arg(www->Port()));
+    } else if (intent == WebServerIntent::StayOffline) {
+        stream.setValue(0);
+        stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
+    }
+    // Meant to listen and not listening: the failure has put the button up with its reason.
+}
+
+bool Master::WebServerMeantToListen() const {
+    return www->Online() || !listenFailure_.isEmpty();
 }
 
 void Master::noteWebServerState(WebServerIntent intent) {
@@ -930,11 +950,6 @@ void Master::StreamCommand(ui::ToolbarButton &stream) {
     }
     www->setOnline(listen);
     if (!alive) return;
-    if (www->Online())
-        stream.setToolTipText(TranslateText(QStringLiteral("Listening on port")) +
-                              QStringLiteral(" %1").arg(www->Port()));
-    else if (!listen)
-        stream.setToolTipText(TranslateText(QStringLiteral("Not listening")));
     WebServerSwitched(listen ? WebServerIntent::Listen : WebServerIntent::StayOffline);
 }
 

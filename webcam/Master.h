@@ -120,6 +120,8 @@ public:
     // announcement that waited for a listening server goes out.
     enum class WebServerIntent { Listen, StayOffline };
     void WebServerSwitched(WebServerIntent intent);
+    // Listening, or meant to and failing until the user switches it off.
+    bool WebServerMeantToListen() const;
 
     ui::ImageList Bank16x16;
     ui::ImageList IconBank;
@@ -160,6 +162,8 @@ private:
     void holdWebServer();
     // The failure to listen no longer stands when the server listens or is meant to be off.
     void noteWebServerState(WebServerIntent intent);
+    // "Webserver" pressed while the server listens, up once it is off by choice.
+    void showStreamSwitch(WebServerIntent intent);
     // The announcement, when its tick has come and a listening server can be named.
     void announceIfDue();
     void Form_QueryUnload();

@@ -67,6 +67,10 @@ bool MasterSettingsHost::Online() {
     if (const Master::HeldWebServer *held = master_.heldWebServer()) return held->online;
     return master_.www->Online();
 }
+bool MasterSettingsHost::MeantToListen() {
+    if (const Master::HeldWebServer *held = master_.heldWebServer()) return held->online;
+    return master_.WebServerMeantToListen();
+}
 void MasterSettingsHost::setOnline(bool online) {
     if (Master::HeldWebServer *held = master_.heldWebServer()) {
         held->online = online;

@@ -37,6 +37,7 @@ public:
     void RedrawMainWindow() override;
 
     bool Online() override;
+    bool MeantToListen() override;
     void setOnline(bool online) override;
     int Port() override;
     void setPort(int port) override;

@@ -83,20 +83,6 @@ std::span<const uint8_t> byteSpan(const QByteArray &bytes) {
             static_cast<std::size_t>(bytes.size())};
 }
 
-// A JPEG decoded straight at the smallest of the decoder's scales that covers the thumbnail,
-// so the one scaling left is that of a picture barely larger than the thumbnail; a null image
-// when the decoder does not take it.
-QImage scaledJpegDecode(const QByteArray &bytes, jpeg::PictureSize stated) {
-    const jpeg::PictureSize size = jpeg::sizeCovering(
-        stated, {Gallery::ThumbnailSize.width(), Gallery::ThumbnailSize.height()});
-    QImage picture(size.width, size.height, QImage::Format_RGB32);
-    if (picture.isNull() ||
-        !jpeg::decodeBgrx(byteSpan(bytes), size, picture.bits(),
-                          static_cast<int>(picture.bytesPerLine()), ImageView::PictureLimits))
-        return {};
-    return picture;
-}
-
 // Any other picture (a BMP, say), read whole and scaled by the image reader once its stated
 // size is one the program takes.
 QImage readerDecode(const QByteArray &bytes) {
@@ -155,7 +141,8 @@ QImage Gallery::thumbnailOf(const QString &path) {
     if (const std::optional<jpeg::PictureSize> stated = jpeg::statedSize(byteSpan(bytes))) {
         // Refused on what its header states, before a byte of it is decoded.
         if (!jpeg::withinLimits(*stated, ImageView::PictureLimits)) return {};
-        thumbnail = scaledJpegDecode(bytes, *stated);
+        // Decoded straight at a scale barely larger than the thumbnail.
+        thumbnail = ImageView::decodeJpegCovering(bytes, *stated, ThumbnailSize);
         if (thumbnail.isNull() &&
             qint64{stated->width} * stated->height <= LargestPixelsForTheImageReader)
             thumbnail = readerDecode(bytes);

@@ -8,10 +8,16 @@
 #include "platform/ui/Toolbar.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -24,6 +30,42 @@ int borderPixels(int metric) {
 
 void letPendingEventsRun() {
     QCoreApplication::processEvents();
+}
+
+// What the caption toolbar needs beside its caption: the close button as it wants to be shown
+// (once pushed out of sight its geometry is empty), the space between the two and the
+// toolbar's own frame. A caption any wider puts the close button out of sight for good.
+int roomBesideCaption(ui::Toolbar &toolbar) {
+    const QWidget *close = toolbar.button(QStringLiteral("close")).widget();
+    const QStyle *style = toolbar.style();
+    const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, &toolbar) +
+                       style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, &toolbar);
+    return (close ? close->sizeHint().width() : 0) + toolbar.layout()->spacing() + 2 * margin;
+}
+
+std::span<const uint8_t> byteSpan(const QByteArray &bytes) {
+    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+// A JPEG goes to the program's own decoder, decoded no larger than the screen can show it: the
+// image reader refuses any picture of more than some 33 megapixels, far below what the program
+// takes. Another picture, or a JPEG that decoder does not take, goes to the reader.
+QImage readPictureFile(const QString &path, QSize screenPixels) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    if (const std::optional<jpeg::PictureSize> stated = jpeg::statedSize(byteSpan(bytes))) {
+        if (!jpeg::withinLimits(*stated, ImageView::PictureLimits)) return {};
+        const QSize least =
+            screenPixels.isEmpty() ? QSize(stated->width, stated->height) : screenPixels;
+        QImage picture = ImageView::decodeJpegCovering(bytes, *stated, least);
+        if (!picture.isNull()) return picture;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    return ImageView::isUsableSize(reader.size()) ? reader.read() : QImage();
 }
 
 } // namespace
@@ -70,6 +112,17 @@ bool ImageView::isUsableSize(QSize stated) {
     return jpeg::withinLimits({stated.width(), stated.height()}, PictureLimits);
 }
 
+QImage ImageView::decodeJpegCovering(const QByteArray &bytes, jpeg::PictureSize stated,
+                                     QSize least) {
+    const jpeg::PictureSize size = jpeg::sizeCovering(stated, {least.width(), least.height()});
+    QImage picture(size.width, size.height, QImage::Format_RGB32);
+    if (picture.isNull() ||
+        !jpeg::decodeBgrx(byteSpan(bytes), size, picture.bits(),
+                          static_cast<int>(picture.bytesPerLine()), PictureLimits))
+        return {};
+    return picture;
+}
+
 void ImageView::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     Form_Resize();
@@ -81,8 +134,7 @@ void ImageView::Form_Resize() {
     imgSource->hide();
     const int toolbarWidth = width() - 8 * bx;
     if (toolbarWidth > 0) CaptionToolbar->setGeometry(0, 2, toolbarWidth, CaptionToolbar->height());
-    const int closeWidth = CaptionToolbar->button(QStringLiteral("close")).geometry().width();
-    const int captionWidth = CaptionToolbar->width() - closeWidth - 5;
+    const int captionWidth = CaptionToolbar->width() - roomBesideCaption(*CaptionToolbar) - 5;
     if (captionWidth > 0) CaptionPicture->setFixedWidth(captionWidth);
     CaptionPicture->Cls();
     CaptionPicture->CurrentX = 5;
@@ -123,8 +175,9 @@ void ImageView::Form_Activate() {
 
 void ImageView::readPicture() {
     imgSource->hide();
-    QImageReader reader(Tag);
-    const QImage picture = isUsableSize(reader.size()) ? reader.read() : QImage();
+    const QScreen *shownOn = screen();
+    const QImage picture =
+        readPictureFile(Tag, shownOn ? shownOn->size() * shownOn->devicePixelRatio() : QSize());
     imgSource->setPixmap(
         QPixmap::fromImage(picture.isNull() ? placeholderPicture(QSize(100, 80)) : picture));
     imgSource->show();

@@ -9,7 +9,9 @@
 #include "platform/jpeg/JpegDecoder.h"
 #include "platform/ui/ImageList.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QImage>
 
 class PictureBox;
 class QLabel;
@@ -30,6 +32,10 @@ public:
     // is decoded. A JPEG's thumbnail may also take no more of the decoder's own memory.
     static constexpr jpeg::DecodeLimits PictureLimits{16384, 100'000'000, 128 * 1024 * 1024};
     static bool isUsableSize(QSize stated);
+    // A JPEG of that stated size decoded by the program's own decoder at the smallest of its
+    // scales that covers least; null when the decoder does not take it.
+    static QImage decodeJpegCovering(const QByteArray &bytes, jpeg::PictureSize stated,
+                                     QSize least);
 
     QString Tag; // the full path of the picture to show
 

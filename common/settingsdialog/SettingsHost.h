@@ -44,6 +44,8 @@ class WebServerHost {
 public:
     virtual ~WebServerHost() = default;
     virtual bool Online() = 0;
+    // Listening, or meant to and failing (its port taken, say): not switched off by the user.
+    virtual bool MeantToListen() { return Online(); }
     virtual void setOnline(bool online) = 0;
     virtual int Port() = 0;
     // Setting the port takes the server offline and online again.

@@ -153,7 +153,8 @@ std::optional<int> WebServerPage::listeningPort() const {
 
 void WebServerPage::Store(SettingsWriter &writer) const {
     WebServerHost &server = *setup_.WebServer;
-    const bool online = server.Online();
+    // A server that failed to listen stays meant to: a new port is the user's way out of that.
+    const bool online = server.MeantToListen();
     writer.write(Section, QStringLiteral("Online"),
                  online ? QStringLiteral("Yes") : QStringLiteral("No"));
     const int port = listeningPort().value_or(server.Port());

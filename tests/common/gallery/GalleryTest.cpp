@@ -15,13 +15,17 @@
 #include <QDir>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -377,6 +381,79 @@ TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
     const auto corrupt = doubleClickRow(4);
     ASSERT_TRUE(corrupt);
     EXPECT_TRUE(near(corrupt->colour, Placeholder));
+    gallery->close();
+}
+
+TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
+    // The image reader alone refuses a picture of more than some 33 megapixels.
+    struct Row {
+        const char *name;
+        QSize size;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {"a_small.jpg", QSize(64, 48), Qt::red},
+        {"b_36_megapixels.jpg", QSize(6000, 6000), Qt::blue},
+    };
+    TempFolder archive;
+    for (const Row &row : rows) {
+        QImage picture(row.size, QImage::Format_RGB32);
+        picture.fill(row.colour);
+        ASSERT_TRUE(picture.save(QDir(archive.path()).filePath(QLatin1String(row.name)), "JPG"));
+    }
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget *list = gallery->MasterControls;
+    for (int index = 0; index < static_cast<int>(std::size(rows)); ++index) {
+        SCOPED_TRACE(rows[index].name);
+        std::optional<QColor> shownColour;
+        QTimer::singleShot(0, [&] {
+            auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
+            if (!viewer) return;
+            const QImage shown = viewer->imgSource->grab().toImage();
+            shownColour = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            viewer->CaptionToolbar->click(QStringLiteral("close"));
+        });
+        list->setCurrentRow(index);
+        list->doItemsLayout();
+        doubleClick(list->viewport(), list->visualItemRect(list->item(index)).center());
+        ASSERT_TRUE(shownColour);
+        EXPECT_TRUE(near(*shownColour, rows[index].colour));
+    }
+    gallery->close();
+}
+
+TEST(Gallery, TheViewersCloseButtonStaysInSightAtEverySize) {
+    TempFolder archive;
+    writePictures(archive.path(), Fixture);
+    pointArchiveAt(Webcam, archive.path());
+    Gallery *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    QListWidget *list = gallery->MasterControls;
+    const QSize sizes[] = {QSize(600, 450), QSize(900, 300), QSize(400, 300), QSize(259, 220)};
+    QStringList hidden;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
+        if (!viewer) return;
+        QToolBar &caption = *viewer->CaptionToolbar;
+        QWidget *close = caption.widgetForAction(caption.actions().last());
+        for (const QSize &size : sizes) {
+            viewer->resize(size);
+            caption.layout()->activate();
+            if (!close->isVisible() || close->geometry().right() >= caption.width())
+                hidden << QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+        }
+        QTest::mouseClick(close, Qt::LeftButton);
+        closed = !viewer->isVisible();
+        if (!closed) viewer->reject();
+    });
+    list->setCurrentRow(0);
+    list->doItemsLayout();
+    doubleClick(list->viewport(), list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(hidden.isEmpty()) << "out of sight at " << hidden.join(", ").toStdString();
+    EXPECT_TRUE(closed);
     gallery->close();
 }
 

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -221,6 +223,53 @@ TEST_F(MasterTest, AfterTheFirstRunTheServerAndTheSettingsKeepTheUsersPort) {
         EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Port")),
                   QString::number(port));
         EXPECT_EQ(master.www->Port(), port);
+        unload();
+    }
+}
+
+TEST_F(MasterTest, APortTypedInTheSettingsIsListenedOnUnlessTheServerWasSwitchedOff) {
+    // Another program holds a port on every interface, as one often holds 8080.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    struct Row {
+        const char *name;
+        bool storedPortTaken;
+        bool goOffline; // in the dialog, before OK
+        bool listensAfter;
+    };
+    const Row rows[] = {
+        {"the stored port taken, another typed in", true, false, true},
+        {"listening, Go Offline, another port typed in", false, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const quint16 stored = row.storedPortTaken ? holder.serverPort() : freePort();
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(stored));
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"), QStringLiteral("Yes"));
+        webcam::Master &master = load();
+        master.show();
+        ASSERT_EQ(master.www->Online(), !row.storedPortTaken);
+        const quint16 typed = freePort();
+        WhenShown<frmAllSettings> settings([&](frmAllSettings &dialog) {
+            dialog.MasterFolder->setCurrentIndex(4);
+            if (row.goOffline) QTest::mouseClick(dialog.WebServer->EnableServer, Qt::LeftButton);
+            dialog.WebServer->StreamPort->selectAll();
+            QTest::keyClicks(dialog.WebServer->StreamPort, QString::number(typed));
+            QTest::mouseClick(dialog.OK_Button, Qt::LeftButton);
+        });
+        ui::ToolbarButton &stream = master.MasterToolbar->button(QStringLiteral("stream"));
+        click(master.MasterToolbar->button(QStringLiteral("settings")));
+        EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Port")),
+                  QString::number(typed));
+        EXPECT_EQ(listensOn(typed), row.listensAfter);
+        EXPECT_EQ(readSetting(QStringLiteral("WWW"), QStringLiteral("Online")),
+                  row.listensAfter ? QStringLiteral("Yes") : QStringLiteral("No"));
+        // "Webserver" shows what the server does, and its next click turns it the other way.
+        EXPECT_EQ(stream.Value(), row.listensAfter ? 1 : 0);
+        EXPECT_FALSE(master.statusText().startsWith(QStringLiteral("The web server cannot")));
+        click(stream);
+        EXPECT_EQ(listensOn(typed), !row.listensAfter);
+        EXPECT_EQ(master.www->Online(), !row.listensAfter);
         unload();
     }
 }
