@@ -18,7 +18,10 @@ public:
     }
 
     QString Caption() const { return text(); }
-    void setCaption(const QString &caption) { setText(caption); }
+    void setCaption(const QString &caption);
+    // From now on a caption that the label's visible part cannot hold whole is there whole in
+    // the label's tool tip (which the label then owns), as a status line's long message is.
+    void showCutCaptionInToolTip();
     std::uint32_t ForeColor() const { return foreColor_; }
     void setForeColor(std::uint32_t color);
 
@@ -26,9 +29,14 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    bool showsWholeCaption() const;
+    void updateCutCaptionToolTip();
+
     std::uint32_t foreColor_ = 0;
+    bool cutCaptionInToolTip_ = false;
 };
 
 } // namespace ui

@@ -68,6 +68,9 @@ CaptureStatusPanel::CaptureStatusPanel(QWidget *parent)
     // bar and the window beneath them.
     setAttribute(Qt::WA_OpaquePaintEvent);
     StatusString->setWordWrap(true);
+    // A failure's message can outgrow the two lines (an upload's error with the server's
+    // words): the user reads it whole by pointing at it.
+    StatusString->showCutCaptionInToolTip();
     StatusString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 

@@ -439,6 +439,31 @@ TEST_F(MasterLayoutTest, AShorterStatusTextLeavesNothingOfTheLongerOneOnTheScree
     EXPECT_EQ(panelOnScreen("Image no. 1"), shortTextAlone);
 }
 
+// A status text longer than the panel's lines can hold is whole in the panel's tool tip; one
+// that fits leaves no tool tip behind.
+TEST_F(MasterLayoutTest, AStatusTextTooLongForThePanelIsWholeInItsToolTip) {
+    Master &m = shown(QSize(665, 480));
+    m.MasterTimer->setEnabled(false); // its ticks would put the driver's status there
+    settle(m);
+    ui::Label &status = *m.StatusString;
+    const QString failure = QStringLiteral("Upload failed: Error:A connection with the server "
+                                           "could not be established");
+    const QString longer = failure + QStringLiteral(" (") + QString(200, QLatin1Char('x')) + ")";
+    for (const QString &text :
+         {QStringLiteral("Image no. 1"), failure, longer, QStringLiteral("Image no. 2")}) {
+        SCOPED_TRACE(text.toStdString());
+        status.setCaption(text);
+        QApplication::processEvents();
+        const int visibleHeight =
+            status.geometry().intersected(QRect(QPoint(0, 0), m.StatusPanel->size())).height();
+        const bool fits = status.heightForWidth(status.width()) <= visibleHeight;
+        EXPECT_EQ(status.toolTip(), fits ? QString() : text);
+    }
+    // The longest cannot fit two lines at this width, whatever the font.
+    status.setCaption(longer);
+    EXPECT_EQ(status.toolTip(), longer);
+}
+
 // Window > Cascade staggers the child windows from the top left corner, the active one in front,
 // each keeping its size: the live picture, a movie viewer and an image window stay whole, none
 // shrunk to a bare caption.
