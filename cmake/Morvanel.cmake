@@ -39,8 +39,10 @@ endfunction()
 # lib<name>.so, a control library: everything hidden but what carries MORVANEL_CONTROL_EXPORT
 # (its control classes and what hosts reach of them) and the four registration exports.
 # The modules it uses stay in their own shared libraries, shared with its host.
+# HOST_HEADERS: headers of the tree (from its root) a host uses beside the control's own,
+# installed with them.
 function(morvanel_control_library)
-  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(C "" "NAME" "SOURCES;LIBS;HOST_HEADERS" ${ARGN})
   if(NOT C_SOURCES)
     file(GLOB C_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
@@ -49,7 +51,7 @@ function(morvanel_control_library)
                                              VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${C_NAME} PUBLIC project_options ${C_LIBS})
   morvanel_install_library(${C_NAME})
-  morvanel_install_public_headers()
+  morvanel_install_public_headers(${C_HOST_HEADERS})
 endfunction()
 
 # An installed library finds the libraries it needs beside itself, wherever the installation is.
@@ -61,7 +63,8 @@ endfunction()
 # What a host compiles against: the headers of the calling folder that mark what they show
 # hosts (MORVANEL_CONTROL_EXPORT), and every header of the tree they include in turn, installed
 # under include/morvanel/ in the folders they have in the tree, so their own #include lines
-# hold there. An edit of one of them configures again, so the set follows its includes.
+# hold there. An edit of one of them configures again, so the set follows its includes. The
+# arguments name further headers (from the tree's root) to install the same way.
 function(morvanel_install_public_headers)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(pending)
@@ -70,6 +73,9 @@ function(morvanel_install_public_headers)
     if(marks)
       list(APPEND pending ${header})
     endif()
+  endforeach()
+  foreach(header ${ARGN})
+    list(APPEND pending ${CMAKE_SOURCE_DIR}/${header})
   endforeach()
   set(public)
   while(pending)

@@ -230,12 +230,17 @@ TEST(Installation, HostsBuiltAgainstItsHeadersAndOneLibraryMakeItsControl) {
         const char *library;
         QStringList arguments;
         const char *output; // a pattern for the whole line the host prints
+        QStringList alsoLinked = {};
     };
     const Row rows[] = {
         // The bar at half width: red on the left, the green background on the right.
         {"Grulla", {}, "ff0000 00ff00"},
         {"Fenmora", {QString::number(freePort())}, "Connecting ConnectionFailed"},
-        {"Halvane", {}, "VFW [1-9][0-9]*x[1-9][0-9]*"},
+        // The still the engine hands over is read from the frame slot, as large as the video.
+        {"Halvane",
+         {},
+         "VFW ([1-9][0-9]*x[1-9][0-9]*) still \\1",
+         {QStringLiteral("-lplatform_clipboard")}},
         {"Tindle", {}, "Joystick"},
         {"Sorbeck", {}, "Update"},
     };
@@ -252,10 +257,10 @@ TEST(Installation, HostsBuiltAgainstItsHeadersAndOneLibraryMakeItsControl) {
                                    QStringLiteral("Host.cpp"),
                                QStringLiteral("-I") + prefix + QStringLiteral("/include/morvanel"),
                                QStringLiteral("-L") + prefix + QStringLiteral("/lib"),
-                               QStringLiteral("-l") + library,
-                               QStringLiteral("-Wl,-rpath,") + prefix + QStringLiteral("/lib"),
-                               QStringLiteral("-o"),
-                               host};
+                               QStringLiteral("-l") + library};
+        compile += row.alsoLinked;
+        compile += {QStringLiteral("-Wl,-rpath,") + prefix + QStringLiteral("/lib"),
+                    QStringLiteral("-o"), host};
         compile +=
             QString::fromLatin1(MORVANEL_HOST_FLAGS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         compile += qt;
