@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sodium.h>
@@ -25,12 +26,38 @@ struct Descriptor {
     }
 };
 
+// The rest of the bytes through a buffer of this process, from where both files stand.
+bool copyThroughBuffer(int from, int to, off_t remaining) {
+    char buffer[64 * 1024];
+    while (remaining > 0) {
+        const ssize_t got =
+            ::read(from, buffer, static_cast<size_t>(std::min<off_t>(remaining, sizeof buffer)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(to, buffer + written, static_cast<size_t>(got - written));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            written += put;
+        }
+        remaining -= got;
+    }
+    return true;
+}
+
+// The system copies only within one file system (and not on every kind); an installer saved
+// on another one, a download folder in memory say, goes through this process instead.
+bool systemCannotCopy(int error) {
+    return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
 bool copyAll(int from, int to, off_t size) {
     off_t copied = 0;
     while (copied < size) {
         const ssize_t moved =
             ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(size - copied), 0);
         if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0 && systemCannotCopy(errno)) return copyThroughBuffer(from, to, size - copied);
         if (moved <= 0) return false;
         copied += moved;
     }

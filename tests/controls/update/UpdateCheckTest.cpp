@@ -28,11 +28,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -180,6 +182,13 @@ CheckRun runCheck(Update &update, const QString &application, double version,
         run.boxes << box.text;
     ui::DialogSeam::clear();
     return run;
+}
+
+bool onOneFileSystem(const QString &first, const QString &second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
 QStringList leftCopies() {
@@ -488,6 +497,22 @@ TEST_F(UpdateCheck, ExitApplicationOnlyForTheCheckThatStartedAnInstaller) {
     static_cast<com::Dispatch &>(update).invoke(Update::DispCheckForUpdate, com::InvokeKind::Method,
                                                 arguments);
     EXPECT_EQ(exits.count(), 1);
+}
+
+// A host may save the installer on another file system than the one holding the private copies
+// (a download folder in memory or on another disk): the signed installer runs all the same.
+TEST_F(UpdateCheck, InstallerSavedOnAnotherFileSystemRuns) {
+    QTemporaryDir inMemory(QStringLiteral("/dev/shm/morvanel-update-XXXXXX"));
+    if (!inMemory.isValid() || onOneFileSystem(inMemory.path(), cache.path()))
+        GTEST_SKIP() << "no file system in memory apart from the temporary folders";
+    standardList();
+    Update update;
+    const CheckRun run = runCheck(update, "studio", 1, inMemory.filePath("studio_upgrade.sh"));
+    EXPECT_EQ(run.message, "Installing new version...");
+    EXPECT_EQ(run.exitApplication, 1);
+    ASSERT_TRUE(waitUntil([&] { return ranInstaller() == "setup"; }))
+        << ranInstaller().toStdString();
+    EXPECT_EQ(leftCopies().size(), 1);
 }
 
 TEST_F(UpdateCheck, DecimalCommaLocaleGivesTheSameVerdicts) {
