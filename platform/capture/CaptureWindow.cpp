@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +58,27 @@ VideoFormat defaultFormat(const CaptureDriver &driver) {
         format.height = 480;
     }
     return format;
+}
+
+// A driver keeps the format it was last set to for its next connection, as capture drivers do:
+// the full-screen view and a change of device connect the driver anew, and the picture size,
+// rate and test picture the user chose come back with it.
+QHash<QString, VideoFormat> &formatsLastSet() {
+    static QHash<QString, VideoFormat> formats;
+    return formats;
+}
+
+QString driverKey(const CaptureDriver &driver) {
+    return QString::number(static_cast<int>(driver.kind)) + QLatin1Char('\n') + driver.name +
+           QLatin1Char('\n') + driver.devicePath;
+}
+
+// The format last set when the driver still opens with it (a camera swapped meanwhile may
+// not), else the driver's own default.
+bool startInLastFormat(FrameGrabber &grabber, const CaptureDriver &driver) {
+    const auto last = formatsLastSet().constFind(driverKey(driver));
+    if (last != formatsLastSet().constEnd() && grabber.start(*last)) return true;
+    return grabber.start(defaultFormat(driver));
 }
 
 QString framesKeptText(std::int64_t frames) {
@@ -153,7 +175,7 @@ bool CaptureWindow::connectDriver(int index) {
     }
     driver_ = drivers[static_cast<size_t>(index)];
     auto grabber = std::make_unique<FrameGrabber>(makeFrameSource(driver_));
-    if (!grabber->start(defaultFormat(driver_))) {
+    if (!startInLastFormat(*grabber, driver_)) {
         lastError_ = grabber->errorText();
         return false;
     }
@@ -189,6 +211,7 @@ bool CaptureWindow::changeVideoFormat(const VideoFormat &format) {
         return false;
     }
     format_ = grabber_->format();
+    formatsLastSet().insert(driverKey(driver_), format_);
     shown_ = {};
     return true;
 }

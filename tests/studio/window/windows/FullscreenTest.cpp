@@ -5,12 +5,17 @@
 
 #include "common/msvideo/MSVIDEO.h"
 #include "platform/capture/CaptureWindow.h"
+#include "platform/capture/VideoFormatDialog.h"
 #include "platform/win/Window.h"
 #include "studio/StudioGlobals.h"
 #include "studio/capture/VideoScreen.h"
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -174,6 +179,38 @@ TEST_F(FullscreenTest, CommandHandsTheDriverToTheViewAndTakesItBack) {
         EXPECT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
         EXPECT_NE(Globals.CaptureWindowHandle, viewWindow);
         EXPECT_EQ(m.StatusString->Caption(), "");
+    }
+}
+
+TEST_F(FullscreenTest, ThePictureFormatChosenForTheDriverComesThroughTheViewAndBack) {
+    QTimer::singleShot(0, [] {
+        auto *dialog =
+            qobject_cast<capture::VideoFormatDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->sizeList->setCurrentIndex(dialog->sizeList->findText("640 x 480"));
+        dialog->frameRate->setValue(12);
+        Q_EMIT dialog->findChild<QDialogButtonBox *>()->accepted();
+    });
+    Master::instance().DeviceToolbar->click("format");
+    const auto chosen = [](const capture::CaptureWindow *window) {
+        const capture::VideoFormat format = window->videoFormat();
+        return std::make_pair(QSize(format.width, format.height), format.framesPerSecond);
+    };
+    const auto expected = std::make_pair(QSize(640, 480), 12.0);
+    ASSERT_EQ(chosen(viewCaptureWindow()), expected);
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        runCommand([&] {
+            ASSERT_TRUE(viewConnected());
+            EXPECT_EQ(chosen(viewCaptureWindow()), expected);
+            QTest::keyClick(Fullscreen::instance().Keyy, Qt::Key_Escape);
+        });
+        ASSERT_TRUE(driverConnected());
+        EXPECT_EQ(chosen(viewCaptureWindow()), expected);
+        capture::CAPSTATUS status;
+        msvideo::CapGetStatus(Globals.CaptureWindowHandle, status);
+        EXPECT_EQ(status.uiImageWidth, 640u);
+        EXPECT_EQ(status.uiImageHeight, 480u);
     }
 }
 
