@@ -65,6 +65,14 @@ void pointArchiveAt(const QString &application, const QString &folder) {
                                   folder);
 }
 
+// The webcam's gallery of the archive folder, its pictures listed.
+Gallery *galleryListing(const QString &archive) {
+    pointArchiveAt(Webcam, archive);
+    auto *gallery = new Gallery(Webcam);
+    gallery->Get_Pictures();
+    return gallery;
+}
+
 QColor thumbnailColour(const QListWidgetItem *item) {
     const QImage thumbnail = item->data(Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(thumbnail.size(), Gallery::ThumbnailSize);
@@ -166,9 +174,7 @@ bool statedGiantsCostNothing() {
     for (const Giant &giant : giants)
         findings.expect(Gallery::thumbnailOf(QDir(archive.path()).filePath(giant.name)).isNull(),
                         giant.name.toStdString() + " has no thumbnail of its own");
-    pointArchiveAt(Webcam, archive.path());
-    QPointer<Gallery> gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    QPointer<Gallery> gallery = galleryListing(archive.path());
     QListWidget &list = *gallery->MasterControls;
     findings.expect(list.count() == static_cast<int>(giants.size()) + 2, "every file is listed");
     for (int i = 0; i < list.count(); ++i) {
@@ -199,9 +205,7 @@ TEST(Gallery, PicturesStatingAGiantSizeGetThePlaceholderWithoutBeingDecoded) {
 TEST(Gallery, ItemsCarryTheirOwnThumbnails) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
-    pointArchiveAt(Webcam, archive.path());
-    QPointer<Gallery> gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    QPointer<Gallery> gallery = galleryListing(archive.path());
     expectListed(*gallery, archive.path(), 6);
     EXPECT_FALSE(gallery->Loading);
     EXPECT_TRUE(gallery->FootNote->text().isEmpty());
@@ -345,9 +349,7 @@ TEST(Gallery, GetPicturesDuringLoadingOnlyShowsTheWindow) {
 TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
-    pointArchiveAt(Webcam, archive.path());
-    Gallery *gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    Gallery *gallery = galleryListing(archive.path());
     QListWidget *list = gallery->MasterControls;
 
     struct Seen {
@@ -401,9 +403,7 @@ TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
         picture.fill(row.colour);
         ASSERT_TRUE(picture.save(QDir(archive.path()).filePath(QLatin1String(row.name)), "JPG"));
     }
-    pointArchiveAt(Webcam, archive.path());
-    Gallery *gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    Gallery *gallery = galleryListing(archive.path());
     QListWidget *list = gallery->MasterControls;
     for (int index = 0; index < static_cast<int>(std::size(rows)); ++index) {
         SCOPED_TRACE(rows[index].name);
@@ -427,9 +427,7 @@ TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
 TEST(Gallery, TheViewersCloseButtonStaysInSightAtEverySize) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
-    pointArchiveAt(Webcam, archive.path());
-    Gallery *gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    Gallery *gallery = galleryListing(archive.path());
     QListWidget *list = gallery->MasterControls;
     const QSize sizes[] = {QSize(600, 450), QSize(900, 300), QSize(400, 300), QSize(259, 220)};
     QStringList hidden;
@@ -459,9 +457,7 @@ TEST(Gallery, TheViewersCloseButtonStaysInSightAtEverySize) {
 
 TEST(Gallery, DoubleClickOnAnEmptyGalleryDoesNothing) {
     TempFolder archive;
-    pointArchiveAt(Webcam, archive.path());
-    Gallery *gallery = new Gallery(Webcam);
-    gallery->Get_Pictures();
+    Gallery *gallery = galleryListing(archive.path());
     bool viewerOpened = false;
     QTimer::singleShot(0, [&] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
