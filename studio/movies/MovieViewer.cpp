@@ -137,9 +137,13 @@ void MovieViewer::Form_Load() {
     FitWindowToMovie();
 }
 
+// The frame around the form can be measured only once its child window shows; a movie that
+// never becomes ready (no picture, not a movie) gets no later fit, and its window would stay
+// too small to show the player's message.
 void MovieViewer::Show() {
     Form_Load();
     showAsActiveChild();
+    FitWindowToMovie();
 }
 
 // A recompression disables the window; closing it then would pull the movie from under it.
@@ -262,10 +266,10 @@ void MovieViewer::FitWindowToMovie() {
     const int toolbarWidth = Mastertoolbar->sizeHint().width();
     if (clientWidth < toolbarWidth) clientWidth = toolbarWidth + ToolbarMarginPx;
     const int clientHeight = bandBottom + PlayerGapPx + player.height() + BottomMarginPx;
-    if (child && !child->isMinimized() && !child->isMaximized()) {
+    if (child && child->isVisible() && !child->isMinimized() && !child->isMaximized()) {
         child->resize(clientWidth + frame.width(), clientHeight + frame.height());
         moveIntoSight();
-    } else if (!child)
+    } else if (!child || child->isHidden())
         resize(clientWidth, clientHeight);
     movie->move((clientWidth - player.width()) / 2, bandBottom + PlayerGapPx);
     TopPic_Resize();

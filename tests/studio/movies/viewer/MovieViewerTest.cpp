@@ -105,6 +105,28 @@ TEST_F(MovieViewerTest, EachOpenMakesANewViewerFittedAroundItsMovie) {
     EXPECT_EQ(openViewers().size(), 2);
 }
 
+// A file the player cannot show still opens a window around the player, so its message is
+// read rather than the window staying a frame too small to hold anything.
+TEST_F(MovieViewerTest, AMovieWithoutPicturesOpensAWindowThatShowsWhy) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
+                            "pcm_s16le", folder.file("sound.avi")});
+    ffmpeg.waitForFinished(60'000);
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    testing_support::writeFile(folder.file("notes.avi"), "not a movie");
+    for (const char *name : {"sound.avi", "notes.avi"}) {
+        SCOPED_TRACE(name);
+        DialogSeam::push(folder.file(name));
+        Master::instance().MainToolbar->click("viewer");
+        MovieViewer *viewer = openViewers().last();
+        ASSERT_EQ(viewer->windowTitle(), name);
+        EXPECT_FALSE(viewer->movie->ErrorDescription().isEmpty());
+        const QRect player(viewer->movie->mapTo(viewer->subWindow(), QPoint(0, 0)),
+                           viewer->movie->size());
+        EXPECT_TRUE(viewer->subWindow()->rect().contains(player));
+    }
+}
+
 TEST_F(MovieViewerTest, AClickOnThePositionJumpsToTheFrameAskedFor) {
     MovieViewer *viewer = openFromMainWindow(makeMovie(folder.file("clip.avi"), 10, 3));
     const size_t boxesBefore = DialogSeam::shown().size();
