@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,12 +79,30 @@ std::optional<QString> ReservedAviFile::open(AVFormatContext *output, const QStr
     broken_ = false;
     stopReason_.clear();
     failure_ = FileFailure::None;
-    const int existing = creation == FileCreation::NewOnly ? O_EXCL : O_TRUNC;
+    const int existing = creation == FileCreation::NewOnly ? O_EXCL : 0;
     fd_ =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | existing, 0666);
     if (fd_ < 0) {
         failure_ = failureOf(AVERROR(errno));
         return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    // A file another writer still writes (a second copy of a program recording under the same
+    // name) is left to it, not emptied under it: both movies would be lost. A file no one
+    // writes any more (left by a program that died) is replaced as before.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        // Closed as it is: shortening it would give back the room the other writer reserved.
+        ::close(fd_);
+        fd_ = -1;
+        failure_ = FileFailure::Other;
+        if (error == EWOULDBLOCK) return QStringLiteral("another program is writing it");
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    if (creation == FileCreation::ReplaceExisting && ::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        close();
+        failure_ = failureOf(AVERROR(error));
+        return QString::fromLocal8Bit(std::strerror(error));
     }
     auto *buffer = static_cast<unsigned char *>(av_malloc(IoBufferSize));
     io_ = buffer ? avio_alloc_context(buffer, IoBufferSize, 1, &fd_, nullptr, &writeToFile,

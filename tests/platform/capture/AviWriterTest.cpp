@@ -183,6 +183,34 @@ TEST(AviWriter, AFileWithNoRoomForOneFrameIsNotKept) {
     EXPECT_FALSE(QFile::exists(movie + ".part"));
 }
 
+// A second copy of a program recording under the same name while the first still records: the
+// second is refused and told why, and the first's movie is whole with every frame. A part file
+// that no one writes any more (left by a program that died) is replaced as before.
+TEST(AviWriter, ARecordingUnderwayKeepsItsFileFromASecondRecordingOfTheSameName) {
+    testing_support::TempFolder folder;
+    const QString movie = folder.file("capture.avi");
+    {
+        QFile leftover(movie + ".part");
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("left by a recorder that died");
+    }
+    AviWriter first;
+    ASSERT_TRUE(first.open(movie, 64, 48, 100000)) << first.errorText().toStdString();
+    for (int slot = 0; slot < 5; ++slot)
+        ASSERT_TRUE(first.writeFrame(shadedFrame(64, 48, 40), slot));
+
+    AviWriter second;
+    EXPECT_FALSE(second.open(movie, 64, 48, 100000));
+    EXPECT_TRUE(second.errorText().contains("another program is writing it"))
+        << second.errorText().toStdString();
+    EXPECT_FALSE(second.finish());
+
+    for (int slot = 5; slot < 10; ++slot)
+        ASSERT_TRUE(first.writeFrame(shadedFrame(64, 48, 40), slot));
+    ASSERT_TRUE(first.finish()) << first.errorText().toStdString();
+    expectWholeMovie(movie, 10);
+}
+
 namespace {
 
 // The first picture of a movie as ffmpeg decodes it, top row first, 3 bytes a pixel BGR.
