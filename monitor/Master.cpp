@@ -116,6 +116,8 @@ Master::Master()
     statusFont.setPointSizeF(8.25);
     MasterStatus->setFont(statusFont);
     MasterStatus->resize(MasterStatus->width(), StatusHeightPixels);
+    // One line as wide as the window: a longer text is there whole in its tool tip.
+    MasterStatus->showCutCaptionInToolTip();
     MotionTimer = new ui::Timer(this, MotionIntervalMs, false);
     MasterTimer = new ui::Timer(this, ScheduleClockMs, false);
     buildToolbars();
@@ -190,16 +192,6 @@ void Master::enableCommands(bool enabled) {
 
 void Master::showStatus(const QString &text) {
     MasterStatus->setCaption(text);
-    fitStatusToolTip();
-}
-
-// The status line is one line as wide as the panel: a text longer than that is there whole in
-// its tool tip, as long as the line cuts it.
-void Master::fitStatusToolTip() {
-    const QString text = MasterStatus->Caption();
-    const bool cut =
-        MasterStatus->fontMetrics().horizontalAdvance(text) > MasterStatus->contentsRect().width();
-    MasterStatus->setToolTip(cut ? text : QString());
 }
 
 void Master::Form_Load() {
@@ -290,7 +282,6 @@ void Master::Form_Resize() {
     MasterStatus->setGeometry(MasterControls->x(),
                               MasterControls->y() + MasterControls->height() + 2,
                               MasterControls->width(), StatusHeightPixels);
-    fitStatusToolTip();
     basic::resumeNext([this] { Resize_Video(); });
 }
 

@@ -115,7 +115,6 @@ private:
     void CallCommand();
     void placeCall(Remote &remote, const QString &number);
     void enableCommands(bool enabled);
-    void fitStatusToolTip();
     void motionSwitch(bool on);
     void motionDetectorError();
 

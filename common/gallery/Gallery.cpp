@@ -25,7 +25,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -77,11 +76,6 @@ private:
 // A JPEG the decoder does not take (CMYK colours, say) goes to the image reader, which holds
 // no decoder's memory to a limit: only when even a whole-picture decode of it stays small.
 constexpr qint64 LargestPixelsForTheImageReader = 16'000'000;
-
-std::span<const uint8_t> byteSpan(const QByteArray &bytes) {
-    return {reinterpret_cast<const uint8_t *>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size())};
-}
 
 // Any other picture (a BMP, say), read whole and scaled by the image reader once its stated
 // size is one the program takes.
@@ -138,7 +132,7 @@ QImage Gallery::thumbnailOf(const QString &path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
     QImage thumbnail;
-    if (const std::optional<jpeg::PictureSize> stated = jpeg::statedSize(byteSpan(bytes))) {
+    if (const std::optional<jpeg::PictureSize> stated = ImageView::statedJpegSize(bytes)) {
         // Refused on what its header states, before a byte of it is decoded.
         if (!jpeg::withinLimits(*stated, ImageView::PictureLimits)) return {};
         // Decoded straight at a scale barely larger than the thumbnail.

@@ -55,7 +55,7 @@ QImage readPictureFile(const QString &path, QSize screenPixels) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    if (const std::optional<jpeg::PictureSize> stated = jpeg::statedSize(byteSpan(bytes))) {
+    if (const std::optional<jpeg::PictureSize> stated = ImageView::statedJpegSize(bytes)) {
         if (!jpeg::withinLimits(*stated, ImageView::PictureLimits)) return {};
         const QSize least =
             screenPixels.isEmpty() ? QSize(stated->width, stated->height) : screenPixels;
@@ -110,6 +110,10 @@ QImage ImageView::placeholderPicture(QSize size) {
 
 bool ImageView::isUsableSize(QSize stated) {
     return jpeg::withinLimits({stated.width(), stated.height()}, PictureLimits);
+}
+
+std::optional<jpeg::PictureSize> ImageView::statedJpegSize(const QByteArray &bytes) {
+    return jpeg::statedSize(byteSpan(bytes));
 }
 
 QImage ImageView::decodeJpegCovering(const QByteArray &bytes, jpeg::PictureSize stated,

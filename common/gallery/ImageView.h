@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QImage>
+#include <optional>
 
 class PictureBox;
 class QLabel;
@@ -32,6 +33,8 @@ public:
     // is decoded. A JPEG's thumbnail may also take no more of the decoder's own memory.
     static constexpr jpeg::DecodeLimits PictureLimits{16384, 100'000'000, 128 * 1024 * 1024};
     static bool isUsableSize(QSize stated);
+    // The size a JPEG's header states; nothing for bytes that are no JPEG.
+    static std::optional<jpeg::PictureSize> statedJpegSize(const QByteArray &bytes);
     // A JPEG of that stated size decoded by the program's own decoder at the smallest of its
     // scales that covers least; null when the decoder does not take it.
     static QImage decodeJpegCovering(const QByteArray &bytes, jpeg::PictureSize stated,
