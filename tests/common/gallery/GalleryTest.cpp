@@ -132,6 +132,19 @@ void doubleClick(QWidget *widget, QPoint position) {
     }
 }
 
+// Double-clicks the gallery's row as a user does and runs whileOpen on the viewer it opens,
+// inside the viewer's own modal loop; whileOpen closes the viewer.
+void inViewerOfRow(Gallery &gallery, int row, const std::function<void(ImageView &)> &whileOpen) {
+    QTimer::singleShot(0, [&] {
+        if (auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget()))
+            whileOpen(*viewer);
+    });
+    QListWidget *list = gallery.MasterControls;
+    list->setCurrentRow(row);
+    list->doItemsLayout();
+    doubleClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+}
+
 enum class Scans { Baseline, Progressive };
 
 // A 16 x 16 JPEG with another size written into its frame header: a file of a few hundred
@@ -350,7 +363,6 @@ TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
     Gallery *gallery = galleryListing(archive.path());
-    QListWidget *list = gallery->MasterControls;
 
     struct Seen {
         QString tag;
@@ -359,19 +371,13 @@ TEST(Gallery, DoubleClickOpensTheViewerOnThatPicture) {
     };
     const auto doubleClickRow = [&](int row) {
         std::optional<Seen> seen;
-        QTimer::singleShot(0, [&] {
-            auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
-            if (!viewer) return;
-            viewer->resize(300, 100);
-            const QImage shown = viewer->imgSource->grab().toImage();
-            seen = Seen{viewer->Tag, shown.pixelColor(shown.width() / 2, shown.height() / 4),
-                        viewer->imgSource->size()};
-            viewer->CaptionToolbar->click(QStringLiteral("close"));
+        inViewerOfRow(*gallery, row, [&](ImageView &viewer) {
+            viewer.resize(300, 100);
+            const QImage shown = viewer.imgSource->grab().toImage();
+            seen = Seen{viewer.Tag, shown.pixelColor(shown.width() / 2, shown.height() / 4),
+                        viewer.imgSource->size()};
+            viewer.CaptionToolbar->click(QStringLiteral("close"));
         });
-        list->setCurrentRow(row);
-        list->doItemsLayout();
-        const QRect cell = list->visualItemRect(list->item(row));
-        doubleClick(list->viewport(), cell.center());
         return seen;
     };
     const auto red = doubleClickRow(0);
@@ -404,20 +410,14 @@ TEST(Gallery, TheViewerShowsAPictureOfAnySizeTheProgramTakes) {
         ASSERT_TRUE(picture.save(QDir(archive.path()).filePath(QLatin1String(row.name)), "JPG"));
     }
     Gallery *gallery = galleryListing(archive.path());
-    QListWidget *list = gallery->MasterControls;
     for (int index = 0; index < static_cast<int>(std::size(rows)); ++index) {
         SCOPED_TRACE(rows[index].name);
         std::optional<QColor> shownColour;
-        QTimer::singleShot(0, [&] {
-            auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
-            if (!viewer) return;
-            const QImage shown = viewer->imgSource->grab().toImage();
+        inViewerOfRow(*gallery, index, [&](ImageView &viewer) {
+            const QImage shown = viewer.imgSource->grab().toImage();
             shownColour = shown.pixelColor(shown.width() / 2, shown.height() / 2);
-            viewer->CaptionToolbar->click(QStringLiteral("close"));
+            viewer.CaptionToolbar->click(QStringLiteral("close"));
         });
-        list->setCurrentRow(index);
-        list->doItemsLayout();
-        doubleClick(list->viewport(), list->visualItemRect(list->item(index)).center());
         ASSERT_TRUE(shownColour);
         EXPECT_TRUE(near(*shownColour, rows[index].colour));
     }
@@ -428,28 +428,22 @@ TEST(Gallery, TheViewersCloseButtonStaysInSightAtEverySize) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
     Gallery *gallery = galleryListing(archive.path());
-    QListWidget *list = gallery->MasterControls;
     const QSize sizes[] = {QSize(600, 450), QSize(900, 300), QSize(400, 300), QSize(259, 220)};
     QStringList hidden;
     bool closed = false;
-    QTimer::singleShot(0, [&] {
-        auto *viewer = qobject_cast<ImageView *>(QApplication::activeModalWidget());
-        if (!viewer) return;
-        QToolBar &caption = *viewer->CaptionToolbar;
+    inViewerOfRow(*gallery, 0, [&](ImageView &viewer) {
+        QToolBar &caption = *viewer.CaptionToolbar;
         QWidget *close = caption.widgetForAction(caption.actions().last());
         for (const QSize &size : sizes) {
-            viewer->resize(size);
+            viewer.resize(size);
             caption.layout()->activate();
             if (!close->isVisible() || close->geometry().right() >= caption.width())
                 hidden << QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
         }
         QTest::mouseClick(close, Qt::LeftButton);
-        closed = !viewer->isVisible();
-        if (!closed) viewer->reject();
+        closed = !viewer.isVisible();
+        if (!closed) viewer.reject();
     });
-    list->setCurrentRow(0);
-    list->doItemsLayout();
-    doubleClick(list->viewport(), list->visualItemRect(list->item(0)).center());
     EXPECT_TRUE(hidden.isEmpty()) << "out of sight at " << hidden.join(", ").toStdString();
     EXPECT_TRUE(closed);
     gallery->close();
