@@ -348,6 +348,12 @@ TEST(WebServer, SecuredPrefixOverTheWire) {
         host.port(), get("/secure/page.htm",
                          "Authorization: Basic " + QByteArray("admin:s3cret").toBase64() + "\r\n"));
     EXPECT_EQ(bodyOf(allowed), "<p>secured page</p>\r\n");
+    // A client that ends its lines with LF alone is served, and its credentials count the same.
+    const QByteArray bareLineEnds =
+        fetch(host.port(), "GET /secure/page.htm HTTP/1.0\nAuthorization: Basic " +
+                               QByteArray("admin:s3cret").toBase64() + "\n\n");
+    EXPECT_EQ(statusLineOf(bareLineEnds), "HTTP/1.1 200 OK");
+    EXPECT_EQ(bodyOf(bareLineEnds), "<p>secured page</p>\r\n");
 
     QSignalSpy spies(&host.server, &WebServer::VideoSpy);
     HttpClient alice(host.port());
