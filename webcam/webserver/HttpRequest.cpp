@@ -44,8 +44,12 @@ std::optional<QString> basicCredentials(const QString &raw) {
     const qsizetype tagAt = raw.indexOf(tag);
     if (tagAt < 0) return std::nullopt;
     const qsizetype valueAt = tagAt + tag.size();
-    const qsizetype end = raw.indexOf(CrLf, valueAt);
-    return raw.mid(valueAt, end < 0 ? -1 : end - valueAt);
+    // The line ends where a request that ends its lines with LF alone, which is answered too,
+    // ends it: a CR LF ends it at the CR all the same.
+    qsizetype end = valueAt;
+    while (end < raw.size() && raw[end] != QLatin1Char('\r') && raw[end] != QLatin1Char('\n'))
+        ++end;
+    return raw.mid(valueAt, end - valueAt);
 }
 
 QString trimmedBlanks(const QString &text) {

@@ -165,8 +165,14 @@ QByteArray WebServer::BuildHeaderContentType(int16_t ResponseCode,
 
 bool WebServer::ExternalSend(int16_t Index, const QByteArray &Data) {
     // Element 0 is the array's template: it never carries a connection and is never unloaded.
-    if (Index <= 0 || !Socket->isLoaded(Index)) return false;
+    if (Index <= 0) return false;
+    if (!Socket->isLoaded(Index)) {
+        // The answer the index was kept for has come: the index may carry a new connection.
+        releaseReservation(Index);
+        return false;
+    }
     Winsock &element = (*Socket)[Index];
+    if (Connection *connection = connectionAt(Index)) connection->hostAnswerDueMs = 0;
     if (isOpenOrConnected(element)) {
         sendOn(Index, Data);
         return true;
@@ -234,6 +240,7 @@ int WebServer::chooseFreeIndex() {
 }
 
 bool WebServer::isFreeIndex(int index) const {
+    if (reservedUntilMs_.count(index) != 0) return false;
     return !Socket->isLoaded(index) || (*Socket)[index].State() == winsock::sckClosed;
 }
 
@@ -359,6 +366,10 @@ void WebServer::handleRequest(int index, const QByteArray &raw) {
     if (!connection || connection->element != element || !element) return;
     if (decision.isGet) element->setTag(QString::fromLatin1(raw));
     const auto socketIndex = static_cast<int16_t>(index);
+    // A host that takes the event answers itself, perhaps later: until it has, or the time-out
+    // has passed, the index is its.
+    connection->hostAnswerDueMs =
+        hostTakes(decision.action) ? clock_.elapsed() + connectionTimeoutMs_ : 0;
     switch (decision.action) {
     case RouteDecision::Action::NoReply:
         break;
@@ -381,6 +392,25 @@ void WebServer::handleRequest(int index, const QByteArray &raw) {
     case RouteDecision::Action::Filter:
         Q_EMIT Filter(socketIndex, decision.serverName, remoteIp, decision.path, decision.secure);
         break;
+    }
+}
+
+bool WebServer::hostTakes(RouteDecision::Action action) const {
+    static const QMetaMethod execute = QMetaMethod::fromSignal(&WebServer::Execute);
+    static const QMetaMethod executeV2 = QMetaMethod::fromSignal(&WebServer::ExecuteV2);
+    static const QMetaMethod videoSpy = QMetaMethod::fromSignal(&WebServer::VideoSpy);
+    static const QMetaMethod filter = QMetaMethod::fromSignal(&WebServer::Filter);
+    switch (action) {
+    case RouteDecision::Action::Execute:
+        return isSignalConnected(execute);
+    case RouteDecision::Action::ExecuteV2:
+        return isSignalConnected(executeV2);
+    case RouteDecision::Action::VideoSpy:
+        return isSignalConnected(videoSpy);
+    case RouteDecision::Action::Filter:
+        return isSignalConnected(filter);
+    default:
+        return false;
     }
 }
 
@@ -471,7 +501,8 @@ void WebServer::closeExpiredAndDeliveredConnections() {
     // Closing raises ConnectionChange, and the host may open or end connections in its handler.
     for (const auto &[index, element] : expired)
         connectionExpiredOrDelivered(index, element);
-    if (connections_.empty()) sweepTimer_->stop();
+    releaseExpiredReservations();
+    if (connections_.empty() && reservedUntilMs_.empty()) sweepTimer_->stop();
 }
 
 int WebServer::sweepIntervalMs() const {
@@ -507,6 +538,22 @@ void WebServer::releaseFromCount(int index) {
     Q_EMIT ConnectionChange(connectionCount_);
 }
 
+void WebServer::releaseReservation(int index) {
+    if (reservedUntilMs_.erase(index) != 0) unloadedIndices_.insert(index);
+}
+
+void WebServer::releaseExpiredReservations() {
+    const qint64 nowMs = clock_.elapsed();
+    for (auto reserved = reservedUntilMs_.begin(); reserved != reservedUntilMs_.end();) {
+        if (reserved->second > nowMs) {
+            ++reserved;
+            continue;
+        }
+        unloadedIndices_.insert(reserved->first);
+        reserved = reservedUntilMs_.erase(reserved);
+    }
+}
+
 void WebServer::unloadElement(int index, const Winsock *element) {
     // Another connection may have taken the index while events ran.
     const Connection *connection = connectionAt(index);
@@ -524,7 +571,9 @@ void WebServer::loadElement(int index) {
 
 void WebServer::unloadElementAt(int index) {
     const auto found = connections_.find(index);
+    qint64 hostAnswerDueMs = 0;
     if (found != connections_.end()) {
+        hostAnswerDueMs = found->second.hostAnswerDueMs;
         idleByAge_.erase(found->second.acceptOrder);
         freedSinceTrim_ += found->second.received.capacity() + found->second.answerBytes;
         releaseHeldBytes(found->second);
@@ -532,7 +581,15 @@ void WebServer::unloadElementAt(int index) {
         connections_.erase(found);
     }
     Socket->Unload(index);
-    if (index > 0) unloadedIndices_.insert(index);
+    if (hostAnswerDueMs > clock_.elapsed()) {
+        // Given to a new connection now, the index would carry the host's late answer to a
+        // client that asked for something else. A host that never answers frees it by the
+        // time-out.
+        reservedUntilMs_[index] = hostAnswerDueMs;
+        if (!sweepTimer_->isActive()) sweepTimer_->start(sweepIntervalMs());
+    } else if (index > 0) {
+        unloadedIndices_.insert(index);
+    }
     if ((freedSinceTrim_ >= TrimAfterFreedBytes || (connections_.empty() && freedSinceTrim_ > 0)) &&
         !trimTimer_->isActive())
         trimTimer_->start(TrimDelayMs);

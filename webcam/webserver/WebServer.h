@@ -147,7 +147,9 @@ private:
         std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
         bool counted = true;                  // still in the connection count
         bool answering = false;               // an answer is being sent
-        bool delivering = false;     // all of it has gone to the system, not all to the client
+        qint64 hostAnswerDueMs =
+            0;                   // on clock_: until then the host may still answer; 0: it owes none
+        bool delivering = false; // all of it has gone to the system, not all to the client
         qint64 undeliveredBytes = 0; // what the client had not taken at the last look
         qint64 deadlineMs = 0;       // on clock_: closed when reached without progress
     };
@@ -174,6 +176,8 @@ private:
     bool isFreeIndex(int index) const;
     void acceptOn(int index, int requestId);
     void handleRequest(int index, const QByteArray &raw);
+    // True when a host handler takes the event the action raises, and so owes the answer.
+    bool hostTakes(RouteDecision::Action action) const;
     void sendOn(int index, const QByteArray &data);
     void sendNextPiece(int index);
     void finishAnswer(int index);
@@ -184,6 +188,8 @@ private:
     int patienceMs(const Connection &connection) const;
     void connectionExpiredOrDelivered(int index, const winsock::Winsock *element);
     void releaseFromCount(int index);
+    void releaseReservation(int index);
+    void releaseExpiredReservations();
     void unloadElement(int index, const winsock::Winsock *element);
     void loadElement(int index);
     void unloadElementAt(int index);
@@ -205,6 +211,9 @@ private:
     bool yielding_ = false;
     std::map<int, Connection> connections_;
     std::set<int> unloadedIndices_; // free indices below the highest loaded element
+    // Indices of connections that ended while their host still owed the answer, with the time
+    // they are free again: the host's late answer must not reach a newer connection there.
+    std::map<int, qint64> reservedUntilMs_;
     int highestLoaded_ = 0;
     // A connection holding part of a request; the one holding most comes first, and of those
     // holding alike the one accepted first.

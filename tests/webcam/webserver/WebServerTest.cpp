@@ -290,6 +290,50 @@ TEST(WebServer, ExternalSendToAConnectionThatHasGoneSendsNothing) {
     EXPECT_EQ(host.counts(), (std::vector<int>{1, 0}));
 }
 
+// A host that answers later (the webcam queues its live images) must not have the answer for a
+// client that has gone delivered to the next client given the same index.
+TEST(WebServer, AnAnswerOwedToAGoneClientNeverReachesANewOne) {
+    Host host;
+    host.server.setConnectionTimeoutMs(200);
+    std::vector<int16_t> sockets;
+    QObject::connect(&host.server, &WebServer::Execute,
+                     [&](int16_t index, auto &&...) { sockets.push_back(index); });
+    const auto askAndLeave = [&] {
+        HttpClient gone(host.port());
+        gone.send(get("/zvh_execute$webcam"));
+        const size_t asked = sockets.size() + 1;
+        EXPECT_TRUE(waitUntil([&] { return sockets.size() == asked; }));
+        gone.close();
+        EXPECT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; }));
+        return sockets.back();
+    };
+    const int16_t goneSocket = askAndLeave();
+
+    HttpClient next(host.port());
+    next.send(get("/zvh_execute$thumb"));
+    ASSERT_TRUE(waitUntil([&] { return sockets.size() == 2; }));
+    EXPECT_FALSE(host.server.ExternalSend(goneSocket, "HTTP/1.1 200 OK\r\n\r\nwebcam"));
+    EXPECT_TRUE(host.server.ExternalSend(sockets.back(), "HTTP/1.1 200 OK\r\n\r\nthumb"));
+    ASSERT_TRUE(next.waitClosed());
+    EXPECT_EQ(bodyOf(next.received()), "thumb");
+
+    // The late answer, or a host that never answers, frees the index: indices do not run out.
+    ASSERT_TRUE(waitUntil([&] { return host.server.CurrentConnections() == 0; }));
+    const auto askAndGetAnswer = [&] {
+        HttpClient client(host.port());
+        client.send(get("/zvh_execute$webcam"));
+        const size_t asked = sockets.size() + 1;
+        if (!waitUntil([&] { return sockets.size() == asked; })) return int16_t(0);
+        host.server.ExternalSend(sockets.back(), "HTTP/1.1 200 OK\r\n\r\n");
+        client.waitClosed();
+        return sockets.back();
+    };
+    EXPECT_EQ(askAndGetAnswer(), goneSocket);
+    const int16_t unanswered = askAndLeave();
+    EXPECT_EQ(unanswered, goneSocket);
+    EXPECT_TRUE(waitUntil([&] { return askAndGetAnswer() == unanswered; }));
+}
+
 TEST(WebServer, SecuredPrefixOverTheWire) {
     Host host;
     host.server.setSecurePath("/secure");
@@ -304,6 +348,12 @@ TEST(WebServer, SecuredPrefixOverTheWire) {
         host.port(), get("/secure/page.htm",
                          "Authorization: Basic " + QByteArray("admin:s3cret").toBase64() + "\r\n"));
     EXPECT_EQ(bodyOf(allowed), "<p>secured page</p>\r\n");
+    // A client that ends its lines with LF alone is served, and its credentials count the same.
+    const QByteArray bareLineEnds =
+        fetch(host.port(), "GET /secure/page.htm HTTP/1.0\nAuthorization: Basic " +
+                               QByteArray("admin:s3cret").toBase64() + "\n\n");
+    EXPECT_EQ(statusLineOf(bareLineEnds), "HTTP/1.1 200 OK");
+    EXPECT_EQ(bodyOf(bareLineEnds), "<p>secured page</p>\r\n");
 
     QSignalSpy spies(&host.server, &WebServer::VideoSpy);
     HttpClient alice(host.port());
