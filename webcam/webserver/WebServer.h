@@ -147,9 +147,9 @@ private:
         std::shared_ptr<ResponseStream> rest; // what is still to be read of the answer's file
         bool counted = true;                  // still in the connection count
         bool answering = false;               // an answer is being sent
-        qint64 hostAnswerDueMs =
-            0;                   // on clock_: until then the host may still answer; 0: it owes none
-        bool delivering = false; // all of it has gone to the system, not all to the client
+        // On clock_: until then the host may still answer; 0: it owes none.
+        qint64 hostAnswerDueMs = 0;
+        bool delivering = false;     // all of it has gone to the system, not all to the client
         qint64 undeliveredBytes = 0; // what the client had not taken at the last look
         qint64 deadlineMs = 0;       // on clock_: closed when reached without progress
     };
