@@ -473,10 +473,14 @@ QString VideoScreen::GetFilename() {
     return CapFileGetCaptureFile(captureWindow());
 }
 
-void VideoScreen::OpenMultipleImage() {
-    if (!connected()) return;
+bool VideoScreen::OpenMultipleImage() {
+    if (!connected()) return true;
     CapFileSetCaptureFile(captureWindow(), Globals.CaptureFileName);
     CapCaptureSingleFrameOpen(captureWindow());
+    // The window's procedure answers 0 to every message; its status tells whether it opened.
+    capture::CAPSTATUS status;
+    CapGetStatus(captureWindow(), status);
+    return status.fCapturingNow == 1;
 }
 
 void VideoScreen::SetCaptureParameters() {

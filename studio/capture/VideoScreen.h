@@ -55,7 +55,9 @@ public:
     void ImageOnFile(const QString &fileName);
     void SetFilename(const QString &fileName);
     QString GetFilename();
-    void OpenMultipleImage();
+    // False when the capture window refuses the series' movie (a file it cannot write ...);
+    // capture::capLastError says why.
+    bool OpenMultipleImage();
     void SetCaptureParameters();
     void CaptureSingle();
     // The recording's sound format from the movie panel's boxes, as Record sends it.

@@ -359,10 +359,15 @@ void LoadCaptureParameters(const QString &fileName) {
                    ui::vbExclamation);
 }
 
-// The other panels first, so the state file's own mode and panel have the last word.
+// The other panels first, so the state file's own mode and panel have the last word. Left in
+// the AVI builder, the studio names no mode in its state file, and the reader then gives the
+// movie panel and the AVI texts their defaults: there the panel files have the last word, so
+// closing the studio or changing the device in the builder loses nothing the user set.
 void loadStateFile(const QString &fileName) {
     restorePanelSettings(fileName);
     LoadCaptureParameters(fileName);
+    if (GetParameterValue(fileName, QStringLiteral("Capture"), QString()).isEmpty())
+        restorePanelSettings(fileName);
 }
 
 void saveStateFile(const QString &fileName, StateFileReport report) {

@@ -4,6 +4,7 @@
 #include "common/windowsapi/WinApi32.h"
 #include "platform/basic/Numeric.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/capture/CaptureApi.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/ui/MessageBox.h"
@@ -152,7 +153,15 @@ void startSeries(bool start, bool motionWasArmed) {
             msvideo::MicroSecondsPerFrame(double(m.MultipleImageFrameRate->ListIndex() + 1)));
     });
     basic::resumeNext([] { VideoScreen::instance().SetCaptureParameters(); });
-    basic::resumeNext([] { VideoScreen::instance().OpenMultipleImage(); });
+    basic::resumeNext([&m] {
+        if (VideoScreen::instance().OpenMultipleImage()) return;
+        // A movie the capture window cannot open would take no shot while the triggers ran on:
+        // the series does not start, and the status line says why.
+        const QString why = capture::capLastError(Globals.CaptureWindowHandle);
+        m.MotionTimer->setEnabled(false);
+        stopSeries();
+        m.StatusString->setCaption(QStringLiteral("Not recording: ") + why);
+    });
 }
 
 void runSeries(bool start, bool motionWasArmed) {

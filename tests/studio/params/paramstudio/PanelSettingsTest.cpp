@@ -105,6 +105,22 @@ TEST_F(PanelSettingsTest, EveryPanelSurvivesARestartInEachMode) {
         EXPECT_FALSE(testing_support::readFile(file).contains("pa$$")) << file.toStdString();
 }
 
+// The builder's state file names no mode; what the panels hold must outlive it all the same,
+// through a change of device in the builder and a restart from it.
+TEST_F(PanelSettingsTest, ThePanelsSurviveTheAviBuilder) {
+    Master &m = loadStudio("testcard");
+    setEveryPanel();
+    Globals.CaptureFileName = folder.file("clip.avi");
+    m.MainToolbar->click("avibuilder");
+    m.DeviceToolbar->clickMenu("device", 1);
+    ASSERT_TRUE(driverConnected());
+    expectEveryPanel();
+    master().MainToolbar->click("avibuilder");
+    restart();
+    EXPECT_TRUE(master().MasterBar->band("movie").Visible());
+    expectEveryPanel();
+}
+
 TEST_F(PanelSettingsTest, AMissingKeyLeavesItsControlAndAnotherPanelNeverRenamesTheFile) {
     loadStudio("none");
     master().FileMenu_Click(0);

@@ -698,6 +698,34 @@ TEST_F(OperationsTest, ASeriesWithoutAShotTouchesNothingAndSaysSo) {
     EXPECT_FALSE(MovieViewer::loaded());
 }
 
+// A series into a movie the capture window cannot open takes no shot: it does not start, the
+// trigger is not left armed, and the status line says why; once the folder is there, it records.
+TEST_F(OperationsTest, ASeriesIntoAMovieThatCannotBeWrittenDoesNotStartAndSaysWhy) {
+    Master &m = master();
+    const QString movie = folder.file("later/series.avi");
+    m.TriggerType->click("motion");
+    m.MultipleImageMode->setListIndex(0);
+    m.MainToolbar->click("multiple");
+    Globals.CaptureFileName = movie;
+    m.OperationBar->click("record");
+    EXPECT_EQ(m.OperationBar->button("record").Image(), "record");
+    EXPECT_TRUE(m.StatusString->Caption().startsWith("Not recording: "))
+        << m.StatusString->Caption().toStdString();
+    EXPECT_FALSE(m.MotionTimer->Enabled());
+    EXPECT_FALSE(m.Shooter->isEnabled());
+    EXPECT_TRUE(m.MultipleImageMode->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(movie));
+
+    ASSERT_TRUE(QDir().mkpath(folder.file("later")));
+    m.TriggerType->click("manual");
+    m.OperationBar->click("record");
+    ASSERT_EQ(m.OperationBar->button("record").Image(), "stop");
+    m.Shooter->click();
+    m.Shooter->click();
+    stopSeries();
+    EXPECT_EQ(framesIn(movie), 2);
+}
+
 // A series into a movie whose file cannot take the next shot ends there, as though stopped,
 // with the shots before it kept.
 TEST_F(OperationsTest, ASeriesThatRunsOutOfRoomStopsWithTheShotsItHas) {
