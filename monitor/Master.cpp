@@ -409,7 +409,9 @@ void Master::setTrayPicture(int picture) {
 
 void Master::MasterTimer_Timer() {
     setTrayPicture(trayPicture_ != 1 ? 1 : 2);
-    showStatus(QStringLiteral(" Next Update: ") + schedule::UpdateTimeText(updateTime_, 4));
+    showStatus(runFailure_.isEmpty()
+                   ? QStringLiteral(" Next Update: ") + schedule::UpdateTimeText(updateTime_, 4)
+                   : runFailure_);
     // A run under way (an immediate one) keeps the time for the next tick after it.
     if (uploading_ || !schedule::UpdateTimeReached(updateTime_, now())) return;
     MasterTimer->setEnabled(false);
@@ -467,6 +469,7 @@ void Master::CaptureAndUpload() {
         uploading_ = false;
         if (exitAsked_) QTimer::singleShot(0, [] { UnloadAllForms(); });
     };
+    runFailure_.clear();
     WriteMonitorSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload"),
                         now().toString(QStringLiteral("MM-dd-yyyy-HH:mm:ss")));
     CaptureAndSaveImage();
@@ -488,7 +491,8 @@ void Master::CaptureAndUpload() {
             ftpserverlist::ReadFtpServerEntry(MonitorApplication, n);
         const QString unusable = entry.unusableReason();
         if (!unusable.isEmpty()) {
-            showStatus(QStringLiteral("Server %1 skipped: %2").arg(n).arg(unusable));
+            runFailure_ = QStringLiteral("Server %1 skipped: %2").arg(n).arg(unusable);
+            showStatus(runFailure_);
             continue;
         }
         internet_->FtpConnect(entry.Address, static_cast<std::uint16_t>(*entry.Port), entry.Login,
@@ -501,19 +505,23 @@ void Master::CaptureAndUpload() {
                                    : QStringLiteral("Can't change directory."));
         }
         // A folder that cannot be entered would put the picture where no one looks for it.
+        bool sent = false;
         if (directoryOk && internet_->Connected()) {
             if (readable)
-                internet_->FtpUploadBytes(picture, fileName);
+                sent = internet_->FtpUploadBytes(picture, fileName);
             else
                 showStatus(QStringLiteral("Error: cannot read ") + fileName);
         }
         if (!alive) return;
+        // The closing text that follows would cover what went wrong with this server.
+        if (!sent) runFailure_ = QStringLiteral("Server %1 not sent: %2").arg(n).arg(statusText());
         internet_->FtpDisconnect();
         if (!alive) return;
     }
     if (!exitAsked_ &&
         MonitorNumber(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral("1")) == 1)
         internet_->HangUpDialUp();
+    if (alive && !runFailure_.isEmpty()) showStatus(runFailure_);
     finished();
 }
 

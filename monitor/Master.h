@@ -132,6 +132,9 @@ private:
     int trayPicture_ = 0;
     bool loadCompleted_ = false;
     bool uploading_ = false;
+    // What went wrong in the last upload run: it stays in the status line, in place of the next
+    // time, until a run gets through to every server.
+    QString runFailure_;
     bool capturing_ = false;
     bool snapshotWaiting_ = false;
     bool exitAsked_ = false;
