@@ -369,14 +369,15 @@ void Master::motionDetectorError() {
     showStatus(QStringLiteral("Motion Detector Error"));
 }
 
-void Master::CaptureAndSaveImage() {
+bool Master::CaptureAndSaveImage() {
     // A snapshot asked for while one is being taken follows it rather than drawing on the
     // same picture.
     if (capturing_) {
         snapshotWaiting_ = true;
-        return;
+        return true;
     }
     capturing_ = true;
+    bool saved = false;
     do {
         snapshotWaiting_ = false;
         QImage frame;
@@ -393,13 +394,14 @@ void Master::CaptureAndSaveImage() {
                                      ExpandTextMacros(options.TextString, moment), moment);
         });
         const QString published = folder + options.FileName;
-        imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality);
+        saved = imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality);
         if (options.SaveACopy) {
             const QString copy = imagestamp::UniqueArchiveCopyPath(options.ArchiveFolder, moment);
             imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality);
         }
     } while (snapshotWaiting_);
     capturing_ = false;
+    return saved;
 }
 
 void Master::setTrayPicture(int picture) {
@@ -472,13 +474,18 @@ void Master::CaptureAndUpload() {
     runFailure_.clear();
     WriteMonitorSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload"),
                         now().toString(QStringLiteral("MM-dd-yyyy-HH:mm:ss")));
-    CaptureAndSaveImage();
+    const bool saved = CaptureAndSaveImage();
+    if (!alive) return;
     if (MonitorNumber(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0")) != 1) {
         finished();
         return;
     }
     const QString fileName = ReadMonitorSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
                                                 QStringLiteral("webcam.jpg"));
+    // The file then holds an older picture, which would pass on the servers for the baby now.
+    if (!saved)
+        runFailure_ = QStringLiteral("Not sent: the new picture could not be written to ") +
+                      QDir::current().filePath(fileName);
     // Every server of the run gets the picture as it was when the run began, whatever
     // snapshots motion takes meanwhile.
     QFile published(QDir::current().filePath(fileName));
@@ -486,7 +493,7 @@ void Master::CaptureAndUpload() {
     const QByteArray picture = readable ? published.readAll() : QByteArray();
     published.close();
     const int servers = ftpserverlist::ServerCount(MonitorApplication);
-    for (int n = 1; n <= servers && !exitAsked_; ++n) {
+    for (int n = 1; saved && n <= servers && !exitAsked_; ++n) {
         const ftpserverlist::FtpServerEntry entry =
             ftpserverlist::ReadFtpServerEntry(MonitorApplication, n);
         const QString unusable = entry.unusableReason();

@@ -54,7 +54,8 @@ public:
     void MotionTimer_Timer();
     void MasterTimer_Timer();
 
-    void CaptureAndSaveImage();
+    // False when the published picture could not be written: the file holds an older one.
+    bool CaptureAndSaveImage();
     void CaptureAndUpload();
     void FTPRun();
     void FTPNow();

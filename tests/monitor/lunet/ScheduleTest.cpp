@@ -5,8 +5,11 @@
 #include "monitor/Internet.h"
 #include "monitor/MainModule.h"
 #include "monitor/Master.h"
+#include "platform/ui/DialogSeam.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/monitor/lunet/LunetFixture.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/FtpServer.h"
 
 #include <QCoreApplication>
@@ -259,4 +262,33 @@ TEST_F(LunetSchedule, AFailedUploadStaysToldUntilARunGetsThrough) {
               testing_support::readFile(published()));
     master.MasterTimer_Timer();
     EXPECT_TRUE(master.statusText().startsWith(QStringLiteral(" Next Update: ")));
+}
+
+// A snapshot of the run that cannot be written (the disk is full) leaves an older picture in
+// the published file: that one is not sent as the baby's picture of now, and the run says so.
+TEST_F(LunetSchedule, APictureThatCouldNotBeWrittenIsNotSentInItsPlace) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("now"));
+    const QString sent = server.file(QStringLiteral("webcam.jpg"));
+    ASSERT_TRUE(QFile::exists(sent));
+    ASSERT_TRUE(QFile::remove(sent));
+    const QByteArray older = testing_support::readFile(published());
+    {
+        // A file size limit fails the picture's write as a full disk would (permissions do not
+        // stop the root user the tests may run as); the settings file stays far below it.
+        const disk_limits::FileSizeLimit limit(4096);
+        ui::DialogSeam::push(ui::vbOK);
+        ui::DialogSeam::push(ui::vbOK);
+        master.OtherToolbar->click(QStringLiteral("now"));
+        ui::DialogSeam::clear();
+    }
+    EXPECT_EQ(testing_support::readFile(published()), older);
+    EXPECT_FALSE(QFile::exists(sent));
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Not sent: ")));
+    master.MasterTimer_Timer();
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Not sent: ")));
 }
