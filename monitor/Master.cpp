@@ -369,14 +369,15 @@ void Master::motionDetectorError() {
     showStatus(QStringLiteral("Motion Detector Error"));
 }
 
-void Master::CaptureAndSaveImage() {
+bool Master::CaptureAndSaveImage() {
     // A snapshot asked for while one is being taken follows it rather than drawing on the
     // same picture.
     if (capturing_) {
         snapshotWaiting_ = true;
-        return;
+        return true;
     }
     capturing_ = true;
+    bool saved = false;
     do {
         snapshotWaiting_ = false;
         QImage frame;
@@ -393,13 +394,14 @@ void Master::CaptureAndSaveImage() {
                                      ExpandTextMacros(options.TextString, moment), moment);
         });
         const QString published = folder + options.FileName;
-        imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality);
+        saved = imagejpeg::SaveImageAsJpeg(*TargetPic, published, options.Quality);
         if (options.SaveACopy) {
             const QString copy = imagestamp::UniqueArchiveCopyPath(options.ArchiveFolder, moment);
             imagejpeg::SaveImageAsJpeg(*TargetPic, copy, options.Quality);
         }
     } while (snapshotWaiting_);
     capturing_ = false;
+    return saved;
 }
 
 void Master::setTrayPicture(int picture) {
@@ -409,7 +411,9 @@ void Master::setTrayPicture(int picture) {
 
 void Master::MasterTimer_Timer() {
     setTrayPicture(trayPicture_ != 1 ? 1 : 2);
-    showStatus(QStringLiteral(" Next Update: ") + schedule::UpdateTimeText(updateTime_, 4));
+    showStatus(runFailure_.isEmpty()
+                   ? QStringLiteral(" Next Update: ") + schedule::UpdateTimeText(updateTime_, 4)
+                   : runFailure_);
     // A run under way (an immediate one) keeps the time for the next tick after it.
     if (uploading_ || !schedule::UpdateTimeReached(updateTime_, now())) return;
     MasterTimer->setEnabled(false);
@@ -467,15 +471,21 @@ void Master::CaptureAndUpload() {
         uploading_ = false;
         if (exitAsked_) QTimer::singleShot(0, [] { UnloadAllForms(); });
     };
+    runFailure_.clear();
     WriteMonitorSetting(QStringLiteral("LOG"), QStringLiteral("Last Upload"),
                         now().toString(QStringLiteral("MM-dd-yyyy-HH:mm:ss")));
-    CaptureAndSaveImage();
+    const bool saved = CaptureAndSaveImage();
+    if (!alive) return;
     if (MonitorNumber(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("0")) != 1) {
         finished();
         return;
     }
     const QString fileName = ReadMonitorSetting(QStringLiteral("IMAGE"), QStringLiteral("FILENAME"),
                                                 QStringLiteral("webcam.jpg"));
+    // The file then holds an older picture, which would pass on the servers for the baby now.
+    if (!saved)
+        runFailure_ = QStringLiteral("Not sent: the new picture could not be written to ") +
+                      QDir::current().filePath(fileName);
     // Every server of the run gets the picture as it was when the run began, whatever
     // snapshots motion takes meanwhile.
     QFile published(QDir::current().filePath(fileName));
@@ -483,12 +493,13 @@ void Master::CaptureAndUpload() {
     const QByteArray picture = readable ? published.readAll() : QByteArray();
     published.close();
     const int servers = ftpserverlist::ServerCount(MonitorApplication);
-    for (int n = 1; n <= servers && !exitAsked_; ++n) {
+    for (int n = 1; saved && n <= servers && !exitAsked_; ++n) {
         const ftpserverlist::FtpServerEntry entry =
             ftpserverlist::ReadFtpServerEntry(MonitorApplication, n);
         const QString unusable = entry.unusableReason();
         if (!unusable.isEmpty()) {
-            showStatus(QStringLiteral("Server %1 skipped: %2").arg(n).arg(unusable));
+            runFailure_ = QStringLiteral("Server %1 skipped: %2").arg(n).arg(unusable);
+            showStatus(runFailure_);
             continue;
         }
         internet_->FtpConnect(entry.Address, static_cast<std::uint16_t>(*entry.Port), entry.Login,
@@ -501,19 +512,23 @@ void Master::CaptureAndUpload() {
                                    : QStringLiteral("Can't change directory."));
         }
         // A folder that cannot be entered would put the picture where no one looks for it.
+        bool sent = false;
         if (directoryOk && internet_->Connected()) {
             if (readable)
-                internet_->FtpUploadBytes(picture, fileName);
+                sent = internet_->FtpUploadBytes(picture, fileName);
             else
                 showStatus(QStringLiteral("Error: cannot read ") + fileName);
         }
         if (!alive) return;
+        // The closing text that follows would cover what went wrong with this server.
+        if (!sent) runFailure_ = QStringLiteral("Server %1 not sent: %2").arg(n).arg(statusText());
         internet_->FtpDisconnect();
         if (!alive) return;
     }
     if (!exitAsked_ &&
         MonitorNumber(QStringLiteral("PREF"), QStringLiteral("AHANGUP"), QStringLiteral("1")) == 1)
         internet_->HangUpDialUp();
+    if (alive && !runFailure_.isEmpty()) showStatus(runFailure_);
     finished();
 }
 

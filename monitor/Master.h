@@ -54,7 +54,8 @@ public:
     void MotionTimer_Timer();
     void MasterTimer_Timer();
 
-    void CaptureAndSaveImage();
+    // False when the published picture could not be written: the file holds an older one.
+    bool CaptureAndSaveImage();
     void CaptureAndUpload();
     void FTPRun();
     void FTPNow();
@@ -132,6 +133,9 @@ private:
     int trayPicture_ = 0;
     bool loadCompleted_ = false;
     bool uploading_ = false;
+    // What went wrong in the last upload run: it stays in the status line, in place of the next
+    // time, until a run gets through to every server.
+    QString runFailure_;
     bool capturing_ = false;
     bool snapshotWaiting_ = false;
     bool exitAsked_ = false;

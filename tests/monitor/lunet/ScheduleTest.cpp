@@ -5,8 +5,11 @@
 #include "monitor/Internet.h"
 #include "monitor/MainModule.h"
 #include "monitor/Master.h"
+#include "platform/ui/DialogSeam.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MessageBox.h"
 #include "tests/monitor/lunet/LunetFixture.h"
+#include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/FtpServer.h"
 
 #include <QCoreApplication>
@@ -216,4 +219,76 @@ TEST_F(LunetSchedule, AnExitInsideARunWaitsForItToUnwind) {
     EXPECT_TRUE(testing_support::waitUntil([] { return !monitor::Master::loaded(); }));
     EXPECT_NE(readSetting(QStringLiteral("LOAD"), QStringLiteral("WIDTH")),
               QStringLiteral("<missing>"));
+}
+
+// A server that refuses the login, goes away in the middle of the picture or has no room for
+// it: what went wrong stays in the status line after the run and at the schedule's ticks, in
+// place of the closing text and the next time, until a run gets the picture through.
+TEST_F(LunetSchedule, AFailedUploadStaysToldUntilARunGetsThrough) {
+    FtpServer::Options gone;
+    gone.dropAfterBytes = 1000;
+    FtpServer::Options full;
+    full.fileSizeLimit = 1000;
+    FtpServer server;
+    FtpServer goneServer(gone);
+    FtpServer fullServer(full);
+    ASSERT_TRUE(server.isRunning() && goneServer.isRunning() && fullServer.isRunning());
+    struct Case {
+        const char *name;
+        const FtpServer &server;
+        QString password;
+    };
+    const Case cases[] = {{"login refused", server, QStringLiteral("wrong")},
+                          {"server gone mid-upload", goneServer, goneServer.password()},
+                          {"server's disk full", fullServer, fullServer.password()}};
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    for (const Case &failing : cases) {
+        SCOPED_TRACE(failing.name);
+        addServer(1, failing.server.host(), failing.server.port(), failing.server.user(),
+                  failing.password, QString());
+        master.OtherToolbar->click(QStringLiteral("now"));
+        const QString told = master.statusText();
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Server 1 not sent: Error:")))
+            << told.toStdString();
+        master.MasterTimer_Timer();
+        EXPECT_EQ(master.statusText(), told);
+    }
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    master.OtherToolbar->click(QStringLiteral("now"));
+    EXPECT_EQ(master.statusText(), QStringLiteral("End Transfering"));
+    EXPECT_EQ(testing_support::readFile(server.file(QStringLiteral("webcam.jpg"))),
+              testing_support::readFile(published()));
+    master.MasterTimer_Timer();
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral(" Next Update: ")));
+}
+
+// A snapshot of the run that cannot be written (the disk is full) leaves an older picture in
+// the published file: that one is not sent as the baby's picture of now, and the run says so.
+TEST_F(LunetSchedule, APictureThatCouldNotBeWrittenIsNotSentInItsPlace) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    addServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    monitor::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("now"));
+    const QString sent = server.file(QStringLiteral("webcam.jpg"));
+    ASSERT_TRUE(QFile::exists(sent));
+    ASSERT_TRUE(QFile::remove(sent));
+    const QByteArray older = testing_support::readFile(published());
+    {
+        // A file size limit fails the picture's write as a full disk would (permissions do not
+        // stop the root user the tests may run as); the settings file stays far below it.
+        const disk_limits::FileSizeLimit limit(4096);
+        ui::DialogSeam::push(ui::vbOK);
+        ui::DialogSeam::push(ui::vbOK);
+        master.OtherToolbar->click(QStringLiteral("now"));
+        ui::DialogSeam::clear();
+    }
+    EXPECT_EQ(testing_support::readFile(published()), older);
+    EXPECT_FALSE(QFile::exists(sent));
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Not sent: ")));
+    master.MasterTimer_Timer();
+    EXPECT_TRUE(master.statusText().startsWith(QStringLiteral("Not sent: ")));
 }
