@@ -9,6 +9,7 @@ no more than N bytes a second, a slow line; with --file-size-limit N it cannot w
 N bytes, a full disk.
 """
 import argparse
+import io
 import resource
 import signal
 import socket
@@ -16,6 +17,7 @@ import struct
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -56,6 +58,27 @@ def make_slow_line_dtp(read_limit):
     return SlowLineDTPHandler
 
 
+class WholeWritesFile(io.FileIO):
+    """Writes every byte it is given or fails, and holds none back for its close.
+
+    Through Python's buffered file a full disk is told twice: at the write, and again when
+    closing writes out the buffer's rest, which pyftpdlib lets escape before it answers, so
+    the client would wait in vain for its 426.
+    """
+
+    def write(self, data):
+        view = memoryview(data)
+        written = 0
+        while written < len(view):
+            written += super().write(view[written:])
+        return written
+
+
+class FullDiskFS(AbstractedFS):
+    def open(self, filename, mode):
+        return WholeWritesFile(filename, mode)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -83,6 +106,8 @@ def main():
         handler.dtp_handler = make_dropping_dtp(args.drop_after)
     elif args.read_limit > 0:
         handler.dtp_handler = make_slow_line_dtp(args.read_limit)
+    if args.file_size_limit >= 0:
+        handler.abstracted_fs = FullDiskFS
 
     server = FTPServer((args.host, 0), handler)
     port = server.socket.getsockname()[1]
