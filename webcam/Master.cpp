@@ -734,8 +734,10 @@ void Master::MasterTimer_Timer() {
     else
         showStatus(TranslateText(QStringLiteral(" Next Update: ")) +
                    schedule::UpdateTimeText(updateTime_, 4));
-    // A publication under way (one made now by hand) ends first; a later tick fires then.
-    if (publishing_ || fixedTimePast_) return;
+    // A publication under way (one made now by hand) or the saving of a motion's picture ends
+    // first: a run started inside it would find the capture taken and publish nothing. A later
+    // tick fires then.
+    if (publishing_ || capturing_ || fixedTimePast_) return;
     if (!schedule::UpdateTimeReached(updateTime_, now())) return;
     const QPointer<Master> alive(this);
     MasterTimer->setEnabled(false);

@@ -94,7 +94,7 @@ void WebServerPage::Load() {
     wwwpathTag = server.Path();
     wwwpath->setToolTip(wwwpathTag);
     wwwIndexPage->setText(server.DefaultPage());
-    Labels[5]->setCaption(QStringLiteral("Index Page:"));
+    Labels[5]->setCaption(setup_.shown(QStringLiteral("Index Page:")));
 
     QString address = QStringLiteral("http://") + server.LocalIp();
     if (server.Port() != HttpPort) address += QLatin1Char(':') + QString::number(server.Port());

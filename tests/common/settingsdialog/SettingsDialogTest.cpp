@@ -17,8 +17,11 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/UpDown.h"
+#include "tests/support/ChildScenario.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -387,6 +390,38 @@ TEST_F(WebcamDialog, TheLiveDirectorySitsBesideThePublishOptionWhichSaysWhenItIs
         ASSERT_TRUE(pressOk());
         EXPECT_EQ(stored("WWW", "Directory"), row.storedByOk);
     }
+}
+
+TEST_F(WebcamDialog, TheWebServerPageSpeaksTheUsersLanguage) {
+    // The catalog is read once per process: the language is chosen in a process of its own.
+    const testing_support::TempFolder data;
+    const std::pair<QString, QString> labels[] = {
+        {"WebCam Description:", "Beschreibung:"},
+        {"Publisher:", "Herausgeber:"},
+        {"Listening port:", "Port:"},
+        {"The stream server ables you to make a live webcam without using any auxiliar server, "
+         "all requests are made to this computer and images are sent directly from the video "
+         "capture device. A integrated Web server ables you publish web pages without other "
+         "special software. With Morvanel Live you can publish your own live camera.",
+         "Der eingebaute Server."},
+        {"Index Page:", "Startseite:"},
+    };
+    QByteArray catalog;
+    for (const auto &[english, german] : labels)
+        catalog += (english + QLatin1Char('\t') + german + QLatin1Char('\n')).toUtf8();
+    QDir().mkpath(data.file(QStringLiteral("morvanel/translations")));
+    testing_support::writeFile(data.file(QStringLiteral("morvanel/translations/de.txt")), catalog);
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("LANGUAGE", "de");
+    testing_support::expectPassesInAChildProcess([&] {
+        testing_support::Findings findings;
+        frmAllSettings &shown = open();
+        shown.MasterFolder->setCurrentIndex(4);
+        for (std::size_t label = 1; label < 6; ++label)
+            findings.expect(shown.WebServer->Labels[label]->Caption() == labels[label - 1].second,
+                            labels[label - 1].first.toStdString());
+        return findings.ok;
+    });
 }
 
 TEST_F(WebcamDialog, CancelledFolderChoicesKeepTheFolders) {

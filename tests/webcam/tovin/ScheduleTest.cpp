@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 #include <functional>
 
 using namespace tovin_tests;
@@ -405,4 +406,29 @@ TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("webcam.jpg"))));
     master.OtherToolbar->click(QStringLiteral("motion"));
     EXPECT_EQ(master.statusText(), QStringLiteral("Motion Detector Disable"));
+}
+
+TEST_F(MasterTest, APublicationDueWhileMotionIsSavedIsMadeOnceTheSavingEnds) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    const QDateTime due = clock_.addSecs(20);
+    writeFixedTime(due);
+    webcam::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("timer"));
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    ASSERT_TRUE(master.MasterTimer->Enabled());
+    setClock(due);
+    // The schedule's tick comes while the picture of a motion is being saved.
+    QTimer::singleShot(0, &master, [&master] { master.MasterTimer->fire(); });
+    Q_EMIT master.Mira->MotionDetected();
+    const QString uploaded = server.file(QStringLiteral("webcam.jpg"));
+    EXPECT_FALSE(QFile::exists(uploaded));
+    // The one publication of the fixed time is still to come, and comes with the next ticks.
+    EXPECT_TRUE(master.MasterTimer->Enabled());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return QFile::exists(uploaded); }));
+    EXPECT_FALSE(decodeJpeg(uploaded).isNull());
+    EXPECT_FALSE(master.MasterTimer->Enabled());
 }
