@@ -19,6 +19,7 @@
 #include "platform/ui/ScopedDialog.h"
 #include "platform/ui/Timer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -886,9 +887,24 @@ void MorvanelVideoEngine::showBoardSetup(int tab) {
     for (int page = 0; page < 3; ++page)
         setup.Tabs->setTabEnabled(page, page == tab);
     setup.Tabs->setCurrentIndex(tab);
-    setup.show();
-    setup.raise();
-    setup.activateWindow();
+    showAboveAnyModalWindow(setup);
+}
+
+// Shown from a host's modal dialog, the setup window would sit behind that dialog's modal
+// block, deaf to every click and never filled: it then stays above that dialog until it is
+// closed. Otherwise it leaves the host's windows free.
+void MorvanelVideoEngine::showAboveAnyModalWindow(QWidget &window) {
+    const QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal == &window ? window.windowModality()
+                                      : modal          ? Qt::ApplicationModal
+                                                       : Qt::NonModal;
+    if (window.windowModality() != wanted) {
+        window.hide(); // a shown window keeps the modality it was shown with
+        window.setWindowModality(wanted);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 // --- settings menu -------------------------------------------------------------------------

@@ -282,6 +282,7 @@ private:
     void showDeviceDialog(win::UINT driverMessage, int error, const QString &errorText,
                           int boardTab);
     void showBoardSetup(int tab);
+    static void showAboveAnyModalWindow(QWidget &window);
     void raiseError(std::int32_t number, const QString &text);
     void setMenuVisible(std::initializer_list<int> items, bool visible);
     QString upperSystem() const { return currentSystem_.toUpper(); }

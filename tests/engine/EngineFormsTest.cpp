@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,14 @@
 using namespace framegrabber;
 
 namespace {
+
+// Through the window, as the windowing system delivers a click: a window that a modal
+// dialog blocks never gets it.
+void clickAsTheUser(QWidget *widget, QPoint at) {
+    QWidget *window = widget->window();
+    ASSERT_TRUE(window->windowHandle());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
+}
 
 class EngineForms : public EngineTest {
 protected:
@@ -167,6 +176,49 @@ TEST_F(EngineForms, DefaultWithoutOkChangesTheBoardButNotTheStore) {
     EXPECT_EQ(settings::getSetting("Halvane", "FEB00003", "Contrast"), "500");
     engine_->ConnectDriver("FEB", "3");
     EXPECT_EQ(iss_SetContrast(3, IS_GET_VALUE), 500);
+}
+
+// The webcam opens the board setup from its modal settings dialog; the setup must take the
+// user's clicks there, and still leave the host's windows free when opened from the menu.
+TEST_F(EngineForms, BoardSetupOpenedFromAHostsModalDialogTakesClicks) {
+    testing_support::isolateSettings();
+    engine_->ConnectDriver("FEB", "4");
+    ASSERT_TRUE(engine_->isConnected());
+    QDialog settingsDialog;
+    auto *videoSource = new QPushButton("Video Source", &settingsDialog);
+    QObject::connect(videoSource, &QPushButton::clicked, [this] { engine_->VideoSourceDialog(); });
+    bool driven = false;
+    QTimer::singleShot(0, &settingsDialog, [&] {
+        for (int call = 1; call <= 2; ++call) {
+            SCOPED_TRACE(call);
+            clickAsTheUser(videoSource, videoSource->rect().center());
+            ASSERT_TRUE(IDS_Setup::isLoaded());
+            IDS_Setup &setup = IDS_Setup::instance();
+            ASSERT_TRUE(setup.isVisible());
+            setup.Form_Activate();
+            const bool agc = setup.AGC->isChecked();
+            clickAsTheUser(setup.AGC, QPoint(6, setup.AGC->height() / 2));
+            EXPECT_EQ(iss_SetAGC(4, IS_GET_VALUE), agc ? 0 : 1); // reached the board
+            clickAsTheUser(setup.ButtonOk, setup.ButtonOk->rect().center());
+            EXPECT_TRUE(testing_support::waitUntil([] { return !IDS_Setup::isLoaded(); }));
+            EXPECT_EQ(settings::getSetting("Halvane", "FEB00004", "AGC"), agc ? "0" : "1");
+        }
+        driven = true;
+        settingsDialog.accept();
+    });
+    settingsDialog.exec();
+    EXPECT_TRUE(driven);
+
+    QWidget hostWindow;
+    auto *hostButton = new QPushButton("Snapshot", &hostWindow);
+    hostWindow.show();
+    int snapshots = 0;
+    QObject::connect(hostButton, &QPushButton::clicked, [&] { ++snapshots; });
+    engine_->MenuVS->item(MorvanelVideoEngine::MenuVideoFormat)->trigger();
+    ASSERT_TRUE(IDS_Setup::isLoaded());
+    clickAsTheUser(hostButton, hostButton->rect().center());
+    EXPECT_EQ(snapshots, 1);
+    IDS_Setup::instance().close();
 }
 
 } // namespace
