@@ -877,6 +877,7 @@ void MorvanelVideoEngine::showBoardSetup(int tab) {
     lastResult_ = iss_GetBoardInfo(deviceHandle_, &boardInfo_);
     if (lastResult_ == IS_SUCCESS) boardInfoRead_ = true;
     IDS_Setup &setup = IDS_Setup::instance();
+    const bool alreadyShown = setup.isVisible();
     setup.BoardModel->setText(callbackfunctions::BoardTypeName(boardInfo_.Type));
     setup.BoardSerial->setText(fieldText(boardInfo_.SerNo, sizeof boardInfo_.SerNo));
     setup.BoardDate->setText(fieldText(boardInfo_.Date, sizeof boardInfo_.Date));
@@ -888,6 +889,9 @@ void MorvanelVideoEngine::showBoardSetup(int tab) {
         setup.Tabs->setTabEnabled(page, page == tab);
     setup.Tabs->setCurrentIndex(tab);
     showAboveAnyModalWindow(setup);
+    // An open window that is active already is not activated again, and would go on showing
+    // (and on OK storing for this board) the values of the board it was opened for.
+    if (alreadyShown) setup.Form_Activate();
 }
 
 // Shown from a host's modal dialog, the setup window would sit behind that dialog's modal

@@ -1,5 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
+#include "engine/IDS_Setup.h"
+
 EngineEventLog::EngineEventLog(MorvanelVideoEngine &engine, Motion motion) {
     using E = MorvanelVideoEngine;
     auto add = [this](const QString &line) { lines.push_back(line); };
@@ -46,4 +48,6 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     engine_.reset();
+    // The library's one setup window would carry what a test chose into the next test.
+    if (IDS_Setup::isLoaded()) delete &IDS_Setup::instance();
 }

@@ -221,4 +221,31 @@ TEST_F(EngineForms, BoardSetupOpenedFromAHostsModalDialogTakesClicks) {
     IDS_Setup::instance().close();
 }
 
+// One setup window serves every engine of a host: opened again for another board while it is
+// open, it shows that board, and OK stores that board's own values.
+TEST_F(EngineForms, BoardSetupOpenForOneBoardShowsTheNextBoardItIsOpenedFor) {
+    testing_support::isolateSettings();
+    MorvanelVideoEngine second;
+    second.resize(320, 240);
+    second.show();
+    engine_->ConnectDriver("FEB", "5");
+    second.ConnectDriver("FEB", "6");
+    iss_SetContrast(5, 300);
+    iss_SetContrast(6, 100);
+    iss_SetVideoInput(6, 3);
+    engine_->MenuVS->item(MorvanelVideoEngine::MenuVideoDisplay)->trigger();
+    IDS_Setup &setup = IDS_Setup::instance();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&setup));
+    second.MenuVS->item(MorvanelVideoEngine::MenuVideoDisplay)->trigger();
+    ASSERT_EQ(&IDS_Setup::instance(), &setup);
+    EXPECT_EQ(setup.Tag, "6");
+    EXPECT_EQ(setup.Contrast->value(), 100);
+    EXPECT_EQ(setup.VideoInput->currentIndex(), 3);
+    clickAsTheUser(setup.ButtonOk, setup.ButtonOk->rect().center());
+    EXPECT_EQ(settings::getSetting("Halvane", "FEB00006", "Contrast"), "100");
+    EXPECT_EQ(settings::getSetting("Halvane", "FEB00006", "VideoInput"), "3");
+    EXPECT_EQ(settings::getSetting("Halvane", "FEB00005", "Contrast", "none"), "none");
+    EXPECT_EQ(iss_SetContrast(5, IS_GET_VALUE), 300);
+}
+
 } // namespace
