@@ -189,8 +189,8 @@ TEST_F(EngineForms, BoardSetupOpenedFromAHostsModalDialogTakesClicks) {
     QObject::connect(videoSource, &QPushButton::clicked, [this] { engine_->VideoSourceDialog(); });
     bool driven = false;
     QTimer::singleShot(0, &settingsDialog, [&] {
-        for (int call = 1; call <= 2; ++call) {
-            SCOPED_TRACE(call);
+        for (const bool confirm : {false, true}) {
+            SCOPED_TRACE(confirm ? "OK" : "Escape");
             clickAsTheUser(videoSource, videoSource->rect().center());
             ASSERT_TRUE(IDS_Setup::isLoaded());
             IDS_Setup &setup = IDS_Setup::instance();
@@ -199,9 +199,13 @@ TEST_F(EngineForms, BoardSetupOpenedFromAHostsModalDialogTakesClicks) {
             const bool agc = setup.AGC->isChecked();
             clickAsTheUser(setup.AGC, QPoint(6, setup.AGC->height() / 2));
             EXPECT_EQ(iss_SetAGC(4, IS_GET_VALUE), agc ? 0 : 1); // reached the board
-            clickAsTheUser(setup.ButtonOk, setup.ButtonOk->rect().center());
+            if (confirm)
+                clickAsTheUser(setup.ButtonOk, setup.ButtonOk->rect().center());
+            else
+                QTest::keyClick(setup.windowHandle(), Qt::Key_Escape);
             EXPECT_TRUE(testing_support::waitUntil([] { return !IDS_Setup::isLoaded(); }));
-            EXPECT_EQ(settings::getSetting("Halvane", "FEB00004", "AGC"), agc ? "0" : "1");
+            EXPECT_EQ(settings::getSetting("Halvane", "FEB00004", "AGC", "none"),
+                      confirm ? (agc ? "0" : "1") : "none");
         }
         driven = true;
         settingsDialog.accept();
