@@ -5,6 +5,7 @@
 // The build tree's own binaries find theirs the same way, relative to themselves.
 #include "common/programsettings/ProgramSettings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTcpServer>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -97,12 +97,6 @@ void expectSearchPathsRelativeToThemselves(const QStringList &binaries) {
     }
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST(BuildTree, ProgramsAndLibrariesFindTheirLibrariesRelativeToThemselves) {
     const QString build = testing_support::buildDir();
     const QStringList binaries =
@@ -174,7 +168,7 @@ TEST(Installation, WebcamStartedInAFreshFolderAnswersALiveImage) {
     const QString config = folder.file(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(config));
     qputenv("MORVANEL_CONFIG_HOME", config.toUtf8());
-    const quint16 port = freePort();
+    const quint16 port = testing_support::unusedPort();
     const QString webcam = QStringLiteral("VELSTRO");
     programsettings::WriteSetting(webcam, QStringLiteral("FT"), QStringLiteral("FIRSTTIME"),
                                   QStringLiteral("NO"));
@@ -235,7 +229,9 @@ TEST(Installation, HostsBuiltAgainstItsHeadersAndOneLibraryMakeItsControl) {
     const Row rows[] = {
         // The bar at half width: red on the left, the green background on the right.
         {"Grulla", {}, "ff0000 00ff00"},
-        {"Fenmora", {QString::number(freePort())}, "Connecting ConnectionFailed"},
+        {"Fenmora",
+         {QString::number(testing_support::unusedPort())},
+         "Connecting ConnectionFailed"},
         // The still the engine hands over is read from the frame slot, as large as the video.
         {"Halvane",
          {},

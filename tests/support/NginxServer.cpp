@@ -1,11 +1,11 @@
 #include "tests/support/NginxServer.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <unistd.h>
 
@@ -18,12 +18,6 @@ constexpr int StartAttempts = 3;
 QString nginxProgram() {
     return QStandardPaths::findExecutable(
         QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QString configuration(const QString &prefix, quint16 port) {
@@ -91,7 +85,7 @@ bool NginxServer::start() {
     const QString prefix = work_.path();
     QDir().mkpath(prefix + QStringLiteral("/root"));
     // A port taken between the probe and nginx's bind is tried again with another.
-    const quint16 port = freePort();
+    const quint16 port = testing_support::unusedPort();
     QFile config(prefix + QStringLiteral("/nginx.conf"));
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         config.write(configuration(prefix, port).toUtf8()) < 0) {

@@ -16,6 +16,7 @@
 #include "tests/support/ControlLibrary.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -467,11 +468,7 @@ TEST_F(UpdateCheck, OnlyTheInstallerThePublisherSignedRuns) {
 }
 
 TEST_F(UpdateCheck, NoAnswerFromTheUpdateHost) {
-    const int closedPort = [] {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return static_cast<int>(probe.serverPort());
-    }();
+    const int closedPort = testing_support::unusedPort();
     const std::pair<QString, QString> rows[] = {
         {QString(), QStringLiteral("No update server is set.")},
         {QStringLiteral("127.0.0.1:%1").arg(closedPort), SocketProblem}};

@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QFile>
 #include <QProgressBar>
@@ -249,11 +250,7 @@ TEST(ctlWSDownloader, FailsWhenItCannotWriteOrConnect) {
         QString destination;
         QString path;
     };
-    const int closedPort = [] {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return static_cast<int>(probe.serverPort());
-    }();
+    const int closedPort = testing_support::unusedPort();
     const Row rows[] = {
         {"destination folder missing", "127.0.0.1", server.port(), local.file("no/such/out.bin"),
          "f"},

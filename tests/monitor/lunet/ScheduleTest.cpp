@@ -11,10 +11,10 @@
 #include "tests/monitor/lunet/LunetFixture.h"
 #include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace lunet_tests;
@@ -23,9 +23,7 @@ using testing_support::FtpServer;
 namespace {
 
 quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return testing_support::unusedPort();
 }
 
 void addServer(int number, const QString &address, quint16 port, const QString &login,

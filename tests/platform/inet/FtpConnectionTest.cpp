@@ -2,6 +2,7 @@
 #include "platform/inet/InternetError.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QFileInfo>
 #include <QTcpServer>
@@ -36,9 +37,7 @@ bool uploadInBlocks(FtpRemoteFile &file, const QByteArray &bytes) {
 }
 
 quint16 portWithNoServer() {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
-    return probe.serverPort(); // closed again when probe goes
+    return testing_support::unusedPort();
 }
 
 } // namespace

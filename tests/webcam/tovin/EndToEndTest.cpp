@@ -16,6 +16,7 @@
 
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/UnusedPort.h"
 
 using namespace tovin_tests;
 using settingsdialog::frmAllSettings;
@@ -49,7 +50,8 @@ TEST_F(MasterTest, FirstRunShowsItsBoxAndTheSettingsThenNeverAgain) {
         writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("YES"));
         // The first run's server waits for the confirmation, so the dialog shows the stored
         // port, which OK must accept.
-        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(freePort()));
+        writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"),
+                     QString::number(testing_support::unusedPort()));
         load().show();
         ui::DialogSeam::clear();
         ui::DialogSeam::push(ui::vbOK);

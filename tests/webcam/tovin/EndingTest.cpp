@@ -7,6 +7,7 @@
 #include "tests/webcam/tovin/TovinFixture.h"
 
 #include "common/programsettings/ProgramSettings.h"
+#include "tests/support/UnusedPort.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -170,7 +171,7 @@ TEST_F(WebcamOnDisplay, EndingWhileTenClientsAskForLiveImagesLeavesEveryPictureW
         SCOPED_TRACE(row.name);
         TovinProcess webcam;
         webcam.useDisplay(display());
-        const quint16 port = freePort();
+        const quint16 port = testing_support::unusedPort();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
         webcam.start();
         const QString master = waitForWindows(1);

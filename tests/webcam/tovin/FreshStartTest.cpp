@@ -22,6 +22,7 @@
 
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/UnusedPort.h"
 
 using namespace tovin_tests;
 using settingsdialog::frmAllSettings;
@@ -30,7 +31,7 @@ using testing_support::waitUntil;
 TEST(TovinFreshFolder, MakesItsWebRootAndAnswersLiveImages) {
     TovinProcess webcam;
     ASSERT_TRUE(QDir(webcam.file(QStringLiteral("public_html"))).removeRecursively());
-    const quint16 port = freePort();
+    const quint16 port = testing_support::unusedPort();
     webcam.useItsSettings();
     writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
     webcam.start();
@@ -84,7 +85,7 @@ TEST_F(MasterTest, AFirstRunListensOnlyOnceItsSettingsAreConfirmed) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const quint16 port = freePort();
+        const quint16 port = testing_support::unusedPort();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
         // A fresh install has no key; its default is to listen.
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
@@ -200,7 +201,7 @@ TEST_F(MasterTest, AfterTheFirstRunTheServerAndTheSettingsKeepTheUsersPort) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const quint16 port = freePort();
+        const quint16 port = testing_support::unusedPort();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"), QStringLiteral("Yes"));
         writeSetting(QStringLiteral("FT"), QStringLiteral("FIRSTTIME"), QStringLiteral("YES"));
@@ -243,13 +244,14 @@ TEST_F(MasterTest, APortTypedInTheSettingsIsListenedOnUnlessTheServerWasSwitched
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const quint16 stored = row.storedPortTaken ? holder.serverPort() : freePort();
+        const quint16 stored =
+            row.storedPortTaken ? holder.serverPort() : testing_support::unusedPort();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(stored));
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"), QStringLiteral("Yes"));
         webcam::Master &master = load();
         master.show();
         ASSERT_EQ(master.www->Online(), !row.storedPortTaken);
-        const quint16 typed = freePort();
+        const quint16 typed = testing_support::unusedPort();
         WhenShown<frmAllSettings> settings([&](frmAllSettings &dialog) {
             dialog.MasterFolder->setCurrentIndex(4);
             if (row.goOffline) QTest::mouseClick(dialog.WebServer->EnableServer, Qt::LeftButton);
@@ -285,7 +287,7 @@ TEST_F(MasterTest, NothingIsAnnouncedUntilTheServerListensAndThenWithItsPort) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const qsizetype announced = directory.targets().size();
-        const quint16 port = freePort();
+        const quint16 port = testing_support::unusedPort();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Online"),
                      row.firstRun ? QStringLiteral("Yes") : QStringLiteral("No"));

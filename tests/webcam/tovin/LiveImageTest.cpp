@@ -1,5 +1,6 @@
 // Live images from the running webcam, fetched by real HTTP clients (curl and wget) and opened
 // by the real JPEG decoder.
+#include "tests/support/UnusedPort.h"
 #include "tests/webcam/tovin/TovinFixture.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 class LiveWebcam : public ::testing::Test {
 protected:
     void SetUp() override {
-        port_ = freePort();
+        port_ = testing_support::unusedPort();
         webcam_.useItsSettings();
         writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port_));
         webcam_.start();

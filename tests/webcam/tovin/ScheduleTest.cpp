@@ -7,6 +7,7 @@
 #include "controls/ftptransfer/FTPTransfer.h"
 #include "tests/platform/capture/DiskLimits.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/UnusedPort.h"
 #include "tests/webcam/tovin/MasterFixture.h"
 #include "tests/webcam/tovin/TovinFixture.h"
 #include "webcam/webserver/WebServer.h"
@@ -126,7 +127,7 @@ TEST_F(MasterTest, RunSendsTheStampedPictureToEveryUsableServer) {
     ASSERT_TRUE(first.isRunning() && second.isRunning());
     first.makeFolder(QStringLiteral("up"));
     second.makeFolder(QStringLiteral("pub"));
-    const quint16 closedPort = freePort();
+    const quint16 closedPort = testing_support::unusedPort();
     writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
     writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 7"));
     writeServer(1, first.host(), first.port(), first.user(), first.password(),
@@ -235,7 +236,7 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
     fullDisk.fileSizeLimit = 1000;
     FtpServer full(fullDisk);
     ASSERT_TRUE(server.isRunning() && full.isRunning());
-    const quint16 closedPort = freePort();
+    const quint16 closedPort = testing_support::unusedPort();
     const auto uploadTo = [](const FtpServer &target, quint16 port) {
         writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
         writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
@@ -358,7 +359,7 @@ TEST(TovinSilentServer, ATerminationRequestEndsAnUploadThatWaitsOnASilentServer)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     TovinProcess webcam;
-    const quint16 port = freePort();
+    const quint16 port = testing_support::unusedPort();
     webcam.useItsSettings();
     writeSetting(QStringLiteral("WWW"), QStringLiteral("Port"), QString::number(port));
     // The schedule runs from the start and publishes two seconds later.

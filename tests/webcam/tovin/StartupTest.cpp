@@ -2,6 +2,7 @@
 // by a crashed one is taken over, a clean end leaves none), and the window's place kept when
 // it is asked to end.
 #include "common/programsettings/ProgramSettings.h"
+#include "tests/support/UnusedPort.h"
 #include "tests/webcam/tovin/TovinFixture.h"
 
 #include <QFile>
@@ -42,7 +43,7 @@ TEST(TovinStart, BootStartFollowsTheWindowsStartSwitch) {
         if (row.windowsStart)
             writeSetting(QStringLiteral("PREF"), QStringLiteral("WINDOWSSTART"),
                          QString::fromLatin1(row.windowsStart));
-        const quint16 port = freePort();
+        const quint16 port = testing_support::unusedPort();
         const QStringList arguments = QString::fromLatin1(row.arguments).split(QLatin1Char(' '));
         if (row.starts) {
             EXPECT_TRUE(startListening(webcam, port, arguments));
@@ -62,7 +63,7 @@ TEST(TovinStart, BootStartFollowsTheWindowsStartSwitch) {
 
 TEST(TovinStart, OneInstancePerUserAndACrashedOnesLockIsTakenOver) {
     TovinProcess first;
-    const quint16 port = freePort();
+    const quint16 port = testing_support::unusedPort();
     ASSERT_TRUE(startListening(first, port));
 
     // A second start with the same settings store ends at once and leaves the first running.
@@ -87,7 +88,7 @@ TEST(TovinStart, ACleanEndRemovesItsLock) {
         SCOPED_TRACE(signal);
         TovinProcess webcam;
         const QString lock = webcam.configFolder() + QStringLiteral("/tovin.lock");
-        ASSERT_TRUE(startListening(webcam, freePort()));
+        ASSERT_TRUE(startListening(webcam, testing_support::unusedPort()));
         EXPECT_TRUE(QFile::exists(lock));
         EXPECT_EQ(webcam.terminate(signal), 0);
         EXPECT_TRUE(webcam.endedNormally());
@@ -102,7 +103,7 @@ TEST(TovinStart, EndingSavesTheWindowsPlaceInTwips) {
     writeSetting(QStringLiteral("LOAD"), QStringLiteral("HEIGHT"), QStringLiteral(" 4500"));
     writeSetting(QStringLiteral("LOAD"), QStringLiteral("TOP"), QStringLiteral(" 1500"));
     writeSetting(QStringLiteral("LOAD"), QStringLiteral("LEFT"), QStringLiteral(" 3000"));
-    ASSERT_TRUE(startListening(webcam, freePort()));
+    ASSERT_TRUE(startListening(webcam, testing_support::unusedPort()));
     EXPECT_EQ(webcam.terminate(), 0);
     webcam.useItsSettings();
     EXPECT_EQ(readSetting(QStringLiteral("LOAD"), QStringLiteral("WIDTH")),

@@ -20,12 +20,6 @@ QString readSetting(const QString &section, const QString &key) {
                                         QStringLiteral("<missing>"));
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 bool listensOn(quint16 port) {
     // Read from the kernel's table, not by connecting: a connection tried while nothing
     // listens yet can be given the port itself as its own and so block the program's listen.

@@ -22,7 +22,6 @@ void writeSetting(const QString &section, const QString &key, const QString &val
 QString readSetting(const QString &section, const QString &key);
 
 // A port nothing listens on at this moment.
-quint16 freePort();
 bool listensOn(quint16 port);
 
 // The picture as djpeg decodes it; null when djpeg refuses the file.

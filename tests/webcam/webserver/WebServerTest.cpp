@@ -2,6 +2,7 @@
 // port, the control's properties, events and connection bookkeeping.
 #include "webcam/webserver/WebServer.h"
 
+#include "tests/support/UnusedPort.h"
 #include "tests/webcam/webserver/HttpClient.h"
 
 #include <QSignalSpy>
@@ -79,10 +80,7 @@ TEST(WebServer, PortAndOnlineSwitchTheListener) {
 
     // Offline, setting the port brings the server online on it.
     server.setOnline(false);
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    const int freePort = probe.serverPort();
-    probe.close();
+    const int freePort = testing_support::unusedPort();
     server.setPort(freePort);
     EXPECT_TRUE(server.Online());
     EXPECT_EQ(server.Port(), freePort);
