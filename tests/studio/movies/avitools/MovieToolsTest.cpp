@@ -339,3 +339,77 @@ TEST_F(MovieToolsTest, ExtractingOntoAFullDiskKeepsTheFramesItWouldReplace) {
         EXPECT_EQ(testing_support::readFile(frameFile(chosen, n)), earlier) << "frame " << n;
     EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden).size(), 11); // and filler
 }
+
+namespace {
+
+// Every picture of the movie in the order FFmpeg's decoder gives them, none repeated or left
+// out whatever the timestamps say, as top-down RGB bytes.
+std::vector<QByteArray> decodedPictures(const QString &path, int width, int height) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "rgb24", "-"});
+    ffmpeg.waitForFinished(60'000);
+    const QByteArray all = ffmpeg.readAllStandardOutput();
+    const qsizetype size = qsizetype{width} * height * 3;
+    std::vector<QByteArray> pictures;
+    for (qsizetype at = 0; at + size <= all.size(); at += size)
+        pictures.push_back(all.mid(at, size));
+    return pictures;
+}
+
+// Which of the pictures is nearest to the one given.
+int nearestPicture(const QByteArray &picture, const std::vector<QByteArray> &pictures) {
+    int nearest = -1;
+    long long least = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        long long difference = 0;
+        for (qsizetype b = 0; b < picture.size() && b < pictures[i].size(); ++b)
+            difference += std::abs(static_cast<unsigned char>(picture[b]) -
+                                   static_cast<unsigned char>(pictures[i][b]));
+        if (nearest < 0 || difference < least) {
+            nearest = static_cast<int>(i);
+            least = difference;
+        }
+    }
+    return nearest;
+}
+
+} // namespace
+
+// MPEG-4 with B-frames, as many cameras and encoders write AVI files: the decoder hands its
+// pictures out a frame late, and no frame may move or be lost for it.
+TEST_F(MovieToolsTest, MoviesWithBFramesKeepEveryFrameInItsPlace) {
+    const QString source = folder.file("bframes.avi");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=80x60:rate=10:duration=2",
+                  "-c:v", "mpeg4", "-q:v", "2", "-bf", "2", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const std::vector<QByteArray> expected = decodedPictures(source, 80, 60);
+    ASSERT_EQ(expected.size(), 20u);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+
+    const QString chosen = folder.file("b.bmp");
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nearestPicture(media_probe::decodedRgb(frameFile(chosen, n), 80, 60), expected),
+                  n);
+    }
+
+    const QString output = folder.file("full.avi");
+    DialogSeam::push(output);
+    DialogSeam::push(QString());
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QLatin1String("Recompressed"));
+    const std::vector<QByteArray> recompressed = decodedPictures(output, 80, 60);
+    ASSERT_EQ(recompressed.size(), 20u);
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nearestPicture(recompressed[static_cast<size_t>(n)], expected), n);
+    }
+}
