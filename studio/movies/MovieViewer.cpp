@@ -299,6 +299,13 @@ QString withoutExtension(const QString &name) {
     return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
+// The sound goes beside the movie under the movie's name: only its extension differs.
+QString soundFileFor(const QString &movieName) {
+    const QFileInfo movie(movieName);
+    if (movie.suffix().isEmpty()) return movieName + QStringLiteral(".wav");
+    return movieName.left(movieName.size() - movie.suffix().size()) + QStringLiteral("wav");
+}
+
 bool isSameFile(const QString &a, const QString &b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
@@ -343,16 +350,22 @@ void MovieViewer::RecompressFile() {
         dialog.DialogTitle = QStringLiteral("Save Recompressed AVI...");
         dialog.FileName = withoutExtension(source);
         dialog.Filter = QStringLiteral("Movie File (*.avi)|*.avi");
+        // The offered name is the source's without its extension: accepted as it stands, the
+        // movie is still an AVI file.
+        dialog.DefaultExt = QStringLiteral("avi");
+        bool chosen = true;
         try {
             dialog.ShowSave();
         } catch (const basic::RuntimeError &) {
-            return avi::AVIERR_OK;
+            chosen = false;
         }
+        dialog.DefaultExt.clear();
+        if (!chosen) return avi::AVIERR_OK;
         outputName = dialog.FileName;
+        const QString soundName = soundFileFor(outputName);
         letPendingEventsRun();
         // Writing over the movie being read would destroy it before it is read.
-        if (isSameFile(outputName, source) ||
-            (hasSound && isSameFile(withoutExtension(outputName) + QStringLiteral(".wav"), source)))
+        if (isSameFile(outputName, source) || (hasSound && isSameFile(soundName, source)))
             return avi::AVIERR_FILEOPEN;
         if (avi::AVISaveOptions(this,
                                 avi::ICMF_CHOOSE_KEYFRAME | avi::ICMF_CHOOSE_DATARATE |
@@ -373,8 +386,7 @@ void MovieViewer::RecompressFile() {
         // A stopped save writes no sound for a movie it did not finish.
         if (hasSound && result != avi::AVIERR_USERABORT) {
             const avi::HRESULT soundResult =
-                avi::AVISaveV(withoutExtension(outputName) + QStringLiteral(".wav"), nullptr,
-                              SaveProgressCallback, 1, &sound, nullptr);
+                avi::AVISaveV(soundName, nullptr, SaveProgressCallback, 1, &sound, nullptr);
             if (result == avi::AVIERR_OK) result = soundResult;
         }
         if (result == avi::AVIERR_USERABORT) {

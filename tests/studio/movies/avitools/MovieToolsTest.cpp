@@ -17,13 +17,17 @@
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -106,6 +110,71 @@ TEST_F(MovieToolsTest, RecompressionWritesTheVideoAndTheSoundApart) {
         EXPECT_TRUE(viewer->isEnabled());
         EXPECT_TRUE(Master::instance().MainToolbar->isEnabled());
     }
+}
+
+namespace {
+
+// Types the name into the save dialog when it shows and presses Return there; the compressor
+// is then answered in place of its dialog.
+void typeNameInTheSaveDialog(const QString &name, const QString &compressor) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, name, compressor] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *files = qobject_cast<QFileDialog *>(w);
+            if (!files || !files->isVisible()) continue;
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit) continue;
+            poll->stop();
+            poll->deleteLater();
+            DialogSeam::push(compressor);
+            // Typing goes where the user types: into the name box with the keyboard focus.
+            QApplication::setActiveWindow(files);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+// Names are mostly typed without their extension; the movie and its sound keep the name typed.
+TEST_F(MovieToolsTest, ANameTypedWithoutExtensionGivesTheMovieAndItsSoundThatName) {
+    const QString source = makeMovie(folder.file("take.avi"), Sound::With);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    struct Row {
+        const char *typed; // into the real dialog, or answered in its place ("" for none)
+        const char *answered;
+        const char *movie;
+        const char *sound;
+    };
+    const Row rows[] = {
+        {"second", "", "second.avi", "second.wav"},
+        {"", "third.v2", "third.v2", "third.wav"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.movie);
+        if (*row.typed)
+            typeNameInTheSaveDialog(row.typed, QStringLiteral("MJPG"));
+        else {
+            DialogSeam::push(folder.file(row.answered));
+            DialogSeam::push(QStringLiteral("MJPG"));
+        }
+        viewer->Mastertoolbar->click("recompress");
+        EXPECT_EQ(status().toStdString(), "Recompressed");
+        EXPECT_EQ(media_probe::videoStream(folder.file(row.movie)).value("nb_frames").toString(),
+                  QLatin1String("10"));
+        EXPECT_EQ(media_probe::audioStream(folder.file(row.sound)).value("codec_name").toString(),
+                  QLatin1String("pcm_s16le"));
+        EXPECT_EQ(viewer->windowTitle(), QLatin1String(row.movie));
+        viewer->movie->setFileName(source); // the next recompression starts from the sound
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"*.wav"}, QDir::Files),
+              QStringList({"second.wav", "third.wav"}));
 }
 
 TEST_F(MovieToolsTest, CancelsWriteNothingAndFailuresAreTold) {
