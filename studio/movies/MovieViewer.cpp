@@ -605,6 +605,10 @@ void MovieViewer::ExtractAllFrames() {
         chosen = false;
     }
     if (chosen) {
+        // The frames are read from this window's movie while events run between them: closing
+        // the window then would pull the movie from under the extraction. As during a
+        // recompression, the disabled viewer refuses to close until the extraction is over.
+        setEnabled(false);
         letPendingEventsRun();
         failure = unsavableNameFailure(dialog.FileName);
         MovieFrames frames;
@@ -612,6 +616,16 @@ void MovieViewer::ExtractAllFrames() {
         const std::int32_t last = frames.first + frames.length - 1;
         for (std::int32_t n = frames.first;
              code == avi::AVIERR_OK && failure.isEmpty() && frames.reader && n <= last; ++n) {
+            // An end of the session stops it after the frame being saved: those saved stay.
+            if (basic::endRequested()) {
+                failure = n == frames.first
+                              ? QStringLiteral("Stopped as the studio ends: no frame saved")
+                              : QStringLiteral("Stopped as the studio ends: frames %1 to %2 saved")
+                                    .arg(frames.first)
+                                    .arg(n - 1);
+                qWarning("%s", qUtf8Printable(failure));
+                break;
+            }
             MultiImage &preview = MultiImage::instance();
             const MovieFrames::Shown shown =
                 frames.toPicture(n, *preview.MasterImage, frameTempFile());
@@ -644,6 +658,9 @@ void MovieViewer::ExtractAllFrames() {
     m.AllControls(true);
     ui::setMousePointer(this, ui::vbDefault);
     ui::setMousePointer(&m, ui::vbDefault);
+    // The end of the session was refused while the frames were read (the disabled viewer keeps
+    // the main window open); it is taken up now that the extraction is over.
+    if (basic::endRequested()) QTimer::singleShot(0, qApp, EndSession);
 }
 
 } // namespace studio

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -481,4 +482,36 @@ TEST_F(MovieToolsTest, MoviesWithBFramesKeepEveryFrameInItsPlace) {
         SCOPED_TRACE(n);
         EXPECT_EQ(nearestPicture(recompressed[static_cast<size_t>(n)], expected), n);
     }
+}
+
+// The user closes the viewer while its frames are being extracted: the studio goes on, every
+// frame is saved, and the viewer stays until the extraction is over.
+TEST_F(MovieToolsTest, ClosingTheViewerWhileItExtractsAllFramesWaitsForTheExtraction) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    QPointer<MovieViewer> viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    const QString chosen = folder.file("c.bmp");
+    QTimer closer;
+    bool closeTried = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!QFile::exists(frameFile(chosen, 3)) || closeTried) return;
+        closeTried = true;
+        viewer->subWindow()->close(); // the close button of its caption
+    });
+    closer.start(0);
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    closer.stop();
+    ASSERT_TRUE(closeTried);
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    EXPECT_TRUE(QFile::exists(frameFile(chosen, 9)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(viewer.isNull());
+    EXPECT_TRUE(viewer->isEnabled());
+
+    // Once it is over the viewer closes as ever.
+    viewer->subWindow()->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewer.isNull());
 }
