@@ -58,7 +58,7 @@ void handOverPalette(AVPacket &packet, std::vector<std::uint8_t> &paletteOwed) {
 
 bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
                      AVPacket *packet, AVFrame *frame, bool &drained,
-                     std::vector<std::uint8_t> &paletteOwed) {
+                     std::vector<std::uint8_t> &paletteOwed, std::int64_t *firstSent) {
     while (true) {
         const int received = avcodec_receive_frame(decoder, frame);
         if (received == 0) return true;
@@ -71,6 +71,8 @@ bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *d
         // An empty packet would tell the decoder the stream has ended.
         if (packet->stream_index == streamIndex && packet->size > 0) {
             handOverPalette(*packet, paletteOwed);
+            if (firstSent && *firstSent == AV_NOPTS_VALUE)
+                *firstSent = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             avcodec_send_packet(decoder, packet);
         }
         av_packet_unref(packet);

@@ -28,10 +28,12 @@ std::vector<std::uint8_t> startingPalette(const AVFormatContext &format, const A
 // The next picture of stream streamIndex into frame, reading the file's packets as the decoder
 // needs them; false at the end. drained records that the packets ran out and the decoder was
 // told so: clear it after seeking. A palette owed (not empty) rides on the next packet of the
-// stream that brings no colour table of its own, and is then cleared.
+// stream that brings no colour table of its own, and is then cleared. firstSent, when given and
+// still AV_NOPTS_VALUE, takes the time of the first packet with data handed to the decoder (its
+// presentation time, else its decoding time).
 bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
                      AVPacket *packet, AVFrame *frame, bool &drained,
-                     std::vector<std::uint8_t> &paletteOwed);
+                     std::vector<std::uint8_t> &paletteOwed, std::int64_t *firstSent = nullptr);
 bool decodeNextFrame(AVFormatContext *format, int streamIndex, AVCodecContext *decoder,
                      AVPacket *packet, AVFrame *frame, bool &drained);
 

@@ -27,7 +27,8 @@ std::int64_t startOf(const AVStream &stream) {
 
 StreamFrames::StreamFrames(AVFormatContext *format, int streamIndex)
     : format_(format)
-    , streamIndex_(streamIndex) {
+    , streamIndex_(streamIndex)
+    , firstSent_(AV_NOPTS_VALUE) {
     if (!format || streamIndex < 0 || streamIndex >= static_cast<int>(format->nb_streams)) return;
     const AVStream &stream = *format->streams[streamIndex];
     decoder_ = openDecoder(avcodec_find_decoder(stream.codecpar->codec_id), stream.codecpar);
@@ -52,10 +53,14 @@ StreamFrames::~StreamFrames() {
     avcodec_free_context(&decoder_);
 }
 
-std::int64_t StreamFrames::slotOf(const AVFrame &picture) const {
+std::int64_t StreamFrames::slotOf(const AVFrame &picture) {
     const std::int64_t pts = picture.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return std::max(shownSlot_, haveAhead_ ? aheadSlot_ : -1) + 1;
-    return slotOfPts(pts);
+    if (!latenessKnown_ && firstSent_ != AV_NOPTS_VALUE) {
+        lateSlots_ = slotOfPts(pts) - slotOfPts(firstSent_);
+        latenessKnown_ = true;
+    }
+    return slotOfPts(pts) - lateSlots_;
 }
 
 std::int64_t StreamFrames::slotOfPts(std::int64_t pts) const {
@@ -92,13 +97,16 @@ bool StreamFrames::seekBefore(std::int64_t n) {
     drained_ = false;
     exhausted_ = false;
     paletteOwed_ = palette_;
+    firstSent_ = AV_NOPTS_VALUE;
+    lateSlots_ = 0;
+    latenessKnown_ = false;
     return true;
 }
 
 bool StreamFrames::decodeAhead() {
     if (exhausted_) return false;
-    if (!decodeNextFrame(format_, streamIndex_, decoder_, packet_, ahead_, drained_,
-                         paletteOwed_)) {
+    if (!decodeNextFrame(format_, streamIndex_, decoder_, packet_, ahead_, drained_, paletteOwed_,
+                         &firstSent_)) {
         exhausted_ = true;
         return false;
     }

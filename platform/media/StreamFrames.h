@@ -38,7 +38,7 @@ private:
     bool keyFrameBetween(std::int64_t n) const;
     bool seekBefore(std::int64_t n);
     bool decodeAhead();
-    std::int64_t slotOf(const AVFrame &picture) const;
+    std::int64_t slotOf(const AVFrame &picture);
     std::int64_t slotOfPts(std::int64_t pts) const;
     std::int64_t ptsOfSlot(std::int64_t n) const;
 
@@ -56,6 +56,11 @@ private:
     std::int64_t length_ = -1;
     std::vector<std::uint8_t> palette_;
     std::vector<std::uint8_t> paletteOwed_;
+    // A decoder that reorders pictures stamps them late in a file of decoding times only (AVI):
+    // the first picture after a seek is the packet first sent, which tells how late.
+    std::int64_t firstSent_;
+    std::int64_t lateSlots_ = 0;
+    bool latenessKnown_ = false;
 };
 
 } // namespace media

@@ -50,6 +50,9 @@ void CommonDialog::cancelled() {
 void CommonDialog::takeChosen(const QStringList &paths) {
     if (paths.size() == 1 || !(Flags & cdlOFNAllowMultiselect)) {
         FileName = paths.front();
+        // The file dialog adds it itself; an answer given in its place gets it the same way.
+        if (!DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+            FileName += QLatin1Char('.') + DefaultExt;
         fileTitle_ = QFileInfo(FileName).fileName();
         return;
     }
@@ -84,6 +87,7 @@ void CommonDialog::showFileDialog(Mode mode) {
         dialog->selectNameFilter(nameFilters.value(FilterIndex - 1, nameFilters.front()));
     }
     if (!InitDir.isEmpty()) dialog->setDirectory(InitDir);
+    dialog->setDefaultSuffix(DefaultExt);
     if (!FileName.isEmpty() && !FileName.contains(QChar(0))) dialog->selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
         return cancelled();

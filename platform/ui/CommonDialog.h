@@ -43,6 +43,8 @@ public:
     int FilterIndex = 1;
     std::uint32_t Flags = 0;
     QString InitDir;
+    // Added, after a dot, to a chosen name that has no extension of its own ("avi").
+    QString DefaultExt;
     bool CancelError = false;
     std::uint32_t Color = 0; // red in the low byte
 

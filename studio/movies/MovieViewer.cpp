@@ -299,6 +299,13 @@ QString withoutExtension(const QString &name) {
     return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
+// The sound goes beside the movie under the movie's name: only its extension differs.
+QString soundFileFor(const QString &movieName) {
+    const QFileInfo movie(movieName);
+    if (movie.suffix().isEmpty()) return movieName + QStringLiteral(".wav");
+    return movieName.left(movieName.size() - movie.suffix().size()) + QStringLiteral("wav");
+}
+
 bool isSameFile(const QString &a, const QString &b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
@@ -343,16 +350,22 @@ void MovieViewer::RecompressFile() {
         dialog.DialogTitle = QStringLiteral("Save Recompressed AVI...");
         dialog.FileName = withoutExtension(source);
         dialog.Filter = QStringLiteral("Movie File (*.avi)|*.avi");
+        // The offered name is the source's without its extension: accepted as it stands, the
+        // movie is still an AVI file.
+        dialog.DefaultExt = QStringLiteral("avi");
+        bool chosen = true;
         try {
             dialog.ShowSave();
         } catch (const basic::RuntimeError &) {
-            return avi::AVIERR_OK;
+            chosen = false;
         }
+        dialog.DefaultExt.clear();
+        if (!chosen) return avi::AVIERR_OK;
         outputName = dialog.FileName;
+        const QString soundName = soundFileFor(outputName);
         letPendingEventsRun();
         // Writing over the movie being read would destroy it before it is read.
-        if (isSameFile(outputName, source) ||
-            (hasSound && isSameFile(withoutExtension(outputName) + QStringLiteral(".wav"), source)))
+        if (isSameFile(outputName, source) || (hasSound && isSameFile(soundName, source)))
             return avi::AVIERR_FILEOPEN;
         if (avi::AVISaveOptions(this,
                                 avi::ICMF_CHOOSE_KEYFRAME | avi::ICMF_CHOOSE_DATARATE |
@@ -373,8 +386,7 @@ void MovieViewer::RecompressFile() {
         // A stopped save writes no sound for a movie it did not finish.
         if (hasSound && result != avi::AVIERR_USERABORT) {
             const avi::HRESULT soundResult =
-                avi::AVISaveV(withoutExtension(outputName) + QStringLiteral(".wav"), nullptr,
-                              SaveProgressCallback, 1, &sound, nullptr);
+                avi::AVISaveV(soundName, nullptr, SaveProgressCallback, 1, &sound, nullptr);
             if (result == avi::AVIERR_OK) result = soundResult;
         }
         if (result == avi::AVIERR_USERABORT) {
@@ -593,6 +605,10 @@ void MovieViewer::ExtractAllFrames() {
         chosen = false;
     }
     if (chosen) {
+        // The frames are read from this window's movie while events run between them: closing
+        // the window then would pull the movie from under the extraction. As during a
+        // recompression, the disabled viewer refuses to close until the extraction is over.
+        setEnabled(false);
         letPendingEventsRun();
         failure = unsavableNameFailure(dialog.FileName);
         MovieFrames frames;
@@ -600,6 +616,16 @@ void MovieViewer::ExtractAllFrames() {
         const std::int32_t last = frames.first + frames.length - 1;
         for (std::int32_t n = frames.first;
              code == avi::AVIERR_OK && failure.isEmpty() && frames.reader && n <= last; ++n) {
+            // An end of the session stops it after the frame being saved: those saved stay.
+            if (basic::endRequested()) {
+                failure = n == frames.first
+                              ? QStringLiteral("Stopped as the studio ends: no frame saved")
+                              : QStringLiteral("Stopped as the studio ends: frames %1 to %2 saved")
+                                    .arg(frames.first)
+                                    .arg(n - 1);
+                qWarning("%s", qUtf8Printable(failure));
+                break;
+            }
             MultiImage &preview = MultiImage::instance();
             const MovieFrames::Shown shown =
                 frames.toPicture(n, *preview.MasterImage, frameTempFile());
@@ -632,6 +658,9 @@ void MovieViewer::ExtractAllFrames() {
     m.AllControls(true);
     ui::setMousePointer(this, ui::vbDefault);
     ui::setMousePointer(&m, ui::vbDefault);
+    // The end of the session was refused while the frames were read (the disabled viewer keeps
+    // the main window open); it is taken up now that the extraction is over.
+    if (basic::endRequested()) QTimer::singleShot(0, qApp, EndSession);
 }
 
 } // namespace studio

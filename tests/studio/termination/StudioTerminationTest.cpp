@@ -15,6 +15,7 @@
 #include "tests/platform/inet/SilentPeer.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QMdiArea>
@@ -160,6 +161,41 @@ TEST_F(StudioTermination, ARecompressionStopsWithItsMovieFinishedAndTheStudioEnd
     EXPECT_LT(frames, 900);
     EXPECT_EQ(media_probe::decodeErrors(output).toStdString(), "");
     EXPECT_FALSE(QFile::exists(folder.file("short.wav")));
+    EXPECT_TRUE(studioEnded());
+}
+
+// SIGTERM while all frames of a 900-frame movie are extracted: the extraction stops with the
+// frames saved so far, each whole, and the studio ends, although the viewer refused the close
+// while it was reading the movie.
+TEST_F(StudioTermination, ExtractingAllFramesStopsWithTheFramesSavedAndTheStudioEnds) {
+    useDrivers("none");
+    master().show();
+    const QString source = folder.file("long.avi");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=80x60:rate=30:duration=30", "-c:v", "mjpeg", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(120'000));
+    DialogSeam::push(source);
+    master().MainToolbar->click("viewer");
+    MovieViewer *viewer = nullptr;
+    for (QMdiSubWindow *child : master().ClientArea->subWindowList())
+        if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000));
+
+    const QString chosen = folder.file("f.bmp");
+    DialogSeam::push(chosen);
+    const TerminationWhen termination(
+        [this] { return QFile::exists(folder.file("f_Frame_000005.bmp")); });
+    viewer->Mastertoolbar->click("extractall");
+
+    ASSERT_TRUE(termination.raised());
+    const QStringList saved = QDir(folder.path()).entryList({"f_Frame_*.bmp"}, QDir::Files);
+    EXPECT_GT(saved.size(), 5);
+    EXPECT_LT(saved.size(), 900);
+    for (const QString &file : saved)
+        EXPECT_EQ(media_probe::decodeErrors(folder.file(file)).toStdString(), "")
+            << file.toStdString();
     EXPECT_TRUE(studioEnded());
 }
 

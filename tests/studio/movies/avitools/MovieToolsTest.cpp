@@ -17,13 +17,18 @@
 #include "tests/platform/capture/MediaProbe.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 using namespace studio;
 using ui::DialogSeam;
@@ -106,6 +111,71 @@ TEST_F(MovieToolsTest, RecompressionWritesTheVideoAndTheSoundApart) {
         EXPECT_TRUE(viewer->isEnabled());
         EXPECT_TRUE(Master::instance().MainToolbar->isEnabled());
     }
+}
+
+namespace {
+
+// Types the name into the save dialog when it shows and presses Return there; the compressor
+// is then answered in place of its dialog.
+void typeNameInTheSaveDialog(const QString &name, const QString &compressor) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, name, compressor] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *files = qobject_cast<QFileDialog *>(w);
+            if (!files || !files->isVisible()) continue;
+            auto *edit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit) continue;
+            poll->stop();
+            poll->deleteLater();
+            DialogSeam::push(compressor);
+            // Typing goes where the user types: into the name box with the keyboard focus.
+            QApplication::setActiveWindow(files);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+// Names are mostly typed without their extension; the movie and its sound keep the name typed.
+TEST_F(MovieToolsTest, ANameTypedWithoutExtensionGivesTheMovieAndItsSoundThatName) {
+    const QString source = makeMovie(folder.file("take.avi"), Sound::With);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    struct Row {
+        const char *typed; // into the real dialog, or answered in its place ("" for none)
+        const char *answered;
+        const char *movie;
+        const char *sound;
+    };
+    const Row rows[] = {
+        {"second", "", "second.avi", "second.wav"},
+        {"", "third.v2", "third.v2", "third.wav"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.movie);
+        if (*row.typed)
+            typeNameInTheSaveDialog(row.typed, QStringLiteral("MJPG"));
+        else {
+            DialogSeam::push(folder.file(row.answered));
+            DialogSeam::push(QStringLiteral("MJPG"));
+        }
+        viewer->Mastertoolbar->click("recompress");
+        EXPECT_EQ(status().toStdString(), "Recompressed");
+        EXPECT_EQ(media_probe::videoStream(folder.file(row.movie)).value("nb_frames").toString(),
+                  QLatin1String("10"));
+        EXPECT_EQ(media_probe::audioStream(folder.file(row.sound)).value("codec_name").toString(),
+                  QLatin1String("pcm_s16le"));
+        EXPECT_EQ(viewer->windowTitle(), QLatin1String(row.movie));
+        viewer->movie->setFileName(source); // the next recompression starts from the sound
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"*.wav"}, QDir::Files),
+              QStringList({"second.wav", "third.wav"}));
 }
 
 TEST_F(MovieToolsTest, CancelsWriteNothingAndFailuresAreTold) {
@@ -338,4 +408,110 @@ TEST_F(MovieToolsTest, ExtractingOntoAFullDiskKeepsTheFramesItWouldReplace) {
     for (int n = 0; n < 10; ++n)
         EXPECT_EQ(testing_support::readFile(frameFile(chosen, n)), earlier) << "frame " << n;
     EXPECT_EQ(QDir(disk.file("")).entryList(QDir::Files | QDir::Hidden).size(), 11); // and filler
+}
+
+namespace {
+
+// Every picture of the movie in the order FFmpeg's decoder gives them, none repeated or left
+// out whatever the timestamps say, as top-down RGB bytes.
+std::vector<QByteArray> decodedPictures(const QString &path, int width, int height) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "rgb24", "-"});
+    ffmpeg.waitForFinished(60'000);
+    const QByteArray all = ffmpeg.readAllStandardOutput();
+    const qsizetype size = qsizetype{width} * height * 3;
+    std::vector<QByteArray> pictures;
+    for (qsizetype at = 0; at + size <= all.size(); at += size)
+        pictures.push_back(all.mid(at, size));
+    return pictures;
+}
+
+// Which of the pictures is nearest to the one given.
+int nearestPicture(const QByteArray &picture, const std::vector<QByteArray> &pictures) {
+    int nearest = -1;
+    long long least = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        long long difference = 0;
+        for (qsizetype b = 0; b < picture.size() && b < pictures[i].size(); ++b)
+            difference += std::abs(static_cast<unsigned char>(picture[b]) -
+                                   static_cast<unsigned char>(pictures[i][b]));
+        if (nearest < 0 || difference < least) {
+            nearest = static_cast<int>(i);
+            least = difference;
+        }
+    }
+    return nearest;
+}
+
+} // namespace
+
+// MPEG-4 with B-frames, as many cameras and encoders write AVI files: the decoder hands its
+// pictures out a frame late, and no frame may move or be lost for it.
+TEST_F(MovieToolsTest, MoviesWithBFramesKeepEveryFrameInItsPlace) {
+    const QString source = folder.file("bframes.avi");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=80x60:rate=10:duration=2",
+                  "-c:v", "mpeg4", "-q:v", "2", "-bf", "2", source});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60'000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    const std::vector<QByteArray> expected = decodedPictures(source, 80, 60);
+    ASSERT_EQ(expected.size(), 20u);
+    MovieViewer *viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+
+    const QString chosen = folder.file("b.bmp");
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nearestPicture(media_probe::decodedRgb(frameFile(chosen, n), 80, 60), expected),
+                  n);
+    }
+
+    const QString output = folder.file("full.avi");
+    DialogSeam::push(output);
+    DialogSeam::push(QString());
+    viewer->Mastertoolbar->click("recompress");
+    EXPECT_EQ(status(), QLatin1String("Recompressed"));
+    const std::vector<QByteArray> recompressed = decodedPictures(output, 80, 60);
+    ASSERT_EQ(recompressed.size(), 20u);
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nearestPicture(recompressed[static_cast<size_t>(n)], expected), n);
+    }
+}
+
+// The user closes the viewer while its frames are being extracted: the studio goes on, every
+// frame is saved, and the viewer stays until the extraction is over.
+TEST_F(MovieToolsTest, ClosingTheViewerWhileItExtractsAllFramesWaitsForTheExtraction) {
+    const QString source = makeMovie(folder.file("clip.avi"), Sound::Without);
+    QPointer<MovieViewer> viewer = openViewer(source);
+    ASSERT_NE(viewer, nullptr);
+    const QString chosen = folder.file("c.bmp");
+    QTimer closer;
+    bool closeTried = false;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!QFile::exists(frameFile(chosen, 3)) || closeTried) return;
+        closeTried = true;
+        viewer->subWindow()->close(); // the close button of its caption
+    });
+    closer.start(0);
+    DialogSeam::push(chosen);
+    viewer->Mastertoolbar->click("extractall");
+    closer.stop();
+    ASSERT_TRUE(closeTried);
+    EXPECT_EQ(status(), QLatin1String("Done"));
+    EXPECT_TRUE(QFile::exists(frameFile(chosen, 9)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(viewer.isNull());
+    EXPECT_TRUE(viewer->isEnabled());
+
+    // Once it is over the viewer closes as ever.
+    viewer->subWindow()->close();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(viewer.isNull());
 }
