@@ -2,7 +2,10 @@
 
 #include "platform/basic/DateTimeText.h"
 #include "platform/basic/Numeric.h"
+#include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"
+#include "studio/capture/CaptureModes.h"
+#include "studio/capture/VideoScreen.h"
 #include "studio/window/Master.h"
 #include "studio/window/Operations.h"
 
@@ -44,6 +47,18 @@ void applyStored(ui::UpDown *upDown, std::int16_t stored) {
 
 int numberIn(const ui::ComboBox *box) {
     return static_cast<int>(basic::numericValue(box->Text()));
+}
+
+const QString NothingCapturedText =
+    QStringLiteral("The automatic start found no capture device connected: nothing was captured.");
+
+// The capture window lets the driver go while the full-screen view holds it, or after the
+// device menu has disconnected it: a start that comes due then would capture nothing.
+bool noDeviceToCaptureWith() {
+    const bool captureMode = CaptureBandVisible("movie") || CaptureBandVisible("image") ||
+                             CaptureBandVisible("multiple");
+    return captureMode &&
+           !(VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == QLatin1String("vfw"));
 }
 
 } // namespace
@@ -248,13 +263,22 @@ void Autostart::tdata_Timer() {
     if (numberIn(ano) == today.year() && mes->ListIndex() + 1 == today.month() &&
         numberIn(dia) == today.day() && bh->Value() == time.hour() &&
         bm->Value() == time.minute() && bs->Value() == time.second())
-        RunOperation(true);
+        startOperation();
 }
 
-// RunOperation closes this window; nothing here touches it afterwards.
+// RunOperation closes this window; nothing here touches it afterwards. A start with no device
+// to capture with closes it the same way and says that nothing was captured, rather than
+// leaving the user to find out from a movie that never came.
 void Autostart::startOperation() {
     tcountdown->setEnabled(false);
-    RunOperation(true);
+    if (!noDeviceToCaptureWith()) {
+        RunOperation(true);
+        return;
+    }
+    tdata->setEnabled(false);
+    unload();
+    Master::instance().StatusString->setCaption(NothingCapturedText);
+    ui::MsgBox(NothingCapturedText, ui::vbExclamation);
 }
 
 void Autostart::cancelbutton_Click() {

@@ -71,6 +71,7 @@ void letPendingEventsRun() {
 constexpr int RecordingSettingsItem = 11;
 constexpr int SoundVolumeItem = 13;
 constexpr int CheckForUpgradesItem = 4;
+constexpr int FullScreenItem = 3;
 
 // The program of a command line as a setting holds it, found on the search path.
 bool commandAvailable(const QString &commandLine) {
@@ -602,6 +603,10 @@ void Master::AllControls(bool enabled) {
                                        MoviePanel};
     for (QWidget *control : controls)
         control->setEnabled(enabled);
+    // The View menu's way into the full-screen view goes with the device toolbar's: the view
+    // takes the driver from the capture window, and a series running meanwhile would take the
+    // "no video" picture for its shots.
+    ViewMenu->item(FullScreenItem)->setEnabled(enabled);
 }
 
 bool Master::unloadBy(CloseMode mode) {
@@ -981,7 +986,7 @@ void Master::ViewMenu_Click(int index) {
     case 1:
         VideoScreenCommand(QStringLiteral("Preview"));
         break;
-    case 3:
+    case FullScreenItem:
         fullScreenCommand();
         break;
     default:

@@ -10,6 +10,7 @@
 #include "studio/StudioGlobals.h"
 #include "studio/capture/CallBacks.h"
 #include "studio/capture/CaptureModes.h"
+#include "studio/capture/Fullscreen.h"
 #include "studio/capture/MainModule.h"
 #include "studio/capture/MultipleImageShot.h"
 #include "studio/capture/VideoScreen.h"
@@ -798,4 +799,31 @@ TEST_F(SilentOperationsTest, TheNoSoundNoticeStaysAndTheTimeEndsOnTheMoviesLengt
     EXPECT_EQ(length, 45);
     EXPECT_EQ(framesIn(movie), length);
     EXPECT_EQ(m.StatusTime->Caption().toStdString(), CaptureTimeText(length, 15).toStdString());
+}
+
+// The full-screen view takes the driver from the capture window. While a series runs, the View
+// menu's way into it is shut like the device toolbar's, so a shot is the live frame and never the
+// "no video" picture; once the series stops the entry opens again.
+TEST_F(OperationsTest, ASeriesKeepsTheDriverFromTheFullScreenView) {
+    Master &m = master();
+    QAction *fullScreen = m.ViewMenu->item(3);
+    ASSERT_EQ(fullScreen->text(), "Full Screen");
+    startSeries(1, "lapse.bmp");
+    // Should the view open, the shot is taken inside it, then a key closes it.
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, &m] {
+        if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
+        poll->stop();
+        m.Shooter->click();
+        QTest::keyClick(Fullscreen::instance().Keyy, Qt::Key_Escape);
+    });
+    poll->start(10);
+    EXPECT_FALSE(fullScreen->isEnabled());
+    fullScreen->trigger();
+    if (Globals.ImageCounter == 0) m.Shooter->click();
+    delete poll;
+    EXPECT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
+    EXPECT_EQ(image_tools::probeStream(folder.file("lapse00001.bmp")), "bmp 320 240");
+    stopSeries();
+    EXPECT_TRUE(fullScreen->isEnabled());
 }

@@ -4,16 +4,23 @@
 #include "studio/window/Autostart.h"
 
 #include "platform/basic/Numeric.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"
+#include "studio/capture/Fullscreen.h"
+#include "studio/capture/VideoScreen.h"
 #include "studio/stills/Image.h"
 #include "studio/window/Master.h"
 #include "tests/studio/support/StudioFixture.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace studio;
+using ui::DialogSeam;
 
 namespace {
 
@@ -39,6 +46,21 @@ void chooseMoment(Autostart &window, const QDateTime &moment) {
     window.bh->setValue(moment.time().hour());
     window.bm->setValue(moment.time().minute());
     window.bs->setValue(moment.time().second());
+}
+
+// Runs the device toolbar's full-screen command; `whileOpen` runs inside the modal view once it
+// shows, then a key closes the view and the studio takes the driver back.
+void whileFullScreen(const std::function<void()> &whileOpen) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, whileOpen] {
+        if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        whileOpen();
+        QTest::keyClick(Fullscreen::instance().Keyy, Qt::Key_Escape);
+    });
+    poll->start(10);
+    Master::instance().DeviceToolbar->click("fullscreen");
 }
 
 // A moment in the present year, so the year list offers it.
@@ -261,4 +283,70 @@ TEST_F(AutostartTest, CancelDropsTheStartAndTheNextOpeningBeginsAfresh) {
     EXPECT_TRUE(again.counttag->isEnabled());
     EXPECT_FALSE(again.tcountdown->Enabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return countdownOf(again) == Hms{0, 0, 1}; }, 5000));
+}
+
+// While the full-screen view holds the driver the capture window has none: a start that comes
+// due then captures nothing, and the user is told so instead of the window closing as though the
+// movie were being recorded. Back from the view, the next start records.
+TEST_F(AutostartTest, AStartDueWhileTheFullScreenViewHoldsTheDriverSaysNothingWasCaptured) {
+    Master &m = Master::instance();
+    m.MainToolbar->click("movie");
+    DialogSeam::push(folder.file("scheduled.avi"));
+    m.MovieToolbar->click("filename");
+    ASSERT_EQ(Globals.CaptureFileName, folder.file("scheduled.avi"));
+    m.MovieSecondsControl->setValue(1);
+    const QString told =
+        "The automatic start found no capture device connected: nothing was captured.";
+    struct Row {
+        const char *name;
+        bool dateWatch;
+    };
+    for (const Row row : {Row{"countdown", false}, Row{"date and time", true}}) {
+        SCOPED_TRACE(row.name);
+        DialogSeam::clear();
+        Autostart &window = openFromTheToolbar();
+        const QDateTime now = QDateTime::currentDateTime().addSecs(3600);
+        if (row.dateWatch) {
+            window.Now = [now] { return now; };
+            window.CDTimer->setEnabled(false);
+            window.counttag->setCurrentIndex(1);
+            chooseMoment(window, now);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return countdownOf(window) == Hms{0, 0, 10};
+                },
+                5000));
+            setCountdown(window, {0, 0, 1});
+        }
+        // The start comes when the test says, not when a real second has passed.
+        for (ui::Timer *timer : {window.tcountdown, window.tdata})
+            timer->setInterval(3600 * 1000);
+        window.start->click();
+        DialogSeam::push(ui::vbOK);
+        whileFullScreen([&] {
+            ASSERT_EQ(VideoScreen::instance().DeviceFamily, "");
+            (row.dateWatch ? window.tdata : window.tcountdown)->fire();
+            EXPECT_FALSE(Autostart::loaded());
+            EXPECT_EQ(m.StatusString->Caption(), told);
+        });
+        ASSERT_TRUE(DialogSeam::lastShown());
+        EXPECT_EQ(DialogSeam::lastShown()->text, told);
+        EXPECT_FALSE(QFileInfo::exists(Globals.CaptureFileName));
+        ASSERT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
+    }
+
+    DialogSeam::clear();
+    Autostart &window = openFromTheToolbar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countdownOf(window) == Hms{0, 0, 1}; }, 5000));
+    window.tcountdown->setInterval(3600 * 1000);
+    window.start->click();
+    window.tcountdown->fire();
+    EXPECT_TRUE(DialogSeam::shown().empty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return Globals.CaptureStatus.fCapturingNow == 0 &&
+                   probeMovie(Globals.CaptureFileName).frames > 0;
+        },
+        30000));
 }
