@@ -72,6 +72,40 @@ protected:
         shell::onTerminationRequest(EndSession);
     }
     QString status() const { return master().StatusString->Caption(); }
+
+    // A 900-frame Motion JPEG movie made by ffmpeg (with a sound track when asked).
+    QString longMovie(bool withSound) const {
+        const QString source = folder.file("long.avi");
+        QStringList arguments{
+            "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=80x60:rate=30:duration=30"};
+        if (withSound)
+            arguments << "-f"
+                      << "lavfi"
+                      << "-i"
+                      << "sine=duration=30:sample_rate=8000";
+        arguments << "-c:v"
+                  << "mjpeg";
+        if (withSound)
+            arguments << "-c:a"
+                      << "pcm_s16le";
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", arguments << source);
+        EXPECT_TRUE(ffmpeg.waitForFinished(120'000));
+        return source;
+    }
+
+    // Opens the movie through the main toolbar's viewer command; the viewer once it has it.
+    static MovieViewer *openInViewer(const QString &movie) {
+        DialogSeam::push(movie);
+        master().MainToolbar->click("viewer");
+        MovieViewer *viewer = nullptr;
+        for (QMdiSubWindow *child : master().ClientArea->subWindowList())
+            if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+        if (!viewer ||
+            !QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000))
+            return nullptr;
+        return viewer;
+    }
 };
 
 // SIGTERM while an image series into a movie runs: the movie is finished with its shots and
@@ -131,22 +165,10 @@ TEST_F(StudioTermination, AMovieRecordingKeepsItsInformationList) {
 TEST_F(StudioTermination, ARecompressionStopsWithItsMovieFinishedAndTheStudioEnds) {
     useDrivers("none");
     master().show();
-    const QString source = folder.file("long.avi");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=80x60:rate=30:duration=30", "-f", "lavfi", "-i",
-                            "sine=duration=30:sample_rate=8000", "-c:v", "mjpeg", "-c:a",
-                            "pcm_s16le", source});
-    ASSERT_TRUE(ffmpeg.waitForFinished(120'000));
+    const QString source = longMovie(true);
     ASSERT_EQ(media_probe::videoStream(source).value("nb_frames").toString(), "900");
-
-    DialogSeam::push(source);
-    master().MainToolbar->click("viewer");
-    MovieViewer *viewer = nullptr;
-    for (QMdiSubWindow *child : master().ClientArea->subWindowList())
-        if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+    MovieViewer *viewer = openInViewer(source);
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000));
 
     const QString output = folder.file("short.avi");
     DialogSeam::push(output);
@@ -170,18 +192,8 @@ TEST_F(StudioTermination, ARecompressionStopsWithItsMovieFinishedAndTheStudioEnd
 TEST_F(StudioTermination, ExtractingAllFramesStopsWithTheFramesSavedAndTheStudioEnds) {
     useDrivers("none");
     master().show();
-    const QString source = folder.file("long.avi");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=80x60:rate=30:duration=30", "-c:v", "mjpeg", source});
-    ASSERT_TRUE(ffmpeg.waitForFinished(120'000));
-    DialogSeam::push(source);
-    master().MainToolbar->click("viewer");
-    MovieViewer *viewer = nullptr;
-    for (QMdiSubWindow *child : master().ClientArea->subWindowList())
-        if (auto *found = qobject_cast<MovieViewer *>(child->widget())) viewer = found;
+    MovieViewer *viewer = openInViewer(longMovie(false));
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([viewer] { return viewer->movie->ReadyState() == 4; }, 5000));
 
     const QString chosen = folder.file("f.bmp");
     DialogSeam::push(chosen);
