@@ -718,6 +718,12 @@ void Master::FTPNow() {
     }
     const QPointer<Master> alive(this);
     enableCommands(false);
+    if (capturing_) {
+        // The saving of a motion's picture is below this click on the stack and holds the
+        // capture: the publication asked for is made once that saving ends.
+        nowAwaitsSaving_ = true;
+        return;
+    }
     QCoreApplication::processEvents();
     if (!alive) return;
     CaptureAndUpload(JpegFailureReport::MessageBox);
@@ -784,7 +790,7 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
     clipboard::clear();
     if (frame.isNull()) {
         showStatus(TranslateText(QStringLiteral("No picture from the camera")));
-        capturing_ = false;
+        endCapture();
         return false;
     }
     TargetPic->setPicture(frame);
@@ -814,8 +820,16 @@ bool Master::CaptureAndSaveImage(JpegFailureReport report) {
         QCoreApplication::processEvents();
         if (!alive) return false;
     }
-    capturing_ = false;
+    endCapture();
     return saved;
+}
+
+void Master::endCapture() {
+    capturing_ = false;
+    if (!nowAwaitsSaving_) return;
+    nowAwaitsSaving_ = false;
+    // Queued: the caller of the saving runs to its end first.
+    QMetaObject::invokeMethod(this, &Master::FTPNow, Qt::QueuedConnection);
 }
 
 void Master::noteStep(PublicationStep step, const QString &failure) {

@@ -185,6 +185,8 @@ private:
     void Status_Timer();
     void enableCommands(bool enabled);
     bool fixedTimeAlreadyPast() const;
+    // The capture is free again; a "Now" that came during it is taken up.
+    void endCapture();
     enum class PublicationStep { Picture, ArchiveCopy, Upload, Count };
     // failure: the step's status text when it failed, empty when it worked.
     void noteStep(PublicationStep step, const QString &failure);
@@ -200,6 +202,7 @@ private:
     bool fixedTimePast_ = false;
     bool publishing_ = false;
     bool capturing_ = false;
+    bool nowAwaitsSaving_ = false; // a "Now" came while a motion's picture was being saved
     bool announcing_ = false;
     bool webPortRefused_ = false;
     bool queryUnloadDone_ = false;

@@ -433,3 +433,28 @@ TEST_F(MasterTest, APublicationDueWhileMotionIsSavedIsMadeOnceTheSavingEnds) {
     EXPECT_FALSE(decodeJpeg(uploaded).isNull());
     EXPECT_FALSE(master.MasterTimer->Enabled());
 }
+
+TEST_F(MasterTest, ANowClickWhileMotionIsSavedPublishesOnceTheSavingEnds) {
+    FtpServer server;
+    ASSERT_TRUE(server.isRunning());
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    webcam::Master &master = load();
+    master.OtherToolbar->click(QStringLiteral("motion"));
+    const QString now = QStringLiteral("now");
+    // The user's "Now" comes while the picture of a motion is being saved.
+    QTimer::singleShot(0, &master, [&master, now] { master.OtherToolbar->click(now); });
+    Q_EMIT master.Mira->MotionDetected();
+    const QString uploaded = server.file(QStringLiteral("webcam.jpg"));
+    EXPECT_FALSE(QFile::exists(uploaded));
+    // The click is taken: "Now" stays greyed until its publication has been made.
+    EXPECT_FALSE(master.OtherToolbar->button(now).Enabled());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return QFile::exists(uploaded); }));
+    EXPECT_FALSE(decodeJpeg(uploaded).isNull());
+    EXPECT_TRUE(master.OtherToolbar->button(now).Enabled());
+    // The next click publishes at once again.
+    ASSERT_TRUE(QFile::remove(uploaded));
+    master.OtherToolbar->click(now);
+    EXPECT_FALSE(decodeJpeg(uploaded).isNull());
+}
