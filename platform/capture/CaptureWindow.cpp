@@ -204,7 +204,12 @@ bool CaptureWindow::disconnectDriver() {
 }
 
 bool CaptureWindow::changeVideoFormat(const VideoFormat &format) {
-    if (!connected_ || isCapturing()) return false;
+    if (!connected_) return false;
+    // The file being written keeps the picture size it was opened with.
+    if (isCapturing()) {
+        lastError_ = QStringLiteral("The picture format cannot change while a capture is running");
+        return false;
+    }
     if (!grabber_->start(format)) {
         lastError_ = grabber_->errorText();
         grabber_->start(format_); // back to what worked

@@ -200,6 +200,10 @@ void applyMovieFrameRate(const std::optional<double> &rate) {
     if (!rate) return;
     Master &m = master();
     if (*rate == 29.97) {
+        // The up-down stands at 29 as the double-click on the rate leaves it: a recording
+        // times its frames by the up-down's whole rate, and a rate left from before would
+        // show a wrong capture time.
+        setUpDown(m.MovieFrameRateControl, 29);
         Globals.MovieFrameRate = 29.97;
         m.MovieFrameRateDisplay->setCaption(QStringLiteral("29.97"));
         return;

@@ -440,3 +440,36 @@ TEST_F(CaptureParametersStudio, TheInternetSettingsButtonShowsTheFtpSettings) {
     EXPECT_EQ(NetConfig::instance().frmFTP_Address->text(), "127.0.0.1");
     NetConfig::unload();
 }
+
+// A movie set up at 29.97 frames per second (the double-click on the rate), saved, and opened
+// again after the rate was stepped elsewhere: the panel comes back to the file's rate, and the
+// capture time of the next recording reads the movie's own length.
+TEST_F(CaptureParametersStudio, AFileSavedAt2997FramesPerSecondTimesItsMovieAtThatRate) {
+    Master &m = startStudio();
+    m.FileMenu->item(0)->trigger();
+    m.AudioMenu->item(0)->trigger(); // "Audio Off"
+    QTest::mouseDClick(m.MovieFrameRateDisplay, Qt::LeftButton);
+    ASSERT_EQ(Globals.MovieFrameRate, 29.97);
+    m.MovieSecondsControl->setValue(3);
+    Globals.CaptureFileName = folder.file("clip.avi");
+    const QString file = folder.file("ntsc.qsp");
+    DialogSeam::push(file);
+    m.FileMenu->item(6)->trigger();
+    ASSERT_TRUE(readFile(file).contains("Frame Rate= 29.97\r\n"));
+
+    m.MovieFrameRateControl->setValue(10);
+    DialogSeam::push(file);
+    m.FileMenu->item(5)->trigger();
+    EXPECT_EQ(Globals.MovieFrameRate, 29.97);
+    EXPECT_EQ(m.MovieFrameRateDisplay->Caption(), "29.97");
+    EXPECT_EQ(m.MovieFrameRateControl->Value(), 29);
+
+    m.OperationBar->click("record");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000))
+        << m.StatusString->Caption().toStdString();
+    const int frames = probeMovie(folder.file("clip.avi")).frames;
+    EXPECT_NEAR(frames, 90, 1);
+    EXPECT_TRUE(m.StatusTime->Caption().startsWith("00:00:03."))
+        << m.StatusTime->Caption().toStdString();
+}

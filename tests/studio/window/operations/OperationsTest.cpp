@@ -1,5 +1,6 @@
 #include "studio/window/Operations.h"
 #include "platform/basic/RuntimeError.h"
+#include "platform/capture/VideoFormatDialog.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/picturebox/PictureBox.h"
 #include "platform/settings/SettingsStore.h"
@@ -29,12 +30,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -826,4 +831,80 @@ TEST_F(OperationsTest, ASeriesKeepsTheDriverFromTheFullScreenView) {
     EXPECT_EQ(image_tools::probeStream(folder.file("lapse00001.bmp")), "bmp 320 240");
     stopSeries();
     EXPECT_TRUE(fullScreen->isEnabled());
+}
+
+// The Video Settings menu keeps its way into the driver's format dialog while a capture runs.
+// A new picture size chosen there is refused, so the movie being written keeps its size and
+// reads whole; the warning says why, and the dialog stays for the user to cancel.
+TEST_F(OperationsTest, APictureFormatChosenWhileACaptureRunsIsRefusedWithItsReason) {
+    Master &m = master();
+    struct Row {
+        const char *name;
+        std::function<void()> start;
+        std::function<void()> end;
+        int frames;
+    };
+    const Row rows[] = {
+        {"series.avi",
+         [this] {
+             startSeries(0, "series.avi");
+             master().Shooter->click();
+         },
+         [this] {
+             master().Shooter->click();
+             stopSeries();
+         },
+         2},
+        {"movie.avi",
+         [this, &m] {
+             m.MainToolbar->click("movie");
+             m.AudioMenu->item(0)->trigger(); // "Audio Off"
+             Globals.CaptureFileName = folder.file("movie.avi");
+             m.MovieFrameRateControl->setValue(15);
+             m.MovieSecondsControl->setValue(3);
+             m.OperationBar->click("record");
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [] { return Globals.CaptureStatus.dwCurrentVideoFrame > 0; }, 10000));
+         },
+         [&m] {
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&m] { return m.StatusString->Caption().startsWith("Stopped"); }, 30000));
+             EXPECT_EQ(m.StatusString->Caption(), "Stopped");
+         },
+         45},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.start();
+        QString warning;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog =
+                qobject_cast<capture::VideoFormatDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->sizeList->setCurrentIndex(dialog->sizeList->findText("640 x 480"));
+            QTimer::singleShot(0, [&, dialog] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                warning = box->text();
+                box->accept();
+                QTimer::singleShot(0, [&, dialog] {
+                    stayedOpen = QApplication::activeModalWidget() == dialog;
+                    dialog->reject();
+                });
+            });
+            Q_EMIT dialog->findChild<QDialogButtonBox *>()->accepted();
+        });
+        m.VideoMenu->item(1)->trigger(); // "Video Format..."
+        EXPECT_EQ(warning, "The picture format cannot change while a capture is running");
+        EXPECT_TRUE(stayedOpen);
+        row.end();
+        const QString movie = folder.file(row.name);
+        EXPECT_EQ(image_tools::probeStream(movie), "rawvideo 320 240");
+        EXPECT_EQ(framesIn(movie), row.frames);
+        const auto decoded =
+            image_tools::run("ffmpeg", {"-v", "error", "-i", movie, "-f", "null", "-"});
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.errors.toStdString(), "");
+    }
 }
