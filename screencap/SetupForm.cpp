@@ -335,6 +335,15 @@ void SetupForm::showRecordedFile(const QString &path) {
 
 bool SetupForm::TakeSnapshot(GrabPixels pixels) {
     letOwnWindowsClear();
+    // Without a chosen size a picture is the screen at the size it has now, which a display
+    // settings tool may have changed. (A movie's frames keep the size of its first one.)
+    if (!Recorder.ResizeImage) {
+        const QSize screen = screenSize();
+        if (!screen.isEmpty()) {
+            Recorder.TargetWidth = screen.width();
+            Recorder.TargetHeight = screen.height();
+        }
+    }
     return grabIntoAuxPic(pixels);
 }
 

@@ -293,7 +293,26 @@ QImage ScreenGrabber::grabScaled(const QRect &area, const QSize &target, PixelFo
     return format == PixelFormat::Rgb32 ? scaled : scaled.convertToFormat(qtFormatOf(format));
 }
 
+// The screen's size as the server has it now: a display settings tool may have changed it
+// since the grabber opened. A larger screen gets a shared segment that holds it.
+void ScreenGrabber::followScreenSize() {
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr);
+    if (!geometry) return;
+    const QSize now(geometry->width, geometry->height);
+    std::free(geometry);
+    if (now == size_) return;
+    size_ = now;
+    const std::size_t bytes =
+        static_cast<std::size_t>(stride(size_.width())) * static_cast<std::size_t>(size_.height());
+    if (shmSegment_ && bytes > shmBytes_) {
+        detachSharedMemory();
+        attachSharedMemory();
+    }
+}
+
 QRect ScreenGrabber::primaryMonitor() {
+    followScreenSize();
     const QRect whole(QPoint(0, 0), size_);
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection_, &xcb_randr_id);
     if (!randr || !randr->present) return whole;

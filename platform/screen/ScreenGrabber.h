@@ -53,7 +53,8 @@ public:
     QString errorText() const { return errorText_; }
 
     // The primary monitor's rectangle in X pixels, asked of the server each time (monitors
-    // come and go); the whole screen when the server names no monitor.
+    // come and go, the screen changes size); the whole screen when the server names no
+    // monitor.
     QRect primaryMonitor();
     // The part of the screen in area, scaled to target (the aspect is not kept); a null image
     // as grab() gives one.
@@ -72,6 +73,7 @@ public:
 private:
     ScreenGrabber() = default;
     bool attachSharedMemory();
+    void followScreenSize();
     void detachSharedMemory();
     QImage grabShared(const QRect &area, PixelFormat format);
     QImage grabPlain(const QRect &area, PixelFormat format);

@@ -24,6 +24,15 @@ using screencap::SetupForm;
 
 class DesktopGrab : public ScreencapFixture {};
 
+// What a decoder makes of a saved file, as RGB rows.
+QImage decoded(const QString &path, int width, int height) {
+    const QByteArray rgb = media_probe::decodedRgb(path, width, height);
+    if (rgb.isEmpty()) return {};
+    return QImage(reinterpret_cast<const uchar *>(rgb.constData()), width, height, width * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
 TEST_F(DesktopGrab, GrabsTheWholeScreenAtItsSizeOrScaledToTheTarget) {
     struct Row {
         int width, height, depth;
@@ -88,6 +97,37 @@ TEST_F(DesktopGrab, GrabsOnlyThePrimaryMonitor) {
     EXPECT_TRUE(showsQuadrants(SetupForm::instance().AuxPic->Image()));
 }
 
+// A display settings tool gives the desktop another size while the program runs: "Copy to
+// Clipboard" and "Save as..." grab the whole desktop at its size of the moment, without a
+// failure, whether it grew or shrank since the program started.
+TEST_F(DesktopGrab, GrabFollowsTheDesktopWhenItsSizeChanges) {
+    useDesktop(640, 400);
+    const auto resize = [&](QSize size) {
+        return screen_pattern::resizeScreen(desktop->name(), size.width(), size.height()) &&
+               screen_pattern::paint(desktop->name(),
+                                     screen_pattern::quadrants(size.width(), size.height()));
+    };
+    ASSERT_TRUE(resize(QSize(320, 200)));
+    loadProgram();
+    SetupForm &form = SetupForm::instance();
+    for (const QSize size : {QSize(320, 200), QSize(640, 400), QSize(480, 300)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        ASSERT_TRUE(resize(size));
+        const auto boxes = ui::DialogSeam::shown().size();
+        clipboard::clear(clipboard::Target::Both);
+        form.Menu->click(screencap::CopyToClipboardItem);
+        const QImage copied = clipboard::frame(clipboard::Target::Desktop);
+        EXPECT_EQ(copied.size(), size);
+        EXPECT_TRUE(showsQuadrants(copied));
+        const QString path = folder.file(QStringLiteral("still%1.bmp").arg(size.width()));
+        form.Dialog->FilterIndex = 2;
+        ui::DialogSeam::push(path);
+        form.Menu->click(screencap::SaveAsItem);
+        EXPECT_TRUE(showsQuadrants(decoded(path, size.width(), size.height())));
+        EXPECT_EQ(ui::DialogSeam::shown().size(), boxes + 1) << lastBoxText().toStdString();
+    }
+}
+
 TEST_F(DesktopGrab, GrabsThroughSharedMemoryAndPlainRequestsAlike) {
     for (auto transfer : {screen::Transfer::Automatic, screen::Transfer::Plain})
         for (int depth : {24, 16}) {
@@ -112,15 +152,6 @@ TEST_F(DesktopGrab, CopyToClipboardPutsTheGrabOnTheClipboard) {
     const QImage copied = clipboard::frame(clipboard::Target::Desktop);
     EXPECT_EQ(copied.size(), QSize(Width, Height));
     EXPECT_TRUE(showsQuadrants(copied));
-}
-
-// What a decoder makes of a saved file, as RGB rows.
-QImage decoded(const QString &path, int width, int height) {
-    const QByteArray rgb = media_probe::decodedRgb(path, width, height);
-    if (rgb.isEmpty()) return {};
-    return QImage(reinterpret_cast<const uchar *>(rgb.constData()), width, height, width * 3,
-                  QImage::Format_RGB888)
-        .copy();
 }
 
 TEST_F(DesktopGrab, SaveAsWritesJpegAndBmpThatDecodersReadUpright) {

@@ -151,6 +151,69 @@ bool setMonitors(const QString &display, const std::vector<QRect> &monitors, int
     return true;
 }
 
+bool resizeScreen(const QString &display, int width, int height) {
+    Connection x(display);
+    if (!x.ok()) return false;
+    const xcb_window_t root = x.screen()->root;
+    std::free(xcb_randr_query_version_reply(x.connection,
+                                            xcb_randr_query_version(x.connection, 1, 5), nullptr));
+    const auto resources = [&] {
+        return xcb_randr_get_screen_resources_current_reply(
+            x.connection, xcb_randr_get_screen_resources_current(x.connection, root), nullptr);
+    };
+    xcb_randr_get_screen_resources_current_reply_t *before = resources();
+    if (!before || before->num_crtcs < 1 || before->num_outputs < 1) {
+        std::free(before);
+        return false;
+    }
+    const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_current_crtcs(before)[0];
+    xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(before)[0];
+    // The output is switched off while the screen changes under it.
+    std::free(xcb_randr_set_crtc_config_reply(
+        x.connection,
+        xcb_randr_set_crtc_config(x.connection, crtc, XCB_CURRENT_TIME, before->config_timestamp, 0,
+                                  0, XCB_NONE, XCB_RANDR_ROTATION_ROTATE_0, 0, nullptr),
+        nullptr));
+    std::free(before);
+    const auto w = static_cast<std::uint16_t>(width), h = static_cast<std::uint16_t>(height);
+    if (xcb_generic_error_t *error =
+            xcb_request_check(x.connection, xcb_randr_set_screen_size_checked(x.connection, root, w,
+                                                                              h, w / 4u, h / 4u))) {
+        std::free(error);
+        return false;
+    }
+    const QByteArray name = QByteArray::number(width) + 'x' + QByteArray::number(height) + "-" +
+                            QByteArray::number(static_cast<qint64>(std::rand()));
+    xcb_randr_mode_info_t mode{};
+    mode.width = w;
+    mode.height = h;
+    mode.htotal = w;
+    mode.vtotal = h;
+    mode.dot_clock = static_cast<std::uint32_t>(width * height * 60);
+    mode.name_len = static_cast<std::uint16_t>(name.size());
+    xcb_randr_create_mode_reply_t *created = xcb_randr_create_mode_reply(
+        x.connection,
+        xcb_randr_create_mode(x.connection, root, mode, static_cast<std::uint32_t>(name.size()),
+                              name.constData()),
+        nullptr);
+    if (!created) return false;
+    const xcb_randr_mode_t newMode = created->mode;
+    std::free(created);
+    xcb_randr_add_output_mode(x.connection, output, newMode);
+    xcb_randr_get_screen_resources_current_reply_t *after = resources();
+    if (!after) return false;
+    xcb_randr_set_crtc_config_reply_t *set = xcb_randr_set_crtc_config_reply(
+        x.connection,
+        xcb_randr_set_crtc_config(x.connection, crtc, XCB_CURRENT_TIME, after->config_timestamp, 0,
+                                  0, newMode, XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+        nullptr);
+    std::free(after);
+    const bool shown = set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS;
+    std::free(set);
+    x.sync();
+    return shown;
+}
+
 QColor shownColour(const QColor &colour, int depth) {
     if (depth != 16) return colour;
     const auto widen = [](int value, int bits) {

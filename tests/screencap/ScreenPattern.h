@@ -26,6 +26,9 @@ bool paint(const QString &display, const std::vector<Fill> &fills);
 bool showWindows(const QString &display, const std::vector<Fill> &fills);
 // Declares monitors by their rectangles; the one at primaryIndex is the primary monitor.
 bool setMonitors(const QString &display, const std::vector<QRect> &monitors, int primaryIndex);
+// Gives the screen a new size, as a display settings tool does: its one output shows a mode of
+// that size (no larger than the size the server started with).
+bool resizeScreen(const QString &display, int width, int height);
 
 // The colour a screen of that many bits per pixel shows for a colour (5-6-5 at 16 bits).
 QColor shownColour(const QColor &colour, int depth);
