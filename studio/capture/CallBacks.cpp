@@ -222,4 +222,9 @@ void UpdateCaptureStatus(std::int16_t statusId) {
         showStoppedCapture(master);
 }
 
+void FinishEndedCapture() {
+    if (capture::capCaptureEnded(Globals.CaptureWindowHandle)) Globals.CaptureEnded = true;
+    if (Globals.CaptureEnded) UpdateCaptureStatus(capture::IDS_CAP_END);
+}
+
 } // namespace studio

@@ -26,6 +26,10 @@ win::LRESULT CaptureWindowProc(win::HWND window, win::UINT message, win::WPARAM 
 // counted raises the division-by-zero error to the caller.
 void UpdateCaptureStatus(std::int16_t statusId);
 
+// The end of a capture that the status pump has not yet seen is finished now, while the main
+// window still shows the operation that made it, so that it cannot end a later one.
+void FinishEndedCapture();
+
 // The texts of a running capture, from its counts. The time is hours, minutes, seconds and
 // the frame within the second, each at least two digits; a rate of 0 raises the
 // division-by-zero error.

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/StudioGlobals.h"
 #include "studio/StudioSettings.h"
+#include "studio/capture/CallBacks.h"
 #include "studio/capture/CaptureModes.h"
 #include "studio/capture/VideoScreen.h"
 #include "studio/movies/MovieViewer.h"
@@ -105,8 +106,12 @@ void stopSeries() {
     letPendingEventsRun();
     m.AllControls(true);
     m.Shooter->setEnabled(false);
-    if (m.MultipleImageMode->ListIndex() == MovieFileOutput)
+    if (m.MultipleImageMode->ListIndex() == MovieFileOutput) {
         msvideo::CapCaptureSingleFrameClose(Globals.CaptureWindowHandle);
+        // The movie's end is this series' own: left to the next status tick, it would end a
+        // series started before that tick, and name the file that series writes.
+        FinishEndedCapture();
+    }
     MultiImage::unload();
 }
 

@@ -759,6 +759,42 @@ TEST_F(OperationsTest, ASeriesThatRunsOutOfRoomStopsWithTheShotsItHas) {
 }
 
 // Sound asked for on a machine with no sound source.
+// A picture series started at once after a series into a movie was stopped: the movie's end
+// was that series' own, so the new series goes on showing "stop", takes its shots, and the
+// user's next click on the button stops it.
+TEST_F(OperationsTest, APictureSeriesStartedRightAfterAMovieSeriesRunsUntilStopped) {
+    Master &m = master();
+    settings::saveSetting("QN", "MD", "OQ", "0");
+    startSeries(0, "series.avi");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        m.Shooter->click();
+        m.OperationBar->click("record");
+        QTest::keyClick(m.MultipleImageMode, Qt::Key_Down); // "Multiple Bitmap file (.BMP)"
+        ASSERT_EQ(m.MultipleImageMode->ListIndex(), 1);
+        m.OperationBar->click("record");
+        m.MasterTimer->fire();
+        EXPECT_EQ(m.StatusString->Caption().toStdString(), "Stopped");
+        EXPECT_EQ(m.OperationBar->button("record").Image(), "stop");
+        EXPECT_TRUE(m.Shooter->isEnabled());
+        m.Shooter->click();
+        m.OperationBar->click("record");
+        EXPECT_EQ(m.OperationBar->button("record").Image(), "record");
+        EXPECT_FALSE(m.Shooter->isEnabled());
+        ASSERT_TRUE(m.MultipleImageMode->isEnabled());
+        EXPECT_EQ(framesIn(folder.file("series.avi")), 1);
+        EXPECT_EQ(image_tools::probeStream(
+                      folder.file(QString("series%1.bmp").arg(round, 5, 10, QChar('0')))),
+                  "bmp 320 240");
+        QTest::keyClick(m.MultipleImageMode, Qt::Key_Up); // back to "Movie file (.AVI)"
+        ASSERT_EQ(m.MultipleImageMode->ListIndex(), 0);
+        m.OperationBar->click("record");
+        ASSERT_EQ(m.OperationBar->button("record").Image(), "stop");
+    }
+    stopSeries();
+    EXPECT_EQ(QDir(folder.path()).entryList({"series*.bmp"}, QDir::Files).size(), 2);
+}
+
 class SilentOperationsTest : public OperationsTest {
 protected:
     void SetUp() override {
