@@ -165,6 +165,17 @@ void FTPImage::Command1_Click() {
     if (!uploadRunning_) unload();
 }
 
+// Escape rejects the dialog: while the upload runs it is the Cancel button, and the upload
+// then closes the window itself, instead of the window going while the transfer goes on
+// unseen and can no longer be cancelled.
+void FTPImage::reject() {
+    if (uploadRunning_) {
+        Command1_Click();
+        return;
+    }
+    QDialog::reject();
+}
+
 void FTPImage::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) windowsapi::DragForm(this);
     QDialog::mousePressEvent(event);

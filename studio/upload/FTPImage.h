@@ -45,6 +45,9 @@ public:
 
     bool uploadRunning() const { return uploadRunning_; }
 
+public Q_SLOTS:
+    void reject() override;
+
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -9,9 +9,12 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using studio::FTPImage;
@@ -103,27 +106,38 @@ TEST_F(FTPImageWindow, FailedUploadsSaySoAndPutNothingElsewhere) {
     }
 }
 
+// Cancel, or Escape as in any dialog: the window stays up until the upload has stopped, and
+// the file is not sent on unseen.
 TEST_F(FTPImageWindow, CancelStopsTheUploadWithoutPullingTheWindowFromUnderIt) {
     FtpServer server;
     target(server, "");
-    writeFile(local.file("big.jpg"), randomBytes(40'000'000));
-    FTPImage &window = FTPImage::instance();
-    QPointer<FTPImage> guard(&window);
-    bool aliveAfterCancel = false;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (!guard || !guard->uploadRunning() || !studio::Internet::FtpRemoteFile) return;
-        cancel.stop();
-        guard->Command1->click();
-        aliveAfterCancel = guard && guard->isVisible();
-    });
-    cancel.start(0);
-    uploadThroughWindow(local.file("big.jpg"));
+    const qint64 size = 40'000'000;
+    writeFile(local.file("big.jpg"), randomBytes(size));
+    const std::pair<const char *, std::function<void(FTPImage &)>> ways[] = {
+        {"Cancel button", [](FTPImage &window) { window.Command1->click(); }},
+        {"Escape key", [](FTPImage &window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    for (const auto &[way, cancelUpload] : ways) {
+        SCOPED_TRACE(way);
+        FTPImage &window = FTPImage::instance();
+        QPointer<FTPImage> guard(&window);
+        bool aliveAfterCancel = false;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (!guard || !guard->uploadRunning() || !studio::Internet::FtpRemoteFile) return;
+            cancel.stop();
+            cancelUpload(*guard);
+            aliveAfterCancel = guard && guard->isVisible();
+        });
+        cancel.start(0);
+        uploadThroughWindow(local.file("big.jpg"));
 
-    EXPECT_TRUE(aliveAfterCancel);
-    EXPECT_TRUE(mainStatus().startsWith("Upload failed: Error:The operation was cancelled"))
-        << mainStatus().toStdString();
-    EXPECT_FALSE(FTPImage::loaded());
+        EXPECT_TRUE(aliveAfterCancel);
+        EXPECT_TRUE(mainStatus().startsWith("Upload failed: Error:The operation was cancelled"))
+            << mainStatus().toStdString();
+        EXPECT_LT(QFileInfo(server.file("big.jpg")).size(), size);
+        EXPECT_FALSE(FTPImage::loaded());
+    }
 }
 
 // Cancel pressed while the window still connects: nothing is uploaded, and the window says so.
