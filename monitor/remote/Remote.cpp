@@ -615,6 +615,7 @@ void Remote::ServerEngine() {
     const bool askForPassword = modemNumber("ASKFORPASSWORD") == 1;
     call_ = Call::Connected;
     session_ = std::make_unique<remotelink::RemoteServerSession>(serverServices());
+    carrier_.clear();
     // The line feed that ends the modem's CONNECT line belongs to no command.
     skipLineFeed_ = true;
     session_->start(askForPassword, host_.steadyNow());
@@ -625,11 +626,18 @@ void Remote::ServerEngine() {
 void Remote::serverArrived() {
     if (!session_ || feeding_) return;
     feeding_ = true;
+    bool callerGone = false;
     while (session_ && !sessionCancelled_ && lineUp() && !session_->ended()) {
         const QByteArray taken = Modem->Input();
         if (taken.isEmpty()) break;
         const char byte = taken.at(0);
         if (std::exchange(skipLineFeed_, false) && byte == '\n') continue;
+        // The modem's word that the caller has hung up is no line of the caller's: taken for one,
+        // it would keep a dead call up, and the rings of the caller's next call with it.
+        if (carrier_.lostAt(byte)) {
+            callerGone = true;
+            break;
+        }
         const auto before = session_->state();
         session_->received(taken, host_.steadyNow());
         const auto after = session_->state();
@@ -643,7 +651,12 @@ void Remote::serverArrived() {
         sessionCancelled_ = false;
         session_.reset();
     }
-    if (session_ && (session_->ended() || !lineUp())) endServer();
+    if (session_ && callerGone) {
+        endServer();
+        setStatus(QStringLiteral("Disconnected."));
+    } else if (session_ && (session_->ended() || !lineUp())) {
+        endServer();
+    }
 }
 
 void Remote::serverPoll() {

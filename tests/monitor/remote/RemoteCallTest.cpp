@@ -6,7 +6,9 @@
 #include "tests/monitor/remote/PullOutMidTransfer.h"
 #include "tests/monitor/remote/RemoteFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -124,14 +126,10 @@ TEST_F(RemoteCall, NoPasswordGivenEndsTheCall) {
     call();
     EXPECT_FALSE(a.remote().isVisible());
     EXPECT_FALSE(a.remote().callInProgress());
-    EXPECT_TRUE(b.remote().callInProgress()) << "the server only sees a line end";
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            *b.clockOffsetMs += 2000;
-            return !b.remote().callInProgress();
-        },
-        10000))
-        << "and hangs up after its thirty seconds without a line";
+    // The far side's silence limit never passes here: its modem says the caller has gone.
+    EXPECT_TRUE(waitUntil([&] { return !b.remote().callInProgress(); }, 10000));
+    EXPECT_EQ(b.status(), "Disconnected.");
+    EXPECT_FALSE(b.remote().isVisible());
 }
 
 TEST_F(RemoteCall, SevenDataBitsChangeEveryHighByte) {
@@ -162,7 +160,15 @@ TEST_F(RemoteCall, ClosingTheWindowMidTransferEndsTheCallBeforeItGoes) {
         if (caller->FileTransfer->value() > 3 && blocksSeen++ == 0) caller->close();
     });
     caller->ImageIndex->setListIndex(caller->ImageIndex->findText("big.jpg"));
-    EXPECT_TRUE(waitUntil([&] { return caller.isNull(); }, 5000)) << "gone once its wait ended";
+    // No event loop runs here: the deletion the window leaves for one once its last wait has
+    // returned is carried out as the program's loop would.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return caller.isNull();
+        },
+        5000))
+        << "gone once its wait ended";
     EXPECT_NE(readFile(workFolder_.file("temp.jpg")).size(), 200000);
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -246,6 +252,33 @@ TEST_F(RemoteCall, TheFarSidesHangUpEndsTheCallAtOnce) {
     }
     a.remote().show();
     a.remote().MakeCall("555-0102");
+    EXPECT_TRUE(a.list().contains("big.jpg"));
+    hangUp();
+}
+
+// The caller closes its link window in the middle of a file, so its "BYE" goes to the transfer
+// and only its modem's NO CARRIER tells the answering side that the call is over. Called again
+// at once, the answering side takes the new call: a dead call kept up by the new call's rings
+// would let them go unanswered until the caller's modem gives up.
+TEST_F(RemoteCall, ACallerThatHangsUpMidTransferIsAnsweredWhenItCallsAgain) {
+    Modems quickGiveUp({"--ring-interval-ms", "150", "--answer-timeout-ms", "15000"});
+    writeFile(b.archive.file("big.jpg"), testing_support::awkwardLinkBytes(400000));
+    call();
+    ASSERT_TRUE(b.remote().serverRunning());
+    QObject guard;
+    bool closed = false;
+    QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &guard, [&] {
+        if (closed || a.remote().FileTransfer->value() <= 3) return;
+        closed = true;
+        a.remote().CaptionToolbar->click("close");
+    });
+    choose("big.jpg");
+    ASSERT_TRUE(closed) << "the transfer was over before the window was closed";
+    EXPECT_FALSE(a.remote().callInProgress());
+
+    a.remote().show();
+    a.remote().MakeCall("555-0102");
+    EXPECT_TRUE(a.remote().callInProgress()) << "status " << a.status().toStdString();
     EXPECT_TRUE(a.list().contains("big.jpg"));
     hangUp();
 }
