@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 using namespace tovin_tests;
 using testing_support::FtpServer;
@@ -55,6 +56,14 @@ void writeServer(int number, const QString &address, int port, const QString &lo
 
 bool isGreen(QRgb pixel) {
     return qGreen(pixel) > 180 && qRed(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+// Uploading switched on, to `target` as the one server (at `port` when it is given).
+void uploadTo(const FtpServer &target, std::optional<quint16> port = std::nullopt) {
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
+    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
+    writeServer(1, target.host(), port.value_or(target.port()), target.user(), target.password(),
+                QString());
 }
 
 } // namespace
@@ -107,9 +116,7 @@ TEST_F(MasterTest, ClockFiresOnceTheTimeIsReachedAlsoLate) {
 TEST_F(MasterTest, StopDuringARunStands) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
-    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    uploadTo(server);
     webcam::Master &master = load();
     master.FTPRun();
     QObject::connect(master.FTPEngine, &FTPTransfer::Connecting, &master,
@@ -237,11 +244,6 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
     FtpServer full(fullDisk);
     ASSERT_TRUE(server.isRunning() && full.isRunning());
     const quint16 closedPort = testing_support::unusedPort();
-    const auto uploadTo = [](const FtpServer &target, quint16 port) {
-        writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
-        writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
-        writeServer(1, target.host(), port, target.user(), target.password(), QString());
-    };
     const QString writeError = QStringLiteral("Error writing ");
     const Row rows[] = {
         {"the published picture",
@@ -268,9 +270,8 @@ TEST_F(MasterTest, AScheduledFailureStaysInSightUntilItsStepWorksOrTheUserActs) 
          },
          writeError},
         {"the upload, nothing listening", [&] { uploadTo(server, closedPort); },
-         [&] { uploadTo(server, server.port()); }, QStringLiteral("Server skipped: 1 (127.0.0.1)")},
-        {"the upload, the server's disk full", [&] { uploadTo(full, full.port()); },
-         [&] { uploadTo(server, server.port()); },
+         [&] { uploadTo(server); }, QStringLiteral("Server skipped: 1 (127.0.0.1)")},
+        {"the upload, the server's disk full", [&] { uploadTo(full); }, [&] { uploadTo(server); },
          QStringLiteral("Transfer failed: 1 (127.0.0.1)")},
     };
     webcam::Master &master = load();
@@ -392,9 +393,7 @@ TEST(TovinSilentServer, ATerminationRequestEndsAnUploadThatWaitsOnASilentServer)
 TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
-    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    uploadTo(server);
     webcam::Master &master = load();
     // The "motion" command watches the whole frame at the fixed sensitivity.
     master.OtherToolbar->click(QStringLiteral("motion"));
@@ -412,9 +411,7 @@ TEST_F(MasterTest, MotionSavesThePictureWithoutUploading) {
 TEST_F(MasterTest, APublicationDueWhileMotionIsSavedIsMadeOnceTheSavingEnds) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
-    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    uploadTo(server);
     const QDateTime due = clock_.addSecs(20);
     writeFixedTime(due);
     webcam::Master &master = load();
@@ -437,9 +434,7 @@ TEST_F(MasterTest, APublicationDueWhileMotionIsSavedIsMadeOnceTheSavingEnds) {
 TEST_F(MasterTest, ANowClickWhileMotionIsSavedPublishesOnceTheSavingEnds) {
     FtpServer server;
     ASSERT_TRUE(server.isRunning());
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("UPLOAD"), QStringLiteral("1"));
-    writeSetting(QStringLiteral("FTP"), QStringLiteral("SERVERS"), QStringLiteral(" 1"));
-    writeServer(1, server.host(), server.port(), server.user(), server.password(), QString());
+    uploadTo(server);
     webcam::Master &master = load();
     master.OtherToolbar->click(QStringLiteral("motion"));
     const QString now = QStringLiteral("now");
