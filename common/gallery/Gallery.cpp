@@ -210,6 +210,9 @@ void Gallery::Get_Pictures() {
     letPendingEventsRun();
     if (gone()) return;
 
+    // A stop asked for as the last filling ended, after its last look at the request, was
+    // meant for that filling: left standing it would cut this one short after its first file.
+    StopLoading = false;
     Loading = true;
     ui::setMousePointer(MasterControls, ui::vbHourglass);
     const qsizetype n = files.size();

@@ -319,6 +319,35 @@ TEST(Gallery, CloseDuringLoadingStopsAfterTheCurrentFileAndKeepsTheWindow) {
     EXPECT_FALSE(gallery);
 }
 
+// A close pressed as the last file goes in comes too late to stop anything and leaves the
+// window open; the next filling still lists every file. The click is queued from the pass of
+// events after the last file is added, so it lands in the pass after the loop's last look at
+// the stop request.
+TEST(Gallery, CloseAsTheLastFileGoesInLeavesTheNextFillingWhole) {
+    TempFolder archive;
+    const std::vector<Picture> two(Fixture.begin(), Fixture.begin() + 2); // less than a screen
+    writePictures(archive.path(), two);
+    pointArchiveAt(Webcam, archive.path());
+    QPointer<Gallery> gallery = new Gallery(Webcam);
+    const auto clickClose = [&] { gallery->CaptionToolbar->click(QStringLiteral("close")); };
+    whenListed(*gallery, 2, [&] {
+        QMetaObject::invokeMethod(
+            gallery, [&] { QMetaObject::invokeMethod(gallery, clickClose, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
+    });
+    gallery->Get_Pictures();
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(gallery->isVisible());
+    expectListed(*gallery, archive.path(), 2);
+
+    QObject::disconnect(gallery->MasterControls->model(), nullptr, gallery, nullptr);
+    gallery->Get_Pictures(); // the toolbar's "gallery" again, on the open window
+    ASSERT_TRUE(gallery);
+    expectListed(*gallery, archive.path(), 2);
+    EXPECT_FALSE(gallery->StopLoading);
+    gallery->close();
+}
+
 TEST(Gallery, WindowGoneDuringLoadingEndsTheLoop) {
     TempFolder archive;
     writePictures(archive.path(), Fixture);
