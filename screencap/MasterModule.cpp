@@ -433,6 +433,10 @@ void ReadSettings(const QString &currentDirectory) {
     basic::resumeNext([] { Recorder.FrameRate = storedFrameRate(); });
     basic::resumeNext([] { Recorder.ResizeImage = storedResize(); });
     // The stored size takes effect only when the setup window is confirmed.
+    TargetTheWholeScreen();
+}
+
+void TargetTheWholeScreen() {
     const QSize screen = screenSize();
     Recorder.TargetWidth = screen.width();
     Recorder.TargetHeight = screen.height();

@@ -48,6 +48,9 @@ void Main();
 // The steps of Main, in their order.
 void SetTitleAndDefaults();
 void ReadSettings(const QString &currentDirectory);
+// No size chosen: the recorder's pictures take the screen's size as it is now (a display
+// settings tool may change it while the program runs).
+void TargetTheWholeScreen();
 void ShowSplash();
 void LoadSetupForm();
 

@@ -223,9 +223,7 @@ void SetupForm::OKButton_Click() {
         Recorder.TargetHeight = chosenSize[1].toInt();
     } else {
         Recorder.ResizeImage = false;
-        const QSize screen = screenSize();
-        Recorder.TargetWidth = screen.width();
-        Recorder.TargetHeight = screen.height();
+        TargetTheWholeScreen();
     }
     basic::resumeNext([this] {
         writeRecorderSetting(QStringLiteral("Mode"), QString::number(FileFormatMode->ListIndex()));
@@ -335,15 +333,8 @@ void SetupForm::showRecordedFile(const QString &path) {
 
 bool SetupForm::TakeSnapshot(GrabPixels pixels) {
     letOwnWindowsClear();
-    // Without a chosen size a picture is the screen at the size it has now, which a display
-    // settings tool may have changed. (A movie's frames keep the size of its first one.)
-    if (!Recorder.ResizeImage) {
-        const QSize screen = screenSize();
-        if (!screen.isEmpty()) {
-            Recorder.TargetWidth = screen.width();
-            Recorder.TargetHeight = screen.height();
-        }
-    }
+    // A movie's frames keep the size of its first one.
+    if (!Recorder.ResizeImage) TargetTheWholeScreen();
     return grabIntoAuxPic(pixels);
 }
 

@@ -1,9 +1,9 @@
 // The modem's word that the far side has hung up: "NO CARRIER" on a line of its own, which a
 // modem writes into the line once the call has dropped. The calling side watches the lines it
 // reads for it, and what waits unread while it asks nothing; the answering side watches what
-// its caller sends, which is only ever text. File bytes
-// are never taken for the word: a block is read whole by count, and the filler that follows a
-// file's last bytes on the line is passed over by count.
+// its caller sends, which is only ever text. File bytes are never taken for the word: a block
+// is read whole by count, and the filler that follows a file's last bytes on the line is passed
+// over by count.
 #pragma once
 
 #include <QByteArray>

@@ -27,9 +27,9 @@ bool Label::showsWholeCaption() const {
     const QRect visible = parentWidget()
                               ? geometry().intersected(QRect(QPoint(0, 0), parentWidget()->size()))
                               : rect();
+    if (wordWrap()) return heightForWidth(width()) <= visible.height();
     const int marginsPx = 2 * margin();
     const QFontMetrics metrics = fontMetrics();
-    if (wordWrap()) return heightForWidth(width()) <= visible.height();
     return metrics.horizontalAdvance(text()) + marginsPx <= visible.width() &&
            metrics.height() + marginsPx <= visible.height();
 }

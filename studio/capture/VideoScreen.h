@@ -58,6 +58,8 @@ public:
     // False when the capture window refuses the series' movie (a file it cannot write ...);
     // capture::capLastError says why.
     bool OpenMultipleImage();
+    // A driver is connected: the full-screen view or the device menu may have let it go.
+    bool connected() const { return DeviceFamily == QLatin1String("vfw"); }
     void SetCaptureParameters();
     void CaptureSingle();
     // The recording's sound format from the movie panel's boxes, as Record sends it.
@@ -69,7 +71,6 @@ protected:
 
 private:
     static QImage paintMiraPicture();
-    bool connected() const { return DeviceFamily == QLatin1String("vfw"); }
     void endCaptureBeforeDisconnect();
     void FitWindowToVideo();
     void showViewButtons();

@@ -57,8 +57,7 @@ const QString NothingCapturedText =
 bool noDeviceToCaptureWith() {
     const bool captureMode = CaptureBandVisible("movie") || CaptureBandVisible("image") ||
                              CaptureBandVisible("multiple");
-    return captureMode &&
-           !(VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == QLatin1String("vfw"));
+    return captureMode && !(VideoScreen::loaded() && VideoScreen::instance().connected());
 }
 
 } // namespace

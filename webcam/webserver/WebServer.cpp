@@ -544,14 +544,11 @@ void WebServer::releaseReservation(int index) {
 
 void WebServer::releaseExpiredReservations() {
     const qint64 nowMs = clock_.elapsed();
-    for (auto reserved = reservedUntilMs_.begin(); reserved != reservedUntilMs_.end();) {
-        if (reserved->second > nowMs) {
-            ++reserved;
-            continue;
-        }
-        unloadedIndices_.insert(reserved->first);
-        reserved = reservedUntilMs_.erase(reserved);
-    }
+    std::erase_if(reservedUntilMs_, [&](const auto &reserved) {
+        if (reserved.second > nowMs) return false;
+        unloadedIndices_.insert(reserved.first);
+        return true;
+    });
 }
 
 void WebServer::unloadElement(int index, const Winsock *element) {
