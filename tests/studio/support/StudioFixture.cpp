@@ -4,6 +4,7 @@
 #include "platform/ui/MessageBox.h"
 #include "studio/Main.h"
 #include "studio/StudioGlobals.h"
+#include "studio/capture/Fullscreen.h"
 #include "studio/capture/VideoInfo.h"
 #include "studio/capture/VideoScreen.h"
 #include "studio/window/Master.h"
@@ -51,6 +52,18 @@ bool StudioFixture::driverConnected() {
     return QTest::qWaitFor(
         [] { return VideoScreen::loaded() && VideoScreen::instance().DeviceFamily == "vfw"; },
         10000);
+}
+
+std::unique_ptr<QTimer> whenFullScreenShows(std::function<void()> whileShown) {
+    auto poll = std::make_unique<QTimer>();
+    QTimer *timer = poll.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, whileShown = std::move(whileShown)] {
+        if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
+        timer->stop();
+        whileShown();
+    });
+    timer->start(10);
+    return poll;
 }
 
 ProbedMovie probeMovie(const QString &path) {

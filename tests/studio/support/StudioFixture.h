@@ -8,7 +8,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace studio {
 class Master;
@@ -29,6 +32,11 @@ protected:
 
     testing_support::TempFolder folder;
 };
+
+// Runs whileShown inside the modal full-screen view once a command the caller then gives has
+// opened it (the commands let pending events run before the view exists, so the view is waited
+// for by polling). The poll goes with the returned timer, and stops once it ran.
+std::unique_ptr<QTimer> whenFullScreenShows(std::function<void()> whileShown);
 
 // ffprobe's count of the video frames in a movie and its picture size; frames -1 when the
 // file cannot be read.

@@ -851,18 +851,13 @@ TEST_F(OperationsTest, ASeriesKeepsTheDriverFromTheFullScreenView) {
     ASSERT_EQ(fullScreen->text(), "Full Screen");
     startSeries(1, "lapse.bmp");
     // Should the view open, the shot is taken inside it, then a key closes it.
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, &m] {
-        if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
-        poll->stop();
+    const auto poll = whenFullScreenShows([&m] {
         m.Shooter->click();
         QTest::keyClick(Fullscreen::instance().Keyy, Qt::Key_Escape);
     });
-    poll->start(10);
     EXPECT_FALSE(fullScreen->isEnabled());
     fullScreen->trigger();
     if (Globals.ImageCounter == 0) m.Shooter->click();
-    delete poll;
     EXPECT_EQ(VideoScreen::instance().DeviceFamily, "vfw");
     EXPECT_EQ(image_tools::probeStream(folder.file("lapse00001.bmp")), "bmp 320 240");
     stopSeries();

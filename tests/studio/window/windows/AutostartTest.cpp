@@ -51,15 +51,10 @@ void chooseMoment(Autostart &window, const QDateTime &moment) {
 // Runs the device toolbar's full-screen command; `whileOpen` runs inside the modal view once it
 // shows, then a key closes the view and the studio takes the driver back.
 void whileFullScreen(const std::function<void()> &whileOpen) {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, whileOpen] {
-        if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
+    const auto poll = whenFullScreenShows([whileOpen] {
         whileOpen();
         QTest::keyClick(Fullscreen::instance().Keyy, Qt::Key_Escape);
     });
-    poll->start(10);
     Master::instance().DeviceToolbar->click("fullscreen");
 }
 

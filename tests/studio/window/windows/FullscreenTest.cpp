@@ -128,15 +128,10 @@ protected:
     // it shows, and closes it. The command lets pending events run before the view exists,
     // so the step waits for the view by polling.
     static void runCommand(const std::function<void()> &whileOpen) {
-        auto *poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [poll, whileOpen] {
-            if (!Fullscreen::loaded() || !Fullscreen::instance().isVisible()) return;
-            poll->stop();
-            poll->deleteLater();
+        const auto poll = whenFullScreenShows([whileOpen] {
             whileOpen();
             Fullscreen::unload(); // in case the step left the view open
         });
-        poll->start(10);
         Master::instance().DeviceToolbar->click("fullscreen");
     }
 };
