@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -21,6 +22,20 @@ using remotetest::Monitor;
 using testing_support::readFile;
 using testing_support::waitUntil;
 using testing_support::writeFile;
+
+// Once the caller's file is under way, clicks the close button of `closing`'s link window (the
+// caller's own or the far side's), once; the flag says whether it has.
+std::shared_ptr<bool> closeOnceUnderWay(monitor::Remote &caller, monitor::Remote &closing,
+                                        QObject &guard) {
+    auto closed = std::make_shared<bool>(false);
+    QObject::connect(caller.Modem, &serial::CommControl::OnComm, &guard,
+                     [caller = &caller, closing = &closing, closed] {
+                         if (*closed || caller->FileTransfer->value() <= 3) return;
+                         *closed = true;
+                         closing->CaptionToolbar->click("close");
+                     });
+    return closed;
+}
 
 class RemoteCall : public ::testing::Test {
 protected:
@@ -236,12 +251,7 @@ TEST_F(RemoteCall, TheFarSidesHangUpEndsTheCallAtOnce) {
             *b.clockOffsetMs += 31000;
             waitUntil([&] { return !a.remote().isVisible(); }, 30000);
         } else {
-            bool closed = false;
-            QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &guard, [&] {
-                if (closed || a.remote().FileTransfer->value() <= 3) return;
-                closed = true;
-                b.remote().CaptionToolbar->click("close");
-            });
+            closeOnceUnderWay(a.remote(), b.remote(), guard);
             choose("big.jpg");
         }
         EXPECT_EQ(a.status(), "Disconnected.");
@@ -266,14 +276,9 @@ TEST_F(RemoteCall, ACallerThatHangsUpMidTransferIsAnsweredWhenItCallsAgain) {
     call();
     ASSERT_TRUE(b.remote().serverRunning());
     QObject guard;
-    bool closed = false;
-    QObject::connect(a.remote().Modem, &serial::CommControl::OnComm, &guard, [&] {
-        if (closed || a.remote().FileTransfer->value() <= 3) return;
-        closed = true;
-        a.remote().CaptionToolbar->click("close");
-    });
+    const std::shared_ptr<bool> closed = closeOnceUnderWay(a.remote(), a.remote(), guard);
     choose("big.jpg");
-    ASSERT_TRUE(closed) << "the transfer was over before the window was closed";
+    ASSERT_TRUE(*closed) << "the transfer was over before the window was closed";
     EXPECT_FALSE(a.remote().callInProgress());
 
     a.remote().show();
